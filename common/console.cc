@@ -1,0 +1,213 @@
+#include "common/console.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/files.h"
+#include "common/output_line.h"
+#include "common/run_error.h"
+
+namespace {
+
+constexpr Site kSiteScreenWrite{0x0001, 0x0001};
+constexpr Site kSiteKeyRead{0x0001, 0x0002};
+
+// Set by the SIGINT handler; acted on by the next console write or read.
+volatile sig_atomic_t g_break_pressed = 0;
+
+// The terminal and its modes before and after OpenConsole changed them;
+// needed by every way out, signal handlers included.
+int g_terminal_fd = -1;
+termios g_saved_modes;
+termios g_line_modes;
+volatile sig_atomic_t g_modes_changed = 0;
+
+void ApplyLineModes() {
+  if (g_terminal_fd >= 0) tcsetattr(g_terminal_fd, TCSADRAIN, &g_line_modes);
+}
+
+void OnInterrupt(int) { g_break_pressed = 1; }
+
+void OnSuspend(int) {
+  int saved_errno = errno;
+  RestoreTerminalModes();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+  raise(SIGTSTP);
+  // Execution resumes here after SIGCONT.
+  signal(SIGTSTP, OnSuspend);
+  errno = saved_errno;
+}
+
+void OnResume(int) {
+  int saved_errno = errno;
+  if (g_terminal_fd >= 0) {
+    ApplyLineModes();
+    g_modes_changed = 1;
+  }
+  errno = saved_errno;
+}
+
+void OnTerminate(int signal_number) {
+  RestoreTerminalModes();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void InstallHandler(int signal_number, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked key read must wake up
+  sigaction(signal_number, &action, nullptr);
+}
+
+void InstallHandlers() {
+  InstallHandler(SIGINT, OnInterrupt);
+  InstallHandler(SIGTSTP, OnSuspend);
+  InstallHandler(SIGCONT, OnResume);
+  InstallHandler(SIGTERM, OnTerminate);
+  InstallHandler(SIGHUP, OnTerminate);
+  InstallHandler(SIGQUIT, OnTerminate);
+  // A closed pipe or printer must fail its write, not kill the program.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+// Non-canonical input without kernel echo, signals on, output untranslated:
+// the program itself echoes and writes CR LF line ends.
+void SetLineModes(int fd) {
+  if (tcgetattr(fd, &g_saved_modes) != 0) return;
+  g_line_modes = g_saved_modes;
+  g_line_modes.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+  g_line_modes.c_lflag |= ISIG;
+  g_line_modes.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
+  g_line_modes.c_oflag &= ~OPOST;
+  g_line_modes.c_cc[VMIN] = 1;
+  g_line_modes.c_cc[VTIME] = 0;
+  g_terminal_fd = fd;
+  g_modes_changed = 1;
+  ApplyLineModes();
+}
+
+// One write(2) of the whole text; an interrupted write is retried for the
+// part not yet written, after the break check.
+void WriteScreen(Console& console, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(console.screen_fd, bytes.data() + done,
+                      bytes.size() - done);
+    if (n < 0 && errno == EINTR) {
+      CheckBreak(console);
+      continue;
+    }
+    if (n <= 0) {
+      RunTimeError(n < 0 ? ErrorNumberForErrno(errno, kWriting) : kShortWrite,
+                   kSiteScreenWrite);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Reads one key; false at the end of the keyboard input.
+bool ReadKey(Console& console, unsigned char& key) {
+  for (;;) {
+    CheckBreak(console);
+    ssize_t n = read(console.key_fd, &key, 1);
+    if (n == 1) return true;
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    RunTimeError(ErrorNumberForErrno(errno, kReading), kSiteKeyRead);
+  }
+}
+
+}  // namespace
+
+void RestoreTerminalModes() {
+  if (g_modes_changed && g_terminal_fd >= 0) {
+    tcsetattr(g_terminal_fd, TCSADRAIN, &g_saved_modes);
+    g_modes_changed = 0;
+  }
+}
+
+void OpenConsole(Console& console) {
+  InstallHandlers();
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 && isatty(fd)) {
+    console.key_fd = fd;
+    console.screen_fd = fd;
+    console.is_terminal = true;
+    SetLineModes(fd);
+    return;
+  }
+  if (fd >= 0) close(fd);
+  console.key_fd = STDIN_FILENO;
+  console.screen_fd = STDOUT_FILENO;
+  console.is_terminal = false;
+}
+
+void AttachConsole(Console& console, int key_fd, int screen_fd) {
+  console.key_fd = key_fd;
+  console.screen_fd = screen_fd;
+  console.is_terminal = false;
+}
+
+void CheckBreak(Console& console) {
+  if (!g_break_pressed) return;
+  g_break_pressed = 0;
+  if (console.is_terminal) tcflush(console.key_fd, TCIFLUSH);
+  static constexpr char kBreakEcho[] = "^C\r\n";
+  [[maybe_unused]] ssize_t n =
+      write(console.screen_fd, kBreakEcho, sizeof kBreakEcho - 1);
+  ExitProgram(kBreakExitCode);
+}
+
+void ClearScreen(Console& console) { WriteText(console, "\x1b[2J\x1b[H"); }
+
+void WriteText(Console& console, std::string_view text) {
+  CheckBreak(console);
+  WriteScreen(console, text);
+}
+
+void WriteLine(Console& console, std::string_view text) {
+  OutputLine line;
+  PutText(line, text);
+  PutLineEnd(line);
+  WriteText(console, line.view());
+}
+
+std::size_t ReadTypedLine(Console& console, char* out, std::size_t capacity) {
+  char typed[kMaxTypedLine];
+  std::size_t length = 0;
+  unsigned char key;
+  while (ReadKey(console, key)) {
+    if (key == '\r' || key == '\n') break;
+    if (key == 8 || key == 127) {
+      if (length > 0) {
+        --length;
+        WriteText(console, "\b \b");
+      }
+    } else if (key >= 32 && length < kMaxTypedLine) {
+      typed[length++] = static_cast<char>(key);
+      WriteText(console, std::string_view(&typed[length - 1], 1));
+    }
+    // Other control characters, and keys past the limit, are refused.
+  }
+  WriteText(console, "\r\n");
+  std::size_t kept = length < capacity ? length : capacity;
+  std::memcpy(out, typed, kept);
+  return kept;
+}
+
+void WaitForEnter(Console& console) {
+  char discarded[kMaxTypedLine];
+  ReadTypedLine(console, discarded, sizeof discarded);
+}

@@ -1,0 +1,58 @@
+// The console: the terminal as screen and keyboard, and Ctrl-Break.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "common/short_string.h"
+
+// The screen and keyboard of a run. With a controlling terminal both are
+// /dev/tty; without one the keyboard is standard input and the screen
+// standard output.
+struct Console {
+  int key_fd = -1;
+  int screen_fd = -1;
+  bool is_terminal = false;
+};
+
+// Most characters a typed line holds.
+constexpr std::size_t kMaxTypedLine = 126;
+
+// Opens the console, puts the terminal into line-input mode and installs
+// the handlers for Ctrl-Break, suspend, resume, hang-up and termination.
+void OpenConsole(Console& console);
+
+// Uses the given descriptors as the console (no terminal set-up); for tests.
+void AttachConsole(Console& console, int key_fd, int screen_fd);
+
+// Fills the screen with blanks and homes the cursor.
+void ClearScreen(Console& console);
+
+// Writes `text` to the screen in one write.
+void WriteText(Console& console, std::string_view text);
+
+// Writes `text` and a line end (CR LF) to the screen in one write.
+void WriteLine(Console& console, std::string_view text);
+
+// Reads one typed line with echo into `out` (at most `capacity` characters
+// kept) and returns its length. At most 126 characters are taken.
+std::size_t ReadTypedLine(Console& console, char* out, std::size_t capacity);
+
+// Reads one typed line into `line`, keeping its first Capacity characters.
+template <std::size_t Capacity>
+void ReadLine(Console& console, ShortString<Capacity>& line) {
+  char typed[kMaxTypedLine];
+  std::size_t n = ReadTypedLine(console, typed, sizeof typed);
+  AssignText(line, std::string_view(typed, n));
+}
+
+// Reads a typed line and discards it: the pause until Enter.
+void WaitForEnter(Console& console);
+
+// Ends the run with "^C" when Ctrl-Break has been pressed since the last
+// check; called by every console write and read.
+void CheckBreak(Console& console);
+
+// Puts the terminal back into the modes it had before OpenConsole; safe to
+// call at any time, also from a signal handler.
+void RestoreTerminalModes();

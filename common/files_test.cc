@@ -1,0 +1,92 @@
+#include "common/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+#include "common/printer.h"
+#include "common/pty_session.h"
+
+namespace {
+
+constexpr Site kTestSite{0x7777, 0x0002};
+
+TEST(FilesTest, ErrnoMapsToTheErrorNumbers) {
+  struct Case {
+    int err;
+    IoDirection direction;
+    int number;
+  } cases[] = {
+      {ENOTDIR, kReading, 3}, {EMFILE, kReading, 4},  {ENFILE, kReading, 4},
+      {EACCES, kWriting, 5},  {EPERM, kWriting, 5},   {EISDIR, kWriting, 5},
+      {EROFS, kWriting, 150}, {ENOSPC, kWriting, 101}, {EDQUOT, kWriting, 101},
+      {EFBIG, kWriting, 101}, {EIO, kReading, 161},   {EIO, kWriting, 160},
+      {EINVAL, kReading, 162}, {ENOENT, kReading, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorNumberForErrno(c.err, c.direction), c.number) << c.err;
+  }
+}
+
+TEST(FilesTest, AMissingNameIs2OnlyWhenItsDirectoryExists) {
+  std::string dir = MakeTempDir();
+  EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/missing"), 2);
+  EXPECT_EQ(ErrorNumberForOpen(ENOENT, "missing-here"), 2);
+  EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/no/missing"), 3);
+}
+
+TEST(FilesTest, PrinterErrorsAreDeviceErrors) {
+  EXPECT_EQ(PrinterErrorNumber(ENOSPC), 159);
+  EXPECT_EQ(PrinterErrorNumber(EIO), 160);
+  EXPECT_EQ(PrinterErrorNumber(ENXIO), 152);
+  EXPECT_EQ(PrinterErrorNumber(ENODEV), 152);
+  EXPECT_EQ(PrinterErrorNumber(EBUSY), 152);
+  EXPECT_EQ(PrinterErrorNumber(EACCES), 5);
+}
+
+TEST(FilesTest, FailuresEndTheRunWithTheirNumber) {
+  std::string dir = MakeTempDir();
+  EXPECT_EXIT(CreateForWriting(dir + "/none/x", kTestSite),
+              testing::ExitedWithCode(3), "");
+  std::string read_only = dir + "/ro";
+  WriteFileBytes(read_only, "x");
+  chmod(read_only.c_str(), 0444);
+  if (geteuid() != 0) {
+    EXPECT_EXIT(CreateForWriting(read_only, kTestSite),
+                testing::ExitedWithCode(5), "");
+  }
+  EXPECT_EXIT(CreateForWriting(dir, kTestSite), testing::ExitedWithCode(5),
+              "");
+  FileHandle full = CreateForWriting("/dev/full", kTestSite);
+  EXPECT_EXIT(WriteBlock(full, "abc", 3, kTestSite),
+              testing::ExitedWithCode(101), "");
+  FileHandle one = OpenForReading(read_only, kTestSite);
+  char bytes[4];
+  EXPECT_EXIT(ReadBlock(one, bytes, 4, kTestSite),
+              testing::ExitedWithCode(100), "");
+  CloseFile(one, kTestSite);
+  CloseFile(full, kTestSite);
+}
+
+TEST(FilesTest, ANameIsSignificantUpTo79Characters) {
+  std::string dir = MakeTempDir();
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::string name(79, 'n');
+  FileHandle file = CreateForWriting(name + "IGNORED", kTestSite);
+  CloseFile(file, kTestSite);
+  EXPECT_TRUE(FileExists(dir + "/" + name));
+  EXPECT_FALSE(FileExists(dir + "/" + name + "IGNORED"));
+}
+
+TEST(FilesTest, ReportLineFormat) {
+  char report[40];
+  int n = FormatErrorReport(2, Site{0x0003, 0x00AF}, report);
+  EXPECT_EQ(std::string(report, n), "Runtime error 002 at 0003:00AF.\r\n");
+  n = FormatErrorReport(203, Site{0xBEEF, 0x0010}, report);
+  EXPECT_EQ(std::string(report, n), "Runtime error 203 at BEEF:0010.\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "common/output_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Number(std::int64_t value, int width) {
+  OutputLine line;
+  PutNumber(line, value, width);
+  return std::string(line.view());
+}
+
+TEST(OutputLineTest, NumbersAreRightAlignedAndNeverCut) {
+  EXPECT_EQ(Number(-20, 8), "     -20");
+  EXPECT_EQ(Number(200, 16), std::string(13, ' ') + "200");
+  EXPECT_EQ(Number(-2147483646, 8), "-2147483646");
+  EXPECT_EQ(Number(INT64_MIN, 0), "-9223372036854775808");
+  EXPECT_EQ(Number(0, 0), "0");
+  EXPECT_EQ(Number(1, 3), "  1");
+  EXPECT_EQ(Number(-3, 3), " -3");
+  EXPECT_EQ(Number(1234, 3), "1234");
+}
+
+TEST(OutputLineTest, TextsAndCharactersTakeAWidthToo) {
+  OutputLine line;
+  PutText(line, "ab", 4);
+  PutChar(line, 'c', 2);
+  PutText(line, "long", 2);
+  PutText(line, "", 0);
+  PutLineEnd(line);
+  EXPECT_EQ(line.view(), "  ab clong\r\n");
+}
+
+TEST(OutputLineTest, NothingIsWrittenPastTheCapacity) {
+  OutputLine line;
+  PutRepeated(line, 'x', kOutputLineCapacity + 10);
+  PutText(line, "more");
+  EXPECT_EQ(line.length, kOutputLineCapacity);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "common/printer.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/files.h"
+
+void OpenPrinter(PrinterStream& printer, const char* device_name) {
+  // O_TRUNC empties a regular file and is ignored by devices and FIFOs.
+  int fd = open(device_name, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY |
+                                 O_CLOEXEC, 0666);
+  if (fd < 0) {
+    printer.open_error = errno;
+    return;
+  }
+  if (isatty(fd)) {
+    termios modes;
+    if (tcgetattr(fd, &modes) == 0) {
+      cfmakeraw(&modes);
+      tcsetattr(fd, TCSANOW, &modes);
+    }
+  }
+  printer.fd = fd;
+  printer.open_error = 0;
+}
+
+void CheckPrinterOpen(const PrinterStream& printer, Site site) {
+  if (printer.fd < 0) {
+    RunTimeError(ErrorNumberForOpen(printer.open_error, "LPT1"), site);
+  }
+}
+
+int PrinterErrorNumber(int err) {
+  switch (err) {
+    case ENOSPC:
+      return kOutOfPaper;  // the Linux printer driver's "out of paper"
+    case EIO:
+      return kWriteFault;
+    case ENXIO:
+    case ENODEV:
+    case EBUSY:
+      return kDriveNotReady;
+    default:
+      return ErrorNumberForErrno(err, kWriting);
+  }
+}
+
+void WritePrinter(PrinterStream& printer, std::string_view bytes, Site site) {
+  ssize_t n;
+  do {
+    n = write(printer.fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) RunTimeError(PrinterErrorNumber(errno), site);
+  if (static_cast<std::size_t>(n) != bytes.size()) {
+    RunTimeError(kWriteFault, site);
+  }
+}

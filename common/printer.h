@@ -1,0 +1,27 @@
+// The printer device "LPT1": the name LPT1 in the current directory.
+//
+// A regular file is created or emptied (printing to a file); a device, FIFO
+// or symlink to one is used as it is; a terminal device is put in raw mode
+// so that no byte is translated. Each printer write is one write(2).
+#pragma once
+
+#include <string_view>
+
+#include "common/run_error.h"
+
+struct PrinterStream {
+  int fd = -1;
+  int open_error = 0;  // errno of a failed open, reported later
+};
+
+// Opens the printer; a failure is kept in `open_error`, not reported.
+void OpenPrinter(PrinterStream& printer, const char* device_name);
+
+// Reports a failed open kept by OpenPrinter.
+void CheckPrinterOpen(const PrinterStream& printer, Site site);
+
+// Error number of a failed printer write.
+int PrinterErrorNumber(int err);
+
+// Hands `bytes` to the printer in one write.
+void WritePrinter(PrinterStream& printer, std::string_view bytes, Site site);

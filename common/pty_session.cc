@@ -1,0 +1,230 @@
+#include "common/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void ApplyLimit(int resource, long value) {
+  if (value < 0) return;
+  rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  setrlimit(resource, &limit);
+}
+
+// Reads what is available from the two outputs, waiting up to `wait_ms`;
+// false once both are closed.
+bool Pump(PtySession& s, int wait_ms) {
+  pollfd fds[2];
+  int count = 0;
+  if (s.master_fd >= 0) fds[count++] = {s.master_fd, POLLIN, 0};
+  if (s.stdout_fd >= 0) fds[count++] = {s.stdout_fd, POLLIN, 0};
+  if (count == 0) return false;
+  int ready = poll(fds, count, wait_ms);
+  if (ready <= 0) return true;
+  for (int i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    char buffer[65536];
+    ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+    bool is_stdout = fds[i].fd == s.stdout_fd;
+    if (n > 0) {
+      if (is_stdout) {
+        s.out.append(buffer, n);
+        // Without a terminal the screen is standard output.
+        if (s.master_fd < 0) s.screen.append(buffer, n);
+      } else {
+        s.screen.append(buffer, n);
+      }
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      // EIO on the master means the last slave descriptor was closed.
+      close(fds[i].fd);
+      (is_stdout ? s.stdout_fd : s.master_fd) = -1;
+      if (!is_stdout && s.keys_fd == fds[i].fd) s.keys_fd = -1;
+    }
+  }
+  return true;
+}
+
+void ReapIfDone(PtySession& s, bool block) {
+  if (s.exited) return;
+  int status = 0;
+  pid_t r = waitpid(s.pid, &status, block ? 0 : WNOHANG);
+  if (r == s.pid) {
+    s.exited = true;
+    s.exit_code = WIFEXITED(status) ? WEXITSTATUS(status)
+                                    : 128 + WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+void StartPty(PtySession& s, const std::string& program,
+              const std::string& directory, const PtyOptions& options) {
+  int out_pipe[2];
+  if (pipe(out_pipe) != 0) throw std::runtime_error("pipe");
+  if (options.no_terminal) {
+    int in_pipe[2];
+    if (pipe(in_pipe) != 0) throw std::runtime_error("pipe");
+    s.pid = fork();
+    if (s.pid == 0) {
+      setsid();  // no controlling terminal
+      dup2(in_pipe[0], STDIN_FILENO);
+      dup2(out_pipe[1], STDOUT_FILENO);
+      dup2(out_pipe[1], STDERR_FILENO);
+      close(in_pipe[0]);
+      close(in_pipe[1]);
+      close(out_pipe[0]);
+      close(out_pipe[1]);
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      ApplyLimit(RLIMIT_NOFILE, options.nofile_limit);
+      ApplyLimit(RLIMIT_AS, options.address_limit);
+      for (const std::string& e : options.environment) putenv(strdup(e.c_str()));
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    s.keys_fd = in_pipe[1];
+    s.master_fd = -1;
+    s.stdout_fd = out_pipe[0];
+    // Without a terminal the screen is standard output.
+    return;
+  }
+
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  s.pid = forkpty(&master, nullptr, nullptr, &size);
+  if (s.pid < 0) throw std::runtime_error("forkpty");
+  if (s.pid == 0) {
+    dup2(out_pipe[1], STDOUT_FILENO);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    if (!options.stdin_path.empty()) {
+      int fd = open(options.stdin_path.c_str(), O_RDONLY);
+      if (fd < 0) _exit(125);
+      dup2(fd, STDIN_FILENO);
+      close(fd);
+    }
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    ApplyLimit(RLIMIT_NOFILE, options.nofile_limit);
+    ApplyLimit(RLIMIT_AS, options.address_limit);
+    for (const std::string& e : options.environment) putenv(strdup(e.c_str()));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  s.master_fd = master;
+  s.keys_fd = master;
+  s.stdout_fd = out_pipe[0];
+  tcgetattr(master, &s.modes_before);
+}
+
+bool WaitForScreen(PtySession& s, std::string_view text, int timeout_ms,
+                   std::size_t from) {
+  long deadline = NowMs() + timeout_ms;
+  for (;;) {
+    if (s.screen.size() > from && s.screen.find(text, from) != std::string::npos) {
+      return true;
+    }
+    long left = deadline - NowMs();
+    if (left <= 0) return false;
+    if (!Pump(s, static_cast<int>(left < 50 ? left : 50))) {
+      return s.screen.find(text, from) != std::string::npos;
+    }
+  }
+}
+
+void TypeKeys(PtySession& s, std::string_view keys) {
+  std::size_t done = 0;
+  while (done < keys.size()) {
+    ssize_t n = write(s.keys_fd, keys.data() + done, keys.size() - done);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    done += n;
+  }
+}
+
+int FinishPty(PtySession& s, int timeout_ms) {
+  long deadline = NowMs() + timeout_ms;
+  // Collect output until both streams are closed, then reap the child.
+  while (s.master_fd >= 0 || s.stdout_fd >= 0) {
+    if (NowMs() > deadline) {
+      kill(s.pid, SIGKILL);
+      break;
+    }
+    Pump(s, 50);
+    ReapIfDone(s, false);
+    if (s.exited) {
+      // Take what is still buffered, then stop: a grandchild may hold the
+      // descriptors open.
+      for (int i = 0; i < 50 && (s.master_fd >= 0 || s.stdout_fd >= 0); ++i) {
+        std::size_t before = s.screen.size() + s.out.size();
+        Pump(s, 10);
+        if (s.screen.size() + s.out.size() == before) break;
+      }
+      break;
+    }
+  }
+  ReapIfDone(s, true);
+  if (s.keys_fd >= 0 && s.keys_fd != s.master_fd) close(s.keys_fd);
+  if (s.master_fd >= 0) close(s.master_fd);
+  if (s.stdout_fd >= 0) close(s.stdout_fd);
+  s.keys_fd = s.master_fd = s.stdout_fd = -1;
+  return s.exit_code;
+}
+
+termios CurrentModes(const PtySession& s) {
+  termios modes{};
+  tcgetattr(s.master_fd, &modes);
+  return modes;
+}
+
+std::string MakeTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base ? base : "/tmp") + "/dbtest.XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  return buffer.data();
+}
+
+void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}

@@ -1,0 +1,42 @@
+// The source line scanner and the key hash.
+#pragma once
+
+#include <cstdint>
+
+#include "common/short_string.h"
+
+// The line of source text most recently read.
+using SourceLine = ShortString<255>;
+
+constexpr int kMaxWords = 20;
+constexpr int kMaxWordLength = 20;
+
+using Word = ShortString<kMaxWordLength>;
+
+// The words of one scanned line: slots 1 to 20 (words[0] is slot 1);
+// slots above `word_count` hold the empty word.
+struct WordList {
+  Word words[kMaxWords];
+  int word_count = 0;
+
+  // Slot `number`, 1 to 20.
+  const Word& word(int number) const { return words[number - 1]; }
+};
+
+// Whether `c` is one of the WordSeparators: comma, slash, semicolon, blank.
+bool IsWordSeparator(char c);
+
+// Drops the first character, removes trailing blanks and upper-cases a to
+// z. An empty line stays empty.
+void NormaliseLine(SourceLine& line);
+
+// Replaces `list` by the words of `line`: maximal runs of non-separators,
+// at most 20 words of at most 20 characters.
+void SplitWords(std::string_view line, WordList& list);
+
+// The low 8 bits of the number a word holds, or 0 when it is no number.
+std::uint8_t NumericField(std::string_view word);
+
+// The KeyHash of a word: mapped, folded to 10 characters and summed in
+// base 26 from 0x80000001. This rule is part of the index file format.
+std::int32_t HashKeyWord(std::string_view word);
