@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/short_string.h"
@@ -41,9 +42,8 @@ std::size_t ReadTypedLine(Console& console, char* out, std::size_t capacity);
 // Reads one typed line into `line`, keeping its first Capacity characters.
 template <std::size_t Capacity>
 void ReadLine(Console& console, ShortString<Capacity>& line) {
-  char typed[kMaxTypedLine];
-  std::size_t n = ReadTypedLine(console, typed, sizeof typed);
-  AssignText(line, std::string_view(typed, n));
+  line.length =
+      static_cast<std::uint8_t>(ReadTypedLine(console, line.chars, Capacity));
 }
 
 // Reads a typed line and discards it: the pause until Enter.
