@@ -1,6 +1,7 @@
 #include "common/console.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +21,10 @@ constexpr Site kSiteKeyRead{0x0001, 0x0002};
 // Set by the SIGINT handler; acted on by the next console write or read.
 volatile sig_atomic_t g_break_pressed = 0;
 
+// The handler also writes a byte here so that a key read waiting in poll(2)
+// wakes up even when the signal arrives just before the wait begins.
+int g_break_pipe[2] = {-1, -1};
+
 // The terminal and its modes before and after OpenConsole changed them;
 // needed by every way out, signal handlers included.
 int g_terminal_fd = -1;
@@ -31,7 +36,14 @@ void ApplyLineModes() {
   if (g_terminal_fd >= 0) tcsetattr(g_terminal_fd, TCSADRAIN, &g_line_modes);
 }
 
-void OnInterrupt(int) { g_break_pressed = 1; }
+void OnInterrupt(int) {
+  int saved_errno = errno;
+  g_break_pressed = 1;
+  if (g_break_pipe[1] >= 0) {
+    [[maybe_unused]] ssize_t n = write(g_break_pipe[1], "", 1);
+  }
+  errno = saved_errno;
+}
 
 void OnSuspend(int) {
   int saved_errno = errno;
@@ -72,6 +84,7 @@ void InstallHandler(int signal_number, void (*handler)(int)) {
 }
 
 void InstallHandlers() {
+  if (g_break_pipe[0] < 0) pipe2(g_break_pipe, O_CLOEXEC | O_NONBLOCK);
   InstallHandler(SIGINT, OnInterrupt);
   InstallHandler(SIGTSTP, OnSuspend);
   InstallHandler(SIGCONT, OnResume);
@@ -121,6 +134,12 @@ void WriteScreen(Console& console, std::string_view bytes) {
 bool ReadKey(Console& console, unsigned char& key) {
   for (;;) {
     CheckBreak(console);
+    pollfd waits[2] = {{console.key_fd, POLLIN, 0},
+                       {g_break_pipe[0], POLLIN, 0}};
+    if (poll(waits, 2, -1) < 0 && errno != EINTR) {
+      RunTimeError(ErrorNumberForErrno(errno, kReading), kSiteKeyRead);
+    }
+    if (waits[0].revents == 0) continue;  // woken for the break check
     ssize_t n = read(console.key_fd, &key, 1);
     if (n == 1) return true;
     if (n == 0) return false;
@@ -163,6 +182,7 @@ void AttachConsole(Console& console, int key_fd, int screen_fd) {
 void CheckBreak(Console& console) {
   if (!g_break_pressed) return;
   g_break_pressed = 0;
+
   if (console.is_terminal) tcflush(console.key_fd, TCIFLUSH);
   static constexpr char kBreakEcho[] = "^C\r\n";
   [[maybe_unused]] ssize_t n =
