@@ -1,0 +1,283 @@
+#include "dbcomp/compile_pass.h"
+
+#include <string_view>
+
+#include "common/output_line.h"
+#include "common/run_error.h"
+#include "dbcomp/dialogue.h"
+
+namespace {
+
+constexpr Site kSiteCreateData{0x0011, 0x0001};
+constexpr Site kSiteOpenSource{0x0011, 0x0002};
+constexpr Site kSiteReadSource{0x0011, 0x0003};
+constexpr Site kSiteWriteRecord{0x0011, 0x0004};
+constexpr Site kSiteCloseData{0x0011, 0x0005};
+constexpr Site kSiteCloseSource{0x0011, 0x0006};
+constexpr Site kSiteOpenIcon{0x0011, 0x0007};
+constexpr Site kSiteIconSize{0x0011, 0x0008};
+constexpr Site kSiteReadIcon{0x0011, 0x0009};
+constexpr Site kSiteCloseIcon{0x0011, 0x000A};
+
+constexpr std::string_view kEndLine = ".EOF";
+
+// What one compile pass works on: the run's records, by reference.
+struct CompileJob {
+  Console& console;
+  const FileNames& names;
+  KeyTable& keys;
+  RecordBuffer& record_buffer;
+  CompileState& state;
+};
+
+void ReadSourceLine(CompileState& state) {
+  ReadTextLine(state.source, state.source_line, kSiteReadSource);
+}
+
+bool AtEndOfSource(CompileState& state) {
+  return AtEndOfText(state.source, kSiteReadSource);
+}
+
+// The line's first character, or 0 for an empty line (no line kind
+// starts with 0, so an empty line counts as an ordinary line).
+char FirstCharacter(const SourceLine& line) {
+  return line.empty() ? '\0' : line.at(1);
+}
+
+// Ends the run when a record would pass the end of the RecordBuffer. The
+// records written so far stay in the data file, which is closed; no index
+// file is written.
+[[noreturn]] void StopRecordTooLong(CompileJob& job) {
+  OutputLine line;
+  PutText(line, "Record of key \"");
+  PutText(line, job.state.key_name.view());
+  PutText(line, "\" longer than ");
+  PutNumber(line, static_cast<std::int64_t>(kRecordBufferSize));
+  PutText(line, " bytes: compilation stopped");
+  PutLineEnd(line);
+  WriteText(job.console, line.view());
+  CloseFile(job.state.data_file, kSiteCloseData);
+  ExitProgram(kRefusedExitCode);
+}
+
+// Ends the run unless `count` more bytes fit in the RecordBuffer.
+void CheckRoom(CompileJob& job, std::uint64_t count) {
+  if (job.state.record_length + count > kRecordBufferSize) {
+    StopRecordTooLong(job);
+  }
+}
+
+// Copies `count` bytes into the RecordBuffer at RecordLength.
+void AppendToRecord(CompileJob& job, const void* bytes, std::size_t count) {
+  CheckRoom(job, count);
+  std::uint8_t* at = job.record_buffer.bytes + job.state.record_length;
+  const auto* from = static_cast<const std::uint8_t*>(bytes);
+  for (std::size_t n = 0; n < count; ++n) at[n] = from[n];
+  job.state.record_length =
+      static_cast<std::uint16_t>(job.state.record_length + count);
+}
+
+// Appends a ShortString as its length byte and its characters.
+void AppendString(CompileJob& job, std::string_view text) {
+  CheckRoom(job, text.size() + 1);
+  std::uint8_t length = static_cast<std::uint8_t>(text.size());
+  AppendToRecord(job, &length, 1);
+  AppendToRecord(job, text.data(), text.size());
+}
+
+// Interprets the SourceLine as a type line: sets Type, Param and Words and
+// appends the parameter words (word 3 onward) for types 2 to 255.
+void ReadTypeLine(CompileJob& job) {
+  CompileState& state = job.state;
+  RecordHeader& header = state.record_header;
+  header = RecordHeader{};
+  header.type = 2;
+  NormaliseLine(state.source_line);
+  SplitWords(state.source_line.view(), state.word_list);
+  int n = state.word_list.word_count;
+  if (n < 2) return;
+  header.type = NumericField(state.word_list.word(1).view());
+  header.param = NumericField(state.word_list.word(2).view());
+  if (header.type == 0 || header.type == 1) return;
+  header.words = static_cast<std::uint8_t>(n - 2);
+  for (int w = 3; w <= n; ++w) {
+    AppendString(job, state.word_list.word(w).view());
+  }
+}
+
+// A record of one line: the SourceLine as it stands.
+void AddSingleLineItem(CompileJob& job) {
+  WriteLine(job.console, "Single line data item");
+  RecordHeader& header = job.state.record_header;
+  header.type = 0;
+  header.param = 0;
+  header.words = 0;
+  header.lines = 1;
+  header.reserved = 0;
+  AppendString(job, job.state.source_line.view());
+}
+
+// The words of the lines up to the next key line, case kept; dot lines
+// are skipped.
+void AddIndexItem(CompileJob& job) {
+  WriteLine(job.console, "Index item");
+  CompileState& state = job.state;
+  while (!AtEndOfSource(state)) {
+    ReadSourceLine(state);
+    char first = FirstCharacter(state.source_line);
+    if (first == '.') continue;
+    if (first == ':') break;
+    SplitWords(state.source_line.view(), state.word_list);
+    int n = state.word_list.word_count;
+    for (int w = 1; w <= n; ++w) {
+      AppendString(job, state.word_list.word(w).view());
+    }
+    state.record_header.words =
+        static_cast<std::uint8_t>(state.record_header.words + n);
+  }
+}
+
+// The lines up to the next key line, each stored whole; dot lines are
+// skipped.
+void AddTextItem(CompileJob& job, bool announce) {
+  if (announce) WriteLine(job.console, "Text item");
+  CompileState& state = job.state;
+  while (!AtEndOfSource(state)) {
+    ReadSourceLine(state);
+    char first = FirstCharacter(state.source_line);
+    if (first == '.') continue;
+    if (first == ':') break;
+    AppendString(job, state.source_line.view());
+    ++state.record_header.lines;
+  }
+}
+
+// The bytes of the file KEYNAME.ICN, after the parameter words. Its size
+// is checked before anything is read into the RecordBuffer.
+void AddIconItem(CompileJob& job, const KeyName& key_name) {
+  OutputLine line;
+  PutText(line, "Icon ");
+  PutText(line, key_name.view());
+  WriteLine(job.console, line.view());
+
+  ShortString<kMaxWordLength + 4> icon_name;
+  AssignText(icon_name, key_name.view());
+  AppendText(icon_name, ".ICN");
+  FileHandle icon = OpenForReading(icon_name.view(), kSiteOpenIcon);
+  std::uint64_t size = FileSize(icon, kSiteIconSize);
+  CheckRoom(job, size);
+  ReadBlock(icon, job.record_buffer.bytes + job.state.record_length,
+            static_cast<std::size_t>(size), kSiteReadIcon);
+  job.state.record_length =
+      static_cast<std::uint16_t>(job.state.record_length + size);
+  CloseFile(icon, kSiteCloseIcon);
+}
+
+// Builds the item that the record line names.
+void CompileRecordBody(CompileJob& job) {
+  switch (FirstCharacter(job.state.source_line)) {
+    case '.':
+    case ':':
+      return;  // header-only record
+    case '>':
+      ReadTypeLine(job);
+      switch (job.state.record_header.type) {
+        case 0:
+          AddSingleLineItem(job);
+          return;
+        case 1:
+          AddIndexItem(job);
+          return;
+        case 3:
+          AddTextItem(job, false);
+          return;
+        case 4:
+          AddIconItem(job, job.state.key_name);
+          return;
+        default:
+          AddTextItem(job, true);
+          return;
+      }
+    default:
+      AddSingleLineItem(job);
+      return;
+  }
+}
+
+// Makes one KeyTable entry per word of the normalised key line (one for
+// the empty word when it has none), stopping at the table's capacity.
+void EnterKeyWords(CompileJob& job) {
+  const WordList& words = job.state.word_list;
+  KeyTable& keys = job.keys;
+  int n = words.word_count;
+  for (int i = 1;; ++i) {
+    ++keys.key_count;
+    HashOf(keys, keys.key_count) = HashKeyWord(words.word(i).view());
+    OffsetOf(keys, keys.key_count) = job.state.data_position;
+    if (!(i < n && keys.key_count < kMaxKeys)) break;
+  }
+}
+
+// Compiles the record that the key line in the SourceLine starts and
+// writes it to the data file in one write.
+void CompileRecord(CompileJob& job) {
+  CompileState& state = job.state;
+  NormaliseLine(state.source_line);
+  SplitWords(state.source_line.view(), state.word_list);
+  AssignText(state.key_name, state.word_list.word(1).view());
+  EnterKeyWords(job);
+
+  state.record_header = RecordHeader{};
+  state.record_length = kRecordHeaderSize;
+  ReadSourceLine(state);  // the record line; empty at the end of the source
+  CompileRecordBody(job);
+
+  state.record_header.length = state.record_length;
+  EncodeRecordHeader(state.record_header, job.record_buffer.bytes);
+  WriteBlock(state.data_file, job.record_buffer.bytes, state.record_length,
+             kSiteWriteRecord);
+  state.data_position += state.record_length;
+}
+
+bool PassEnds(CompileJob& job) {
+  CompileState& state = job.state;
+  return AtEndOfSource(state) || state.source_line.view() == kEndLine ||
+         job.keys.key_count >= kMaxKeys;
+}
+
+}  // namespace
+
+void EncodeRecordHeader(const RecordHeader& header, std::uint8_t* out) {
+  out[0] = header.type;
+  out[1] = header.param;
+  out[2] = header.words;
+  out[3] = static_cast<std::uint8_t>(header.length & 0xFF);
+  out[4] = static_cast<std::uint8_t>(header.length >> 8);
+  out[5] = static_cast<std::uint8_t>(header.lines & 0xFF);
+  out[6] = static_cast<std::uint8_t>(header.lines >> 8);
+  out[7] = header.reserved;
+}
+
+void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
+                 RecordBuffer& record_buffer, CompileState& state) {
+  CompileJob job{console, names, keys, record_buffer, state};
+  state.data_file =
+      CreateForWriting(names.data_file_name.view(), kSiteCreateData);
+  keys.key_count = 0;
+  state.data_position = 0;
+  OpenTextFile(state.source, names.source_file_name.view(), kSiteOpenSource);
+
+  ReadSourceLine(state);
+  // The end conditions are examined only after a line has been read here,
+  // so an end line that is the source's first line does not end the pass.
+  do {
+    if (FirstCharacter(state.source_line) == ':') {
+      CompileRecord(job);
+    } else {
+      ReadSourceLine(state);
+    }
+  } while (!PassEnds(job));
+
+  CloseFile(state.data_file, kSiteCloseData);
+  CloseTextFile(state.source, kSiteCloseSource);
+}

@@ -1,0 +1,52 @@
+// The compile pass: reads the source once, writes every record to the data
+// file and enters every key word in the KeyTable, in source order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/console.h"
+#include "common/files.h"
+#include "common/text_file.h"
+#include "dbcomp/file_names.h"
+#include "dbcomp/scanner.h"
+#include "dbcomp/work_areas.h"
+
+// Bytes of a RecordHeader at the start of every record.
+constexpr std::size_t kRecordHeaderSize = 8;
+
+// The header of the record being compiled; stored little-endian as
+// Type, Param, Words, Length (16 bits), Lines (16 bits), Reserved.
+struct RecordHeader {
+  std::uint8_t type = 0;
+  std::uint8_t param = 0;
+  std::uint8_t words = 0;
+  std::uint16_t length = 0;
+  std::uint16_t lines = 0;
+  std::uint8_t reserved = 0;
+};
+
+// Stores `header` in its 8-byte file layout at `out`.
+void EncodeRecordHeader(const RecordHeader& header, std::uint8_t* out);
+
+// Word 1 of the current key line, as normalised.
+using KeyName = ShortString<kMaxWordLength>;
+
+// The state of the compile pass. The source's read buffer makes it large,
+// so the main flow keeps it in static storage.
+struct CompileState {
+  TextFile source;
+  FileHandle data_file;
+  SourceLine source_line;
+  WordList word_list;
+  RecordHeader record_header;
+  std::uint16_t record_length = 0;   // bytes assembled, header included
+  std::uint32_t data_position = 0;   // where the next record begins
+  KeyName key_name;
+};
+
+// Creates the data file, compiles the source named in `names` into it and
+// fills entries 1 to key_count of `keys`; both files are closed on return.
+// Writes one console line per item built.
+void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
+                 RecordBuffer& record_buffer, CompileState& state);

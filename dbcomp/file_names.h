@@ -1,0 +1,30 @@
+// The three file names of a compilation, formed from the typed base name.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "common/short_string.h"
+
+// A file name of the compiler: at most 12 characters.
+using FileName = ShortString<12>;
+
+// The typed base name: the first 12 characters of the typed line.
+using BaseName = ShortString<12>;
+
+// Longest base name whose three names keep their whole extension and
+// differ from each other.
+constexpr std::size_t kMaxBaseNameLength = 8;
+
+struct FileNames {
+  FileName source_file_name;  // NAME.DBL, read
+  FileName data_file_name;    // NAME.DBS, written by the compile pass
+  FileName index_file_name;   // NAME.IDX, written by the index pass
+};
+
+// Forms the three names: the base name and its extension, cut to 12
+// characters, in the order index, data, source.
+void FormFileNames(std::string_view base_name, FileNames& names);
+
+// Whether `base_name` is short enough for three distinct names.
+bool BaseNameFits(std::string_view base_name);

@@ -1,0 +1,32 @@
+// The index file: one 8-byte IndexRecord per KeyTable entry, in the order
+// of the sorted table, and its listing on the screen.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/console.h"
+#include "common/output_line.h"
+#include "dbcomp/file_names.h"
+#include "dbcomp/work_areas.h"
+
+// Bytes of an IndexRecord: KeyHash (signed) and KeyOffset, 32 bits each,
+// little-endian.
+constexpr std::size_t kIndexRecordSize = 8;
+
+struct IndexRecord {
+  std::int32_t key_hash;
+  std::uint32_t key_offset;
+};
+
+// Stores `record` in its 8-byte file layout at `out`.
+void EncodeIndexRecord(const IndexRecord& record, std::uint8_t* out);
+
+// Sets `line` to the listing line of entry `k`: k, the KeyHash in 8
+// columns and the KeyOffset in 16, joined by commas, and the line end.
+void FormatListingLine(OutputLine& line, int k, const IndexRecord& record);
+
+// Creates the index file, writes and lists every entry, waits for Enter
+// and closes the file.
+void WriteIndexFile(Console& console, const FileNames& names,
+                    const KeyTable& keys);

@@ -1,0 +1,118 @@
+#include "dbcomp/key_sort.h"
+
+#include "common/files.h"
+#include "common/output_line.h"
+
+namespace {
+
+constexpr Site kSiteRangeStackBlock{0x0012, 0x0001};
+
+// A right range of at most 9 entries (R - i <= 8) is finished at once by
+// the selection pass.
+constexpr int kLongestSelectionSpan = 8;
+
+// Entry numbers are 16-bit signed; they stay within 0 to key_count + 1.
+using EntryNumber = std::int16_t;
+
+struct SortJob {
+  KeyTable& keys;
+  RangeStack& stack;
+  SortCounts& counts;
+};
+
+void Exchange(SortJob& job, EntryNumber p, EntryNumber q) {
+  std::int32_t hash = HashOf(job.keys, p);
+  HashOf(job.keys, p) = HashOf(job.keys, q);
+  HashOf(job.keys, q) = hash;
+  std::uint32_t offset = OffsetOf(job.keys, p);
+  OffsetOf(job.keys, p) = OffsetOf(job.keys, q);
+  OffsetOf(job.keys, q) = offset;
+  ++job.counts.exchanges;  // an entry exchanged with itself counts too
+}
+
+// Moves the smallest of k..high to k, for k from low to high - 1; among
+// equal smallest values the lowest entry number wins.
+void SelectionPass(SortJob& job, EntryNumber low, EntryNumber high) {
+  for (EntryNumber k = low; k < high; ++k) {
+    EntryNumber m = k;
+    for (EntryNumber t = static_cast<EntryNumber>(k + 1); t <= high; ++t) {
+      if (HashOf(job.keys, t) < HashOf(job.keys, m)) m = t;
+    }
+    if (m != k) Exchange(job, k, m);
+  }
+}
+
+// Splits low..high around the value of its middle entry; the right range
+// i..high is put on the RangeStack or, when short or the stack is full,
+// finished at once. Returns j, the high bound of the left range.
+EntryNumber SplitRange(SortJob& job, EntryNumber low, EntryNumber high) {
+  EntryNumber i = low;
+  EntryNumber j = high;
+  // A copy: the middle entry itself may move during the split.
+  const std::int32_t pivot = HashOf(job.keys, (low + high) / 2);
+  do {
+    while (HashOf(job.keys, i) < pivot) ++i;
+    while (HashOf(job.keys, j) > pivot) --j;
+    if (i <= j) {
+      Exchange(job, i, j);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+
+  if (i < high) {
+    RangeStack& stack = job.stack;
+    ++stack.depth;
+    stack.slots[stack.depth - 1] = RangePair{i, high};
+    if (stack.depth == kRangeStackSlots || high - i <= kLongestSelectionSpan) {
+      SelectionPass(job, i, high);
+      --stack.depth;
+    }
+  }
+  return j;
+}
+
+void ShowCount(Console& console, std::string_view label, std::int64_t value) {
+  OutputLine line;
+  PutText(line, label);
+  PutNumber(line, value);
+  WriteLine(console, line.view());
+}
+
+}  // namespace
+
+SortCounts SortEntries(Console& console, KeyTable& keys) {
+  SortCounts counts;
+  RangeStack stack;
+  SortJob job{keys, stack, counts};
+  stack.slots = static_cast<RangePair*>(
+      AllocateBlock(kRangeStackBytes, kSiteRangeStackBlock));
+  stack.slots[0] = RangePair{1, static_cast<EntryNumber>(keys.key_count)};
+  stack.depth = 1;
+
+  do {
+    RangePair top = stack.slots[stack.depth - 1];
+    --stack.depth;
+    EntryNumber low = top.low;
+    EntryNumber high = top.high;
+    // low > high only for the first pair of an empty table.
+    if (low <= high) {
+      // The left range is never stacked: it is split until it holds fewer
+      // than 2 entries.
+      do {
+        high = SplitRange(job, low, high);
+      } while (low < high);
+    }
+    ShowCount(console, "s = ", stack.depth);
+    ++counts.trace_lines;
+  } while (stack.depth != 0);
+
+  ReleaseBlock(stack.slots);
+  ShowCount(console, "swap = ", counts.exchanges);
+  return counts;
+}
+
+void SortKeyTable(Console& console, KeyTable& keys) {
+  SortEntries(console, keys);
+  WaitForEnter(console);
+}
