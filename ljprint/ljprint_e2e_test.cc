@@ -1,0 +1,253 @@
+// End-to-end runs of the built program under a pseudo-terminal, each in a
+// fresh directory where LPT1 is a regular file unless a test makes it
+// something else.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/pty_session.h"
+
+namespace {
+
+const std::string kProgram = LJPRINT_PATH;
+
+const std::string kSetup = "\x1b" "E" "\x1b(s16.66H" "\x1b&l8D";
+const std::string kRestore = "\f\x1b&l0\x1b(8U\x1b(s0p10h12vsb3T\x1b&l1H";
+
+const std::string kClear = "\x1b[2J\x1b[H";
+
+// The screen from the start down to the prompt.
+std::string DialogueToPrompt() {
+  return kClear +
+         "HP Laser Jet Text Printer\r\n"
+         "Print a text file to hp laser jet printer using condensed chars\r\n"
+         "\r\n"
+         "  additional nonprintable commands :    default value          \r\n"
+         "---------------------------------------------------------------\r\n"
+         "     .FF   =  formfeed/newpage       (without parameter)       \r\n"
+         "     .PN n =  start page number               1                \r\n"
+         "     .NP   =  no page number         (without parameter)       \r\n"
+         "     .TT s =  page number title             \"PAGE\"             \r\n"
+         "     .LM n =  set left margin                 20               \r\n"
+         "\r\n"
+         "\r\n"
+         "Source file name : ";
+}
+
+// The screen down to "Printing ... " after `name` was typed.
+std::string DialogueToPrinting(const std::string& name) {
+  return DialogueToPrompt() + name + "\r\n\r\nPrinting ... \r\n\r\n";
+}
+
+std::string CompleteDialogue(const std::string& name) {
+  return DialogueToPrinting(name) + "\r\nFinished.\r\n";
+}
+
+std::string Header(int number, const std::string& title = "PAGE  ") {
+  std::string digits = std::to_string(number);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
+  return std::string(126 - title.size(), ' ') + title + digits + "\r\n";
+}
+
+std::string HeaderArea(int number) { return Header(number) + "\r\n\r\n"; }
+
+std::string Body(const std::string& text, int margin = 20) {
+  return std::string(margin, ' ') + text + "\r\n";
+}
+
+struct RunResult {
+  int exit_code = -1;
+  std::string screen;
+  std::string out;
+  std::string printer;  // LPT1 when it is a regular file
+};
+
+// Runs ljprint in `dir`, types `name` and Enter at the prompt.
+RunResult RunLjprint(const std::string& dir, const std::string& name,
+                     const PtyOptions& options = {}) {
+  PtySession session;
+  StartPty(session, kProgram, dir, options);
+  EXPECT_TRUE(WaitForScreen(session, "Source file name : "))
+      << session.screen << session.out;
+  TypeKeys(session, name + "\r");
+  RunResult result;
+  result.exit_code = FinishPty(session);
+  result.screen = session.screen;
+  result.out = session.out;
+  struct stat info;
+  if (lstat((dir + "/LPT1").c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    result.printer = ReadFileBytes(dir + "/LPT1");
+  }
+  return result;
+}
+
+TEST(LjprintEndToEndTest, WorkedExampleThroughTheWholeRun) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/report.txt",
+                 ".TT Report\r\n.LM 4\r\nFirst line\r\n.PN 7\r\n.FF\r\n"
+                 "Second line\r\n.NP\r\n.FF\r\nThird line\r\n");
+  RunResult r = RunLjprint(dir, "report.txt");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.screen, CompleteDialogue("report.txt"));
+  const std::string filler(118, ' ');
+  EXPECT_EQ(r.printer, kSetup + filler + "Report    1\r\n" + "\r\n\r\n" +
+                           "    First line\r\n" + "\f" + filler +
+                           "Report    8\r\n" + "\r\n\r\n" +
+                           "    Second line\r\n" + "\f" + "\r\n\r\n\r\n" +
+                           "    Third line\r\n" + "\f" + kRestore);
+}
+
+TEST(LjprintEndToEndTest, ReadsTheTextByTheTextFileRules) {
+  const std::string cut(255, 'x');
+  std::string lf_lines;  // 300 characters with line feeds, no CR
+  for (int i = 0; i < 6; ++i) lf_lines += std::string(49, 'y') + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string printed;  // between set-up and restore
+  } cases[] = {
+      {"empty text", "", "\f"},
+      {"Ctrl-Z in the middle ends the text",
+       "one\r\ntwo\r\n\x1athree\r\nfour\r\n",
+       HeaderArea(1) + Body("one") + Body("two") + "\f"},
+      {"a line of 300 characters gives its first 255, the rest is dropped",
+       cut + std::string(45, 'z') + "\r\nnext\r\n",
+       HeaderArea(1) + Body(cut) + Body("next") + "\f"},
+      {"line feeds alone are ordinary characters",
+       "a\nb\nc\n", Body("a\nb\nc\n") + "\f"},
+      {"a long line of line feeds is cut at 255 up to its CR",
+       lf_lines + "\rlast\r",
+       HeaderArea(1) + Body(lf_lines.substr(0, 255)) + Body("last") + "\f"},
+      {"a last line without a line end is printed",
+       "one\r\ntwo", HeaderArea(1) + Body("one") + Body("two") + "\f"},
+  };
+  for (const Case& c : cases) {
+    std::string dir = MakeTempDir();
+    WriteFileBytes(dir + "/text", c.text);
+    RunResult r = RunLjprint(dir, "text");
+    EXPECT_EQ(r.exit_code, 0) << c.name;
+    EXPECT_EQ(r.screen, CompleteDialogue("text")) << c.name;
+    EXPECT_EQ(r.printer, kSetup + c.printed + kRestore) << c.name;
+  }
+}
+
+TEST(LjprintEndToEndTest, EmptyNamePrintsStandardInput) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/notes.txt", "first\r\nsecond\r\n");
+  PtyOptions options;
+  options.stdin_path = dir + "/notes.txt";
+  RunResult r = RunLjprint(dir, "", options);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.screen, CompleteDialogue(""));
+  EXPECT_EQ(r.printer, kSetup + HeaderArea(1) + Body("first") +
+                           Body("second") + "\f" + kRestore);
+}
+
+TEST(LjprintEndToEndTest, WithoutTerminalTheTextFollowsTheTypedName) {
+  // The keyboard is standard input: the empty name, then the text.
+  std::string dir = MakeTempDir();
+  PtyOptions options;
+  options.no_terminal = true;
+  PtySession session;
+  StartPty(session, kProgram, dir, options);
+  TypeKeys(session, "\rfirst\rsecond\r");
+  close(session.keys_fd);
+  session.keys_fd = -1;
+  EXPECT_EQ(FinishPty(session), 0);
+  EXPECT_EQ(session.out, CompleteDialogue(""));
+  EXPECT_EQ(ReadFileBytes(dir + "/LPT1"), kSetup + HeaderArea(1) +
+                                              Body("first") + Body("second") +
+                                              "\f" + kRestore);
+}
+
+TEST(LjprintEndToEndTest, PrinterMayBeAFifo) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/text", "one\r\ntwo\r\n");
+  ASSERT_EQ(mkfifo((dir + "/LPT1").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    int fd = open((dir + "/LPT1").c_str(), O_RDONLY);
+    char buffer[4096];
+    ssize_t n;
+    while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0) {
+      received.append(buffer, n);
+    }
+    if (fd >= 0) close(fd);
+  });
+  PtySession session;
+  StartPty(session, kProgram, dir);
+  bool prompted = WaitForScreen(session, "Source file name : ");
+  TypeKeys(session, "text\r");
+  int code = FinishPty(session);
+  reader.join();
+  EXPECT_TRUE(prompted);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(received, kSetup + HeaderArea(1) + Body("one") + Body("two") +
+                          "\f" + kRestore);
+}
+
+TEST(LjprintEndToEndTest, SourceThatCannotBeOpenedStopsAfterTheSetup) {
+  struct Case {
+    std::string name;
+    int error;
+  } cases[] = {
+      {"missing.txt", 2},
+      {"nodir/missing.txt", 3},
+  };
+  for (const Case& c : cases) {
+    std::string dir = MakeTempDir();
+    RunResult r = RunLjprint(dir, c.name);
+    char report[64];
+    std::snprintf(report, sizeof report, "Runtime error %03d at 0020:0002.\r\n",
+                  c.error);
+    EXPECT_EQ(r.exit_code, c.error) << c.name;
+    EXPECT_EQ(r.out, report) << c.name;
+    EXPECT_EQ(r.screen, DialogueToPrinting(c.name)) << c.name;
+    EXPECT_EQ(r.printer, kSetup) << c.name;
+    EXPECT_EQ(r.printer.size(), 16u) << c.name;
+  }
+}
+
+TEST(LjprintEndToEndTest, FailingPrinterStopsAtTheFirstWrite) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/text", "one\r\n");
+  ASSERT_EQ(symlink("/dev/full", (dir + "/LPT1").c_str()), 0);
+  RunResult r = RunLjprint(dir, "text");
+  EXPECT_EQ(r.exit_code, 159);
+  EXPECT_EQ(r.out, "Runtime error 159 at 0022:0001.\r\n");
+  EXPECT_EQ(r.screen, DialogueToPrinting("text"));
+}
+
+TEST(LjprintEndToEndTest, PrinterThatCannotBeOpenedIsReportedAfterClearing) {
+  std::string dir = MakeTempDir();
+  ASSERT_EQ(mkdir((dir + "/LPT1").c_str(), 0700), 0);
+  PtySession session;
+  StartPty(session, kProgram, dir);
+  EXPECT_EQ(FinishPty(session), 5);
+  EXPECT_EQ(session.screen, kClear);
+  EXPECT_EQ(session.out, "Runtime error 005 at 0020:0001.\r\n");
+}
+
+TEST(LjprintEndToEndTest, CtrlCAtThePromptEndsWithCaret) {
+  std::string dir = MakeTempDir();
+  PtySession session;
+  StartPty(session, kProgram, dir);
+  ASSERT_TRUE(WaitForScreen(session, "Source file name : "));
+  TypeKeys(session, "\x03");
+  EXPECT_EQ(FinishPty(session), 255);
+  EXPECT_EQ(session.screen, DialogueToPrompt() + "^C\r\n");
+  EXPECT_EQ(session.out, "");
+  EXPECT_TRUE(FileExists(dir + "/LPT1"));
+  EXPECT_EQ(ReadFileBytes(dir + "/LPT1"), "");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "ljprint/page_layout.h"
+
+#include "common/output_line.h"
+#include "common/text_number.h"
+
+namespace {
+
+constexpr Site kSiteHeaderLine{0x0021, 0x0001};
+constexpr Site kSiteHeaderSpace1{0x0021, 0x0002};
+constexpr Site kSiteHeaderSpace2{0x0021, 0x0003};
+constexpr Site kSiteBodyLine{0x0021, 0x0004};
+constexpr Site kSitePageEnd{0x0021, 0x0005};
+constexpr Site kSiteFinalFormFeed{0x0021, 0x0006};
+constexpr Site kSiteEndTest{0x0021, 0x0007};
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kFormFeed = "\f";
+
+// The largest page number; a page break after it keeps it, since a 16-bit
+// number cannot go further without turning negative.
+constexpr std::int16_t kLastPageNumber = 32767;
+
+// A margin is a ShortString of at most 255 blanks.
+constexpr int kMaxMargin = 255;
+
+// Sets Title to `argument` (its first 124 characters) and two blanks, and
+// HeaderFiller to the blanks that make both 126 columns wide.
+void SetTitle(PageState& page, std::string_view argument) {
+  ShortString<MaxTitleArgument> kept;
+  AssignText(kept, argument);
+  AssignText(page.title, kept.view());
+  AppendText(page.title, "  ");
+  AssignText(page.header_filler,
+             MakeBlanks(static_cast<std::uint8_t>(HeaderWidth -
+                                                  page.title.length))
+                 .view());
+}
+
+// A margin below 0 is none; one above 255 blanks is 255 blanks.
+void SetLeftMargin(PageState& page, std::int16_t value) {
+  int blanks = value < 0 ? 0 : value > kMaxMargin ? kMaxMargin : value;
+  page.left_margin = MakeBlanks(static_cast<std::uint8_t>(blanks));
+}
+
+// Obeys a command line (at least 3 characters, "." first). The third
+// character is never looked at and the fourth is skipped whatever it is.
+void ObeyCommand(PageState& page, std::string_view line,
+                 PrinterStream& printer, TextFile& text) {
+  std::string_view argument = line.size() > 4 ? line.substr(4) : "";
+  switch (line[1]) {
+    case 'F':
+      EndPage(page, printer, text);
+      break;
+    case 'N':
+      page.numbering_on = false;
+      break;
+    case 'P':
+      page.numbering_on = true;
+      page.page_number = ArgumentValue(argument);
+      break;
+    case 'T':
+      page.numbering_on = true;
+      SetTitle(page, argument);
+      break;
+    case 'L':
+      SetLeftMargin(page, ArgumentValue(argument));
+      break;
+    default:
+      break;  // not a command: dropped
+  }
+}
+
+void PrintBodyLine(PageState& page, std::string_view line,
+                   PrinterStream& printer, TextFile& text) {
+  if (page.first_page_pending) {
+    StartPage(page, printer, text);
+    page.first_page_pending = false;
+  }
+  ++page.line_count;
+  OutputLine out;
+  PutText(out, page.left_margin.view());
+  PutText(out, line);
+  PutLineEnd(out);
+  WritePrinter(printer, out.view(), kSiteBodyLine);
+  if (page.line_count == LinesPerPage) EndPage(page, printer, text);
+}
+
+}  // namespace
+
+void ResetPageState(PageState& page) {
+  page.page_number = 1;
+  page.line_count = 0;
+  page.numbering_on = true;
+  page.first_page_pending = true;
+  SetTitle(page, "PAGE");
+  page.left_margin = MakeBlanks(20);
+}
+
+void HandleLine(PageState& page, std::string_view line, PrinterStream& printer,
+                TextFile& text) {
+  bool starts_with_stop = !line.empty() && line[0] == '.';
+  if (starts_with_stop && line.size() >= 3) {
+    ObeyCommand(page, line, printer, text);
+  } else if (!starts_with_stop) {
+    PrintBodyLine(page, line, printer, text);
+  }
+  // A "." with at most one character after it is dropped.
+}
+
+void FinishText(PageState& page, PrinterStream& printer) {
+  // A line count of 75 means the last line filled the page, and EndPage
+  // has written its form feed already.
+  if (page.line_count < LinesPerPage) {
+    WritePrinter(printer, kFormFeed, kSiteFinalFormFeed);
+  }
+}
+
+void StartPage(PageState& page, PrinterStream& printer, TextFile& text) {
+  if (AtEndOfText(text, kSiteEndTest)) return;
+  page.line_count = 0;
+  OutputLine header;
+  if (page.numbering_on) {
+    PutText(header, page.header_filler.view());
+    PutText(header, page.title.view());
+    PutNumber(header, page.page_number, 3);
+  }
+  PutLineEnd(header);
+  WritePrinter(printer, header.view(), kSiteHeaderLine);
+  WritePrinter(printer, kLineEnd, kSiteHeaderSpace1);
+  WritePrinter(printer, kLineEnd, kSiteHeaderSpace2);
+}
+
+void EndPage(PageState& page, PrinterStream& printer, TextFile& text) {
+  WritePrinter(printer, kFormFeed, kSitePageEnd);
+  if (page.page_number < kLastPageNumber) ++page.page_number;
+  StartPage(page, printer, text);
+}
+
+ShortString<255> MakeBlanks(std::uint8_t count) {
+  ShortString<255> blanks;
+  for (std::uint8_t i = 0; i < count; ++i) blanks.chars[i] = ' ';
+  blanks.length = count;
+  return blanks;
+}
+
+std::int16_t ArgumentValue(std::string_view argument) {
+  std::optional<std::int32_t> number = TextToNumber(argument);
+  if (!number) return 0;
+  if (*number < -32768) return -32768;
+  if (*number > 32767) return 32767;
+  return static_cast<std::int16_t>(*number);
+}

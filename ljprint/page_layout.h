@@ -1,0 +1,67 @@
+// The page layout: dot commands, page headers, the left margin and
+// page breaks.
+//
+// A line of 3 or more characters that begins with "." is a command chosen
+// by its second character alone (F, N, P, T, L; anything else is dropped);
+// a line of 1 or 2 characters beginning with "." is dropped; every other
+// line, the empty one included, is a body line. Every page begins with a
+// header area of three printer lines, holds at most 75 body lines each
+// indented by the left margin, and ends with a form feed. The header of the
+// first page waits for the first body line, so that commands at the top of
+// the text shape the first page.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/printer.h"
+#include "common/short_string.h"
+#include "common/text_file.h"
+
+// Body lines on a page.
+constexpr int LinesPerPage = 75;
+
+// Columns of HeaderFiller and Title together: the Title ends in column 126
+// and a page number of up to three characters in column 129.
+constexpr int HeaderWidth = 126;
+
+// Most characters of a ".TT" argument kept: the Title adds two blanks.
+constexpr int MaxTitleArgument = HeaderWidth - 2;
+
+// A line of the text, without its line end.
+using InputLine = ShortString<255>;
+
+// The state of the page layout for the whole run.
+struct PageState {
+  std::int16_t page_number = 1;   // written in the header of the current page
+  std::int16_t line_count = 0;    // body lines printed on the current page
+  bool numbering_on = true;       // header line carries Title and number
+  bool first_page_pending = true; // no body line printed yet
+  ShortString<HeaderWidth> title;          // ends in column 126
+  ShortString<HeaderWidth> header_filler;  // 126 minus the Title's length
+  ShortString<255> left_margin;            // blanks before every body line
+};
+
+// Sets every field to its value at the start of a run.
+void ResetPageState(PageState& page);
+
+// Prints or obeys one line of the text. `text` is the text being read, past
+// this line: a page begun when it is at its end gets no header.
+void HandleLine(PageState& page, std::string_view line, PrinterStream& printer,
+                TextFile& text);
+
+// After the last line: ends the last page unless it has just been ended.
+void FinishText(PageState& page, PrinterStream& printer);
+
+// Begins a page: the three header lines, unless the text is at its end.
+void StartPage(PageState& page, PrinterStream& printer, TextFile& text);
+
+// Ends the page with a form feed and begins the next one.
+void EndPage(PageState& page, PrinterStream& printer, TextFile& text);
+
+// A string of `count` blanks.
+ShortString<255> MakeBlanks(std::uint8_t count);
+
+// The number in a command's argument, clamped to -32768..32767; 0 when the
+// argument is not a number.
+std::int16_t ArgumentValue(std::string_view argument);

@@ -1,0 +1,25 @@
+#include "ljprint/printer_codes.h"
+
+namespace {
+
+constexpr Site kSiteReset{0x0022, 0x0001};
+constexpr Site kSitePitch{0x0022, 0x0002};
+constexpr Site kSiteLineSpacing{0x0022, 0x0003};
+constexpr Site kSiteRestore{0x0022, 0x0004};
+
+static_assert(kPrinterReset.size() == 2);
+static_assert(kCondensedPitch.size() == 9);
+static_assert(kEightLinesPerInch.size() == 5);
+static_assert(kPrinterRestore.size() == 29);
+
+}  // namespace
+
+void SendPrinterSetup(PrinterStream& printer) {
+  WritePrinter(printer, kPrinterReset, kSiteReset);
+  WritePrinter(printer, kCondensedPitch, kSitePitch);
+  WritePrinter(printer, kEightLinesPerInch, kSiteLineSpacing);
+}
+
+void SendPrinterRestore(PrinterStream& printer) {
+  WritePrinter(printer, kPrinterRestore, kSiteRestore);
+}

@@ -1,0 +1,35 @@
+#include "ljprint/printer_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ljprint/printer_capture.h"
+
+namespace {
+
+TEST(PrinterCodesTest, SetupIsThreeWritesAndRestoreOne) {
+  PrinterCapture capture;
+  StartCapture(capture);
+  SendPrinterSetup(capture.printer);
+  SendPrinterRestore(capture.printer);
+  std::vector<std::string> writes = FinishCapture(capture);
+
+  const std::vector<std::string> want = {
+      "\x1b\x45",
+      "\x1b\x28\x73\x31\x36\x2e\x36\x36\x48",
+      "\x1b\x26\x6c\x38\x44",
+      "\x0c"
+      "\x1b\x26\x6c\x30"
+      "\x1b\x28\x38\x55"
+      "\x1b\x28\x73\x30\x70\x31\x30\x68\x31\x32\x76\x73\x62\x33\x54"
+      "\x1b\x26\x6c\x31\x48",
+  };
+  EXPECT_EQ(writes, want);
+  ASSERT_EQ(writes.size(), 4u);
+  EXPECT_EQ(writes[0].size() + writes[1].size() + writes[2].size(), 16u);
+  EXPECT_EQ(writes[3].size(), 29u);
+}
+
+}  // namespace
