@@ -1,0 +1,77 @@
+#include "common/random_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+int OpenRandomFile(const std::string& name, RandomFile& file) {
+  file.fd = -1;
+  if (name.find('\0') != std::string::npos) return ENOENT;
+  int fd;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  do {
+    fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    int err = errno;
+    close(fd);
+    return err;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    return S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile;
+  }
+  file.fd = fd;
+  return 0;
+}
+
+int RandomFileSize(RandomFile file, std::uint64_t& size) {
+  struct stat info;
+  if (fstat(file.fd, &info) != 0) return errno;
+  size = static_cast<std::uint64_t>(info.st_size);
+  return 0;
+}
+
+int ReadAt(RandomFile file, std::uint64_t offset, void* bytes,
+           std::size_t count, std::size_t& done) {
+  done = 0;
+  while (done < count) {
+    ssize_t n = pread(file.fd, static_cast<char*>(bytes) + done, count - done,
+                      static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+void CloseRandomFile(RandomFile& file) {
+  if (file.fd >= 0) close(file.fd);  // read-only: nothing can be lost
+  file.fd = -1;
+}
+
+int WriteAll(int fd, const void* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(fd, static_cast<const char*>(bytes) + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+std::string ErrorText(int err) {
+  if (err == kNotRegularFile) return "not a regular file";
+  return std::strerror(err);
+}

@@ -1,0 +1,40 @@
+// Positioned reads of whole files, for the tools that look things up in a
+// file instead of reading it through once. Unlike the rest of the platform
+// layer these operations do not end the run: they return 0 or the errno,
+// and the caller decides how to report it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// An open regular file; -1 when closed.
+struct RandomFile {
+  int fd = -1;
+};
+
+// Returned in place of an errno when a name opens something that is not a
+// regular file (a directory, a pipe, a device).
+constexpr int kNotRegularFile = -1;
+
+// Opens an existing regular file for reading. Never blocks, not even on a
+// pipe.
+int OpenRandomFile(const std::string& name, RandomFile& file);
+
+// The file's size in bytes.
+int RandomFileSize(RandomFile file, std::uint64_t& size);
+
+// Reads up to `count` bytes at `offset` into `bytes`; `done` is the number
+// read, fewer than `count` only at the end of the file.
+int ReadAt(RandomFile file, std::uint64_t offset, void* bytes,
+           std::size_t count, std::size_t& done);
+
+// Closes the file, if open.
+void CloseRandomFile(RandomFile& file);
+
+// Writes all `count` bytes to the descriptor `fd`, resuming after short
+// writes and interruptions.
+int WriteAll(int fd, const void* bytes, std::size_t count);
+
+// A readable text for an errno or kNotRegularFile.
+std::string ErrorText(int err);

@@ -1,0 +1,59 @@
+#include "common/random_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+#include "common/pty_session.h"
+
+namespace {
+
+TEST(RandomFileTest, ReadsAtAnOffsetAndStopsShortAtTheEnd) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/f", "0123456789");
+  RandomFile file;
+  ASSERT_EQ(OpenRandomFile(dir + "/f", file), 0);
+  std::uint64_t size = 0;
+  EXPECT_EQ(RandomFileSize(file, size), 0);
+  EXPECT_EQ(size, 10u);
+  char bytes[8];
+  std::size_t done = 99;
+  EXPECT_EQ(ReadAt(file, 3, bytes, 4, done), 0);
+  EXPECT_EQ(std::string(bytes, done), "3456");
+  EXPECT_EQ(ReadAt(file, 7, bytes, 8, done), 0);
+  EXPECT_EQ(std::string(bytes, done), "789");
+  EXPECT_EQ(ReadAt(file, 100, bytes, 8, done), 0);
+  EXPECT_EQ(done, 0u);
+  CloseRandomFile(file);
+  EXPECT_EQ(file.fd, -1);
+  CloseRandomFile(file);  // closing twice is harmless
+}
+
+TEST(RandomFileTest, RefusesWhatIsNoRegularFile) {
+  std::string dir = MakeTempDir();
+  RandomFile file;
+  EXPECT_EQ(OpenRandomFile(dir + "/missing", file), ENOENT);
+  EXPECT_EQ(OpenRandomFile(dir, file), EISDIR);
+  std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(OpenRandomFile(fifo, file), kNotRegularFile);  // and no hang
+  EXPECT_EQ(file.fd, -1);
+  EXPECT_EQ(ErrorText(kNotRegularFile), "not a regular file");
+  EXPECT_EQ(ErrorText(ENOENT), "No such file or directory");
+}
+
+TEST(RandomFileTest, WriteAllWritesEverything) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_EQ(WriteAll(fds[1], "hello", 5), 0);
+  close(fds[1]);
+  char bytes[16];
+  ssize_t n = read(fds[0], bytes, sizeof bytes);
+  close(fds[0]);
+  EXPECT_EQ(std::string(bytes, n > 0 ? n : 0), "hello");
+  EXPECT_EQ(WriteAll(-1, "x", 1), EBADF);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "dbfind/check.h"
+
+#include <vector>
+
+#include "dbfind/dump.h"
+#include "dbfind/entry_stream.h"
+#include "dbfind/record.h"
+
+namespace {
+
+struct CheckState {
+  Output& out;
+  Database& db;
+  std::uint64_t problems = 0;
+  std::uint64_t records = 0;  // records found in the chain
+};
+
+void Report(CheckState& check, const std::string& file, std::uint64_t offset,
+            const std::string& text) {
+  Emit(check.out, file);
+  Emit(check.out, ": offset ");
+  EmitNumber(check.out, static_cast<std::int64_t>(offset));
+  Emit(check.out, ": ");
+  Emit(check.out, text);
+  Emit(check.out, "\n");
+  FlushOutputIfLarge(check.out);
+  ++check.problems;
+}
+
+void ReportEntry(CheckState& check, const IndexEntry& e,
+                 const std::string& text) {
+  Report(check, check.db.index.name, e.number * kIndexEntrySize,
+         "KeyOffset " + std::to_string(e.key_offset) + " " + text);
+}
+
+// The size, the order of KeyHash values and KeyOffsets past the data.
+void CheckIndexAlone(CheckState& check) {
+  IndexFile& index = check.db.index;
+  if (index.size % kIndexEntrySize != 0) {
+    Report(check, index.name, index.entry_count * kIndexEntrySize,
+           std::to_string(index.size % kIndexEntrySize) +
+               " bytes after the last whole entry: the size " +
+               std::to_string(index.size) + " is not a multiple of 8");
+  }
+  IndexEntry chunk[1024];
+  bool first = true;
+  std::int32_t previous = 0;
+  for (std::uint64_t at = 0; at < index.entry_count;) {
+    std::size_t n = ReadIndexEntries(check.out, index, at, chunk, 1024);
+    at += n;
+    for (std::size_t i = 0; i < n; ++i) {
+      const IndexEntry& e = chunk[i];
+      if (!first && e.key_hash < previous) {
+        Report(check, index.name, e.number * kIndexEntrySize,
+               "KeyHash " + std::to_string(e.key_hash) +
+                   " is less than the KeyHash " + std::to_string(previous) +
+                   " of the entry before it");
+      }
+      if (e.key_offset >= check.db.data.size) {
+        ReportEntry(check, e,
+                    "is past the end of " + check.db.data.name + " (size " +
+                        std::to_string(check.db.data.size) + ")");
+      }
+      previous = e.key_hash;
+      first = false;
+    }
+  }
+}
+
+// Entries that come before `offset` in the stream and are no record start.
+void ReportEntriesBefore(CheckState& check, EntryStream& stream,
+                         std::uint64_t offset, const std::string& where) {
+  const IndexEntry* e;
+  while ((e = PeekEntry(check.out, check.db.index, stream)) &&
+         e->key_offset < offset) {
+    if (e->key_offset < check.db.data.size) {  // else reported already
+      ReportEntry(check, *e, where);
+    }
+    SkipEntry(stream);
+  }
+}
+
+std::string InsideRecord(std::uint64_t start, std::uint64_t length) {
+  return "is not the start of a record: it falls inside the record at " +
+         std::to_string(start) + " (Length " + std::to_string(length) + ")";
+}
+
+// Walks the records from byte 0 beside the entries in KeyOffset order.
+void CheckRecords(CheckState& check) {
+  DataFile& data = check.db.data;
+  data.read_ahead = kWalkReadAhead;
+  EntryStream stream;
+  StartEntryStream(stream);
+  std::vector<Problem> problems;
+  std::uint64_t offset = 0;
+  std::uint64_t previous_start = 0;
+  std::uint64_t previous_length = 0;
+  bool broken = false;
+  while (offset < data.size) {
+    RecordPlace place;
+    ReadRecordAt(check.out, data, offset, place);
+    ReportEntriesBefore(check, stream, offset,
+                        InsideRecord(previous_start, previous_length));
+    if (!place.readable) {
+      Report(check, data.name, place.problem.offset, place.problem.text);
+      broken = true;
+      break;
+    }
+    std::uint64_t leading = 0;
+    const IndexEntry* e;
+    while ((e = PeekEntry(check.out, check.db.index, stream)) &&
+           e->key_offset == offset) {
+      ++leading;
+      SkipEntry(stream);
+    }
+    if (leading == 0) {
+      Report(check, data.name, offset,
+             "no index entry leads to the record at " + std::to_string(offset));
+    }
+    problems.clear();
+    CheckRecordBody(place, problems);
+    for (const Problem& p : problems) Report(check, data.name, p.offset, p.text);
+    ++check.records;
+    previous_start = offset;
+    previous_length = place.header.length;
+    offset += place.header.length;
+  }
+  if (broken) {
+    ReportEntriesBefore(
+        check, stream, data.size,
+        "cannot be checked: it is at or after offset " +
+            std::to_string(offset) + " of " + data.name +
+            ", where the chain of records breaks");
+  } else {
+    ReportEntriesBefore(check, stream, data.size,
+                        InsideRecord(previous_start, previous_length));
+  }
+  // Entries past the end of the data were reported with the index.
+  while (PeekEntry(check.out, check.db.index, stream)) SkipEntry(stream);
+}
+
+}  // namespace
+
+std::uint64_t CheckDatabase(Output& out, Database& db,
+                            const std::string& base) {
+  CheckState check{out, db};
+  CheckIndexAlone(check);
+  CheckRecords(check);
+  Emit(out, base);
+  if (check.problems == 0) {
+    Emit(out, ": sound: ");
+    EmitNumber(out, static_cast<std::int64_t>(db.index.entry_count));
+    Emit(out, db.index.entry_count == 1 ? " index entry, " : " index entries, ");
+    std::uint64_t records = check.records;
+    EmitNumber(out, static_cast<std::int64_t>(records));
+    Emit(out, records == 1 ? " record, " : " records, ");
+    EmitNumber(out, static_cast<std::int64_t>(db.data.size));
+    Emit(out, " bytes of data\n");
+  } else {
+    Emit(out, ": ");
+    EmitNumber(out, static_cast<std::int64_t>(check.problems));
+    Emit(out, check.problems == 1 ? " problem\n" : " problems\n");
+  }
+  return check.problems;
+}

@@ -1,0 +1,103 @@
+#include "dbfind/database.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kReadAhead = 128 * 1024;
+
+void OpenOne(Output& out, const std::string& name, RandomFile& file,
+             std::uint64_t& size) {
+  int err = OpenRandomFile(name, file);
+  if (err == 0) err = RandomFileSize(file, size);
+  if (err != 0) Fail(out, name, ErrorText(err));
+}
+
+std::uint32_t LittleEndian32(const std::uint8_t* b) {
+  return static_cast<std::uint32_t>(b[0]) |
+         static_cast<std::uint32_t>(b[1]) << 8 |
+         static_cast<std::uint32_t>(b[2]) << 16 |
+         static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+}  // namespace
+
+std::string IndexFileNameFor(const std::string& base) { return base + ".IDX"; }
+std::string DataFileNameFor(const std::string& base) { return base + ".DBS"; }
+
+void OpenDatabase(Output& out, const std::string& base, Database& db) {
+  db.index.name = IndexFileNameFor(base);
+  db.data.name = DataFileNameFor(base);
+  OpenOne(out, db.index.name, db.index.file, db.index.size);
+  OpenOne(out, db.data.name, db.data.file, db.data.size);
+  db.index.entry_count = db.index.size / kIndexEntrySize;
+  db.data.window.resize(kMaxRecordLength + kReadAhead);
+}
+
+void CloseDatabase(Database& db) {
+  CloseRandomFile(db.index.file);
+  CloseRandomFile(db.data.file);
+}
+
+IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number) {
+  IndexEntry entry;
+  entry.number = number;
+  entry.key_hash = static_cast<std::int32_t>(LittleEndian32(bytes));
+  entry.key_offset = LittleEndian32(bytes + 4);
+  return entry;
+}
+
+IndexEntry ReadIndexEntry(Output& out, IndexFile& index, std::uint64_t number) {
+  IndexEntry entry;
+  ReadIndexEntries(out, index, number, &entry, 1);
+  return entry;
+}
+
+std::size_t ReadIndexEntries(Output& out, IndexFile& index,
+                             std::uint64_t first, IndexEntry* entries,
+                             std::size_t count) {
+  constexpr std::size_t kChunk = 8192;
+  std::uint8_t bytes[kChunk * kIndexEntrySize];
+  std::size_t total = 0;
+  while (total < count && first + total < index.entry_count) {
+    std::uint64_t left = index.entry_count - (first + total);
+    std::size_t want = count - total;
+    if (want > kChunk) want = kChunk;
+    if (want > left) want = static_cast<std::size_t>(left);
+    std::uint64_t at = (first + total) * kIndexEntrySize;
+    std::size_t done = 0;
+    int err = ReadAt(index.file, at, bytes, want * kIndexEntrySize, done);
+    ++index.reads;
+    if (err != 0) Fail(out, index.name, ErrorText(err));
+    if (done < want * kIndexEntrySize) {
+      Fail(out, index.name, "the file became shorter while it was read");
+    }
+    for (std::size_t i = 0; i < want; ++i) {
+      entries[total + i] =
+          DecodeIndexEntry(bytes + i * kIndexEntrySize, first + total + i);
+    }
+    total += want;
+  }
+  return total;
+}
+
+const std::uint8_t* ReadDataBytes(Output& out, DataFile& data,
+                                  std::uint64_t offset, std::size_t count) {
+  if (offset >= data.window_offset &&
+      offset + count <= data.window_offset + data.window_length) {
+    return data.window.data() + (offset - data.window_offset);
+  }
+  std::size_t want = count > data.read_ahead ? count : data.read_ahead;
+  if (want > data.window.size()) want = data.window.size();
+  if (offset + want > data.size) want = static_cast<std::size_t>(data.size - offset);
+  std::size_t done = 0;
+  int err = ReadAt(data.file, offset, data.window.data(), want, done);
+  ++data.reads;
+  if (err != 0) Fail(out, data.name, ErrorText(err));
+  data.window_offset = offset;
+  data.window_length = done;
+  if (done < count) {
+    Fail(out, data.name, "the file became shorter while it was read");
+  }
+  return data.window.data();
+}

@@ -1,0 +1,82 @@
+// The two files of a compiled database, NAME.IDX and NAME.DBS, read by
+// positioned reads: the index entry by entry or in chunks, the data file
+// record by record through a window of bounded size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/random_file.h"
+#include "dbfind/output.h"
+
+// An index entry is 8 bytes: KeyHash (signed 32-bit), KeyOffset (32-bit),
+// both little-endian.
+constexpr std::size_t kIndexEntrySize = 8;
+
+// A record's Length is 16-bit, so no record is longer than this.
+constexpr std::size_t kMaxRecordLength = 65535;
+
+// One index entry and its place: entry `number` starts at byte 8 * number.
+struct IndexEntry {
+  std::uint64_t number = 0;
+  std::int32_t key_hash = 0;
+  std::uint32_t key_offset = 0;
+};
+
+struct IndexFile {
+  std::string name;
+  RandomFile file;
+  std::uint64_t size = 0;
+  std::uint64_t entry_count = 0;  // whole entries: size / 8
+  std::uint64_t reads = 0;        // positioned reads made, for the tests
+};
+
+struct DataFile {
+  std::string name;
+  RandomFile file;
+  std::uint64_t size = 0;
+  std::uint64_t reads = 0;
+  // Bytes [window_offset, window_offset + window_length) of the file.
+  std::vector<std::uint8_t> window;
+  std::uint64_t window_offset = 0;
+  std::size_t window_length = 0;
+  // How much a refill reads at least: 0 for lookups, which read only the
+  // records they print; large for a walk through the whole file.
+  std::size_t read_ahead = 0;
+};
+
+struct Database {
+  IndexFile index;
+  DataFile data;
+};
+
+// The file names of a database: the base name with ".IDX" and ".DBS".
+std::string IndexFileNameFor(const std::string& base);
+std::string DataFileNameFor(const std::string& base);
+
+// Opens both files and takes their sizes; a file that cannot be opened
+// ends the run.
+void OpenDatabase(Output& out, const std::string& base, Database& db);
+
+// Closes both files.
+void CloseDatabase(Database& db);
+
+// Decodes the 8 bytes of an index entry.
+IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number);
+
+// Reads entry `number` (below entry_count).
+IndexEntry ReadIndexEntry(Output& out, IndexFile& index, std::uint64_t number);
+
+// Reads up to `count` entries from `first` on; returns how many (fewer
+// only at the last whole entry).
+std::size_t ReadIndexEntries(Output& out, IndexFile& index,
+                             std::uint64_t first, IndexEntry* entries,
+                             std::size_t count);
+
+// Bytes [offset, offset + count) of the data file, which the caller has
+// found to lie within the file; count is at most kMaxRecordLength. Valid
+// until the next call.
+const std::uint8_t* ReadDataBytes(Output& out, DataFile& data,
+                                  std::uint64_t offset, std::size_t count);

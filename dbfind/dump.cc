@@ -1,0 +1,87 @@
+#include "dbfind/dump.h"
+
+#include <string>
+#include <vector>
+
+#include "dbfind/entry_stream.h"
+#include "dbfind/record.h"
+
+namespace {
+
+void EmitStray(Output& out, const Database& db, const IndexEntry& e,
+               const char* why) {
+  Emit(out, "stray index entry at ");
+  Emit(out, db.index.name);
+  Emit(out, " offset ");
+  EmitNumber(out, static_cast<std::int64_t>(e.number * kIndexEntrySize));
+  Emit(out, ": KeyHash ");
+  EmitNumber(out, e.key_hash);
+  Emit(out, ", KeyOffset ");
+  EmitNumber(out, e.key_offset);
+  Emit(out, " ");
+  Emit(out, why);
+  Emit(out, "\n");
+}
+
+[[noreturn]] void FailAt(Output& out, const std::string& name,
+                         const Problem& problem) {
+  Fail(out, name,
+       "offset " + std::to_string(problem.offset) + ": " + problem.text +
+           " (dbfind --check tells more)");
+}
+
+}  // namespace
+
+void DumpDatabase(Output& out, Database& db, bool hex) {
+  if (db.index.size % kIndexEntrySize != 0) {
+    Fail(out, db.index.name,
+         "size " + std::to_string(db.index.size) +
+             " is not a multiple of 8 (dbfind --check tells more)");
+  }
+  db.data.read_ahead = kWalkReadAhead;
+  EntryStream stream;
+  StartEntryStream(stream);
+  std::vector<Problem> problems;
+  std::uint64_t records = 0;
+  std::uint64_t offset = 0;
+  while (offset < db.data.size) {
+    RecordPlace place;
+    ReadRecordAt(out, db.data, offset, place);
+    if (!place.readable) FailAt(out, db.data.name, place.problem);
+    problems.clear();
+    CheckRecordBody(place, problems);
+    if (!problems.empty()) FailAt(out, db.data.name, problems.front());
+    const IndexEntry* e;
+    while ((e = PeekEntry(out, db.index, stream)) && e->key_offset < offset) {
+      EmitStray(out, db, *e, "falls inside the record before");
+      SkipEntry(stream);
+    }
+    EmitRecordHeader(out, place);
+    Emit(out, "  KeyHash:");
+    bool any = false;
+    while ((e = PeekEntry(out, db.index, stream)) && e->key_offset == offset) {
+      Emit(out, any ? ", " : " ");
+      EmitNumber(out, e->key_hash);
+      any = true;
+      SkipEntry(stream);
+    }
+    Emit(out, any ? "\n" : " none (no index entry leads to this record)\n");
+    EmitRecordBody(out, place, hex);
+    FlushOutputIfLarge(out);
+    ++records;
+    offset += place.header.length;
+  }
+  const IndexEntry* e;
+  while ((e = PeekEntry(out, db.index, stream))) {
+    EmitStray(out, db, *e,
+              e->key_offset < db.data.size ? "falls inside the last record"
+                                           : "is past the end of the data");
+    SkipEntry(stream);
+  }
+  EmitNumber(out, static_cast<std::int64_t>(records));
+  Emit(out, records == 1 ? " record, " : " records, ");
+  EmitNumber(out, static_cast<std::int64_t>(db.data.size));
+  Emit(out, " bytes, ");
+  EmitNumber(out, static_cast<std::int64_t>(db.index.entry_count));
+  Emit(out, db.index.entry_count == 1 ? " index entry\n" : " index entries\n");
+}

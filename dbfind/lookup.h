@@ -1,0 +1,34 @@
+// Looking a key word up: scanned and hashed as the compiler does it, then
+// found by binary search in the index, which is read entry by entry.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "dbcomp/scanner.h"
+#include "dbfind/database.h"
+#include "dbfind/output.h"
+
+// The entries [first, first + count) of the index whose KeyHash is equal.
+struct KeyRun {
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
+};
+
+// The words a command-line argument stands for, scanned as the words of a
+// key line ":ARGUMENT" are: upper-cased, split at the WordSeparators, at
+// most 20 words of at most 20 characters. An argument without words stands
+// for the empty word (slot 1 of an empty WordList), as a key line without
+// words enters the empty word. Returns the number of words to look up.
+int ScanQueryWords(std::string_view argument, WordList& words);
+
+// Finds the run of entries with `key_hash` by two binary searches: about
+// 2 log2(n) entry reads. Relies on the index being in ascending order.
+KeyRun FindKeyRun(Output& out, IndexFile& index, std::int32_t key_hash);
+
+// Looks up one scanned word and writes what it leads to: a line naming the
+// word, its KeyHash and the number of records (noting that a KeyHash
+// shared by different words can lead to several), then each record once.
+// Returns whether the word was found. A damaged record it leads to ends
+// the run.
+bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex);

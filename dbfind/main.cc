@@ -1,0 +1,12 @@
+// dbfind: looks records up by key word in a database that dbcomp compiled,
+// dumps it, or checks it.
+#include <string>
+#include <vector>
+
+#include "dbfind/program.h"
+
+int main(int argc, char** argv) {
+  static Run run;  // holds the record window, too big for a small stack
+  std::vector<std::string> arguments(argv, argv + argc);
+  return RunDbfind(run, arguments);
+}

@@ -1,0 +1,66 @@
+#include "dbfind/output.h"
+
+#include <cstdlib>
+
+#include "common/random_file.h"
+
+namespace {
+
+constexpr std::size_t kFlushSize = 64 * 1024;
+
+// Writes the gathered text; a failure reports to standard error only.
+int WriteGathered(Output& out) {
+  int err = 0;
+  if (out.fd >= 0 && !out.text.empty()) {
+    err = WriteAll(out.fd, out.text.data(), out.text.size());
+    out.text.clear();
+  }
+  return err;
+}
+
+}  // namespace
+
+void Emit(Output& out, std::string_view text) { out.text.append(text); }
+
+void EmitNumber(Output& out, std::int64_t value) {
+  out.text.append(std::to_string(value));
+}
+
+void EmitQuoted(Output& out, std::string_view bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out.text.push_back('"');
+  for (char c : bytes) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.text.push_back('\\');
+      out.text.push_back(c);
+    } else if (u >= 32 && u <= 126) {
+      out.text.push_back(c);
+    } else {
+      out.text.append("\\x");
+      out.text.push_back(kHex[u >> 4]);
+      out.text.push_back(kHex[u & 15]);
+    }
+  }
+  out.text.push_back('"');
+}
+
+void FlushOutputIfLarge(Output& out) {
+  if (out.text.size() >= kFlushSize) FlushOutput(out);
+}
+
+void FlushOutput(Output& out) {
+  int err = WriteGathered(out);
+  if (err != 0) Fail(out, "standard output", ErrorText(err));
+}
+
+void Fail(Output& out, std::string_view subject, std::string_view message) {
+  WriteGathered(out);  // a failure here cannot be told anywhere but below
+  std::string line = "dbfind: ";
+  line.append(subject);
+  line.append(": ");
+  line.append(message);
+  line.push_back('\n');
+  WriteAll(2, line.data(), line.size());
+  std::exit(kExitTrouble);
+}

@@ -1,0 +1,39 @@
+// Standard output of dbfind, gathered and written in large pieces, and the
+// one routine that ends a run on a failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Text on its way to standard output. With fd -1 it is only kept (tests).
+struct Output {
+  std::string text;
+  int fd = 1;
+};
+
+// Exit codes of dbfind.
+constexpr int kExitDone = 0;      // done; every word found, or sound files
+constexpr int kExitNotFound = 1;  // a word not found, or a check failed
+constexpr int kExitTrouble = 2;   // bad usage, or a file that cannot be read
+
+// Appends `text`.
+void Emit(Output& out, std::string_view text);
+
+// Appends `value` in decimal.
+void EmitNumber(Output& out, std::int64_t value);
+
+// Appends `bytes` in double quotes: printable ASCII as it is, a quote and a
+// backslash escaped by a backslash, every other byte as \xHH.
+void EmitQuoted(Output& out, std::string_view bytes);
+
+// Writes out what has gathered once it is large; keeps memory bounded.
+void FlushOutputIfLarge(Output& out);
+
+// Writes out everything gathered.
+void FlushOutput(Output& out);
+
+// Flushes the output, writes "dbfind: SUBJECT: MESSAGE" to standard error
+// and ends the program with exit code 2.
+[[noreturn]] void Fail(Output& out, std::string_view subject,
+                       std::string_view message);

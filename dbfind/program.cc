@@ -1,0 +1,142 @@
+#include "dbfind/program.h"
+
+#include "dbcomp/scanner.h"
+#include "dbfind/check.h"
+#include "dbfind/dump.h"
+#include "dbfind/lookup.h"
+
+namespace {
+
+constexpr const char kVersion[] = "dbfind 1.0\n";
+
+constexpr const char kHelp[] =
+    "usage: dbfind [-x] NAME WORD...\n"
+    "       dbfind [-x] --dump NAME\n"
+    "       dbfind --check NAME\n"
+    "\n"
+    "Looks records up by key word in the database NAME.IDX and NAME.DBS\n"
+    "that dbcomp compiled from NAME.DBL.\n"
+    "\n"
+    "  NAME WORD...   print the records each WORD leads to; a WORD is\n"
+    "                 scanned as the words of a key line are (upper-cased,\n"
+    "                 cut to 20 characters), and one holding separators\n"
+    "                 (blank , / ;) stands for each of its words\n"
+    "  --dump NAME    print every record in file order with the KeyHash\n"
+    "                 values of the index entries that lead to it\n"
+    "  --check NAME   verify both files and report every problem\n"
+    "  -x             also print the bytes of icon items in hex\n"
+    "  --             end of options (for a WORD that begins with -)\n"
+    "  --help         print this help\n"
+    "  --version      print the version\n"
+    "\n"
+    "Exit status: 0 done (every word found, or both files sound), 1 a word\n"
+    "not found or a check that failed, 2 bad usage or a file that cannot\n"
+    "be read.\n";
+
+[[noreturn]] void FailUsage(Run& run, const std::string& message) {
+  Fail(run.out, "usage", message + " (dbfind --help shows the usage)");
+}
+
+void SetMode(Run& run, Mode mode) {
+  if (run.options.mode != Mode::kLookUp) {
+    FailUsage(run, "--dump and --check go alone");
+  }
+  run.options.mode = mode;
+}
+
+int LookUpWords(Run& run) {
+  bool all_found = true;
+  bool first = true;
+  for (const std::string& argument : run.options.words) {
+    WordList words;
+    int count = ScanQueryWords(argument, words);
+    for (int i = 1; i <= count; ++i) {
+      if (!first) Emit(run.out, "\n");
+      first = false;
+      if (!LookUpWord(run.out, run.db, words.word(i).view(), run.options.hex)) {
+        all_found = false;
+      }
+    }
+  }
+  return all_found ? kExitDone : kExitNotFound;
+}
+
+}  // namespace
+
+void ParseCommandLine(Run& run, const std::vector<std::string>& arguments) {
+  Options& options = run.options;
+  std::size_t i = 1;
+  for (; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (a.size() < 2 || a[0] != '-') break;
+    if (a == "--help" || a == "-h") {
+      options.mode = Mode::kHelp;
+      return;
+    }
+    if (a == "--version") {
+      options.mode = Mode::kVersion;
+      return;
+    }
+    if (a == "-x" || a == "--hex") {
+      options.hex = true;
+    } else if (a == "--dump") {
+      SetMode(run, Mode::kDump);
+    } else if (a == "--check") {
+      SetMode(run, Mode::kCheck);
+    } else {
+      FailUsage(run, "unknown option " + a);
+    }
+  }
+  if (i == arguments.size()) FailUsage(run, "NAME is missing");
+  options.base = arguments[i++];
+  options.words.assign(arguments.begin() + static_cast<long>(i),
+                       arguments.end());
+  if (options.mode == Mode::kLookUp && options.words.empty()) {
+    FailUsage(run, "no WORD to look up");
+  }
+  if (options.mode != Mode::kLookUp && !options.words.empty()) {
+    FailUsage(run, "--dump and --check take NAME alone");
+  }
+  if (options.mode == Mode::kCheck && options.hex) {
+    FailUsage(run, "-x does not go with --check");
+  }
+}
+
+int RunDbfind(Run& run, const std::vector<std::string>& arguments) {
+  ParseCommandLine(run, arguments);
+  int code = kExitDone;
+  switch (run.options.mode) {
+    case Mode::kHelp:
+      Emit(run.out, kHelp);
+      break;
+    case Mode::kVersion:
+      Emit(run.out, kVersion);
+      break;
+    case Mode::kLookUp:
+      OpenDatabase(run.out, run.options.base, run.db);
+      if (run.db.index.size % kIndexEntrySize != 0) {
+        Fail(run.out, run.db.index.name,
+             "size " + std::to_string(run.db.index.size) +
+                 " is not a multiple of 8 (dbfind --check tells more)");
+      }
+      code = LookUpWords(run);
+      break;
+    case Mode::kDump:
+      OpenDatabase(run.out, run.options.base, run.db);
+      DumpDatabase(run.out, run.db, run.options.hex);
+      break;
+    case Mode::kCheck:
+      OpenDatabase(run.out, run.options.base, run.db);
+      code = CheckDatabase(run.out, run.db, run.options.base) == 0
+                 ? kExitDone
+                 : kExitNotFound;
+      break;
+  }
+  CloseDatabase(run.db);
+  FlushOutput(run.out);
+  return code;
+}

@@ -1,0 +1,36 @@
+// The main flow of dbfind: the command line, then one of the lookup, the
+// dump and the check.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dbfind/database.h"
+#include "dbfind/output.h"
+
+enum class Mode { kLookUp, kDump, kCheck, kHelp, kVersion };
+
+// What the command line asks for.
+struct Options {
+  Mode mode = Mode::kLookUp;
+  bool hex = false;
+  std::string base;                // NAME
+  std::vector<std::string> words;  // WORD... of a lookup
+};
+
+// The state of one run, owned by main.
+struct Run {
+  Output out;
+  Options options;
+  Database db;
+};
+
+// Reads the options and operands; bad usage ends the run (exit code 2).
+// Options come before the operands; "--" ends them, so that a word may
+// begin with "-".
+void ParseCommandLine(Run& run, const std::vector<std::string>& arguments);
+
+// Does what the options ask and returns the exit code: 0 done (every word
+// found, or both files sound), 1 a word not found or a check that failed,
+// 2 (through Fail) bad usage or a file that cannot be read.
+int RunDbfind(Run& run, const std::vector<std::string>& arguments);

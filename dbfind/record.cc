@@ -1,0 +1,237 @@
+#include "dbfind/record.h"
+
+#include <string_view>
+
+namespace {
+
+std::string Number(std::uint64_t value) { return std::to_string(value); }
+
+// Walks `count` ShortStrings from body position `pos`; on one that runs
+// past the record, adds a problem and returns false.
+bool WalkShortStrings(const RecordPlace& place, std::size_t& pos,
+                      std::size_t count, const char* what,
+                      std::vector<Problem>& problems) {
+  std::size_t length = place.header.length;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pos >= length) {
+      problems.push_back({place.offset + pos,
+                          "the record ends after " + Number(i) + " of its " +
+                              Number(count) + " " + what});
+      return false;
+    }
+    std::size_t n = place.bytes[pos];
+    if (pos + 1 + n > length) {
+      problems.push_back(
+          {place.offset + pos,
+           "a ShortString of " + Number(n) + " characters runs past the end "
+           "of the record at " + Number(place.offset) + " (Length " +
+               Number(length) + ")"});
+      return false;
+    }
+    pos += 1 + n;
+  }
+  return true;
+}
+
+void CheckFilled(const RecordPlace& place, std::size_t pos,
+                 std::vector<Problem>& problems) {
+  std::size_t length = place.header.length;
+  if (pos < length) {
+    problems.push_back({place.offset + pos,
+                        Number(length - pos) +
+                            " bytes after the last ShortString of the record "
+                            "at " + Number(place.offset) + " (Length " +
+                            Number(length) + ")"});
+  }
+}
+
+void CheckNoLines(const RecordPlace& place, const char* kind,
+                  std::vector<Problem>& problems) {
+  if (place.header.lines != 0) {
+    problems.push_back({place.offset + 5, "Lines is " +
+                                              Number(place.header.lines) +
+                                              ", but " + kind +
+                                              " holds no lines"});
+  }
+}
+
+std::string_view ShortStringAt(const RecordPlace& place, std::size_t pos) {
+  return {reinterpret_cast<const char*>(place.bytes) + pos + 1,
+          place.bytes[pos]};
+}
+
+// Emits `count` ShortStrings from `pos` as lines "  LABEL N: "TEXT"".
+void EmitShortStrings(Output& out, const RecordPlace& place, std::size_t& pos,
+                      std::size_t count, const char* label) {
+  for (std::size_t i = 1; i <= count; ++i) {
+    Emit(out, "  ");
+    Emit(out, label);
+    Emit(out, " ");
+    EmitNumber(out, static_cast<std::int64_t>(i));
+    Emit(out, ": ");
+    EmitQuoted(out, ShortStringAt(place, pos));
+    Emit(out, "\n");
+    pos += 1 + place.bytes[pos];
+  }
+}
+
+void EmitHexDump(Output& out, const std::uint8_t* bytes, std::size_t count) {
+  static const char kHex[] = "0123456789abcdef";
+  for (std::size_t row = 0; row < count; row += 16) {
+    char line[96];
+    std::size_t n = 0;
+    line[n++] = ' ';
+    line[n++] = ' ';
+    line[n++] = ' ';
+    line[n++] = ' ';
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      line[n++] = kHex[(row >> shift) & 15];
+    }
+    line[n++] = ' ';
+    for (std::size_t i = row; i < row + 16; ++i) {
+      line[n++] = ' ';
+      if (i < count) {
+        line[n++] = kHex[bytes[i] >> 4];
+        line[n++] = kHex[bytes[i] & 15];
+      } else {
+        line[n++] = ' ';
+        line[n++] = ' ';
+      }
+    }
+    line[n++] = ' ';
+    line[n++] = ' ';
+    line[n++] = '|';
+    for (std::size_t i = row; i < row + 16 && i < count; ++i) {
+      line[n++] = bytes[i] >= 32 && bytes[i] <= 126 ? static_cast<char>(bytes[i]) : '.';
+    }
+    line[n++] = '|';
+    line[n++] = '\n';
+    Emit(out, std::string_view(line, n));
+  }
+}
+
+}  // namespace
+
+RecordHeader DecodeRecordHeader(const std::uint8_t* bytes) {
+  RecordHeader header;
+  header.type = bytes[0];
+  header.param = bytes[1];
+  header.words = bytes[2];
+  header.length = static_cast<std::uint16_t>(bytes[3] | bytes[4] << 8);
+  header.lines = static_cast<std::uint16_t>(bytes[5] | bytes[6] << 8);
+  header.reserved = bytes[7];
+  return header;
+}
+
+void ReadRecordAt(Output& out, DataFile& data, std::uint64_t offset,
+                  RecordPlace& place) {
+  place.offset = offset;
+  place.bytes = nullptr;
+  place.readable = false;
+  place.header = RecordHeader();
+  place.problem = Problem{offset, ""};
+  if (offset >= data.size) {
+    place.problem.text = "the offset is at or past the end of the file "
+                         "(size " + Number(data.size) + ")";
+    return;
+  }
+  std::uint64_t left = data.size - offset;
+  if (left < kRecordHeaderSize) {
+    place.problem.text = "the last " + Number(left) +
+                         " bytes are too few for a record header";
+    return;
+  }
+  place.header = DecodeRecordHeader(
+      ReadDataBytes(out, data, offset, kRecordHeaderSize));
+  std::uint16_t length = place.header.length;
+  if (length < kRecordHeaderSize) {
+    place.problem.text = "record Length " + Number(length) +
+                         " is less than the 8 bytes of its header";
+    return;
+  }
+  if (length > left) {
+    place.problem.text = "record Length " + Number(length) +
+                         " runs past the end of the file (size " +
+                         Number(data.size) + ")";
+    return;
+  }
+  place.bytes = ReadDataBytes(out, data, offset, length);
+  place.readable = true;
+}
+
+void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems) {
+  const RecordHeader& h = place.header;
+  std::size_t pos = kRecordHeaderSize;
+  if (h.reserved != 0) {
+    problems.push_back({place.offset + 7, "the Reserved byte is " +
+                                              Number(h.reserved) +
+                                              ", not 0"});
+  }
+  if (h.type == kIndexItemType) {
+    CheckNoLines(place, "an index item", problems);
+    std::size_t count = 0;
+    while (pos < h.length) {
+      if (!WalkShortStrings(place, pos, 1, "words", problems)) return;
+      ++count;
+    }
+    if (count % 256 != h.words) {
+      problems.push_back({place.offset + 2,
+                          "the index item holds " + Number(count) +
+                              " words, but Words is " + Number(h.words) +
+                              " (not " + Number(count % 256) + ")"});
+    }
+    return;
+  }
+  if (h.type == kIconItemType) {
+    CheckNoLines(place, "an icon item", problems);
+    WalkShortStrings(place, pos, h.words, "parameter words", problems);
+    return;  // the rest is the icon's bytes
+  }
+  if (!WalkShortStrings(place, pos, h.words, "parameter words", problems)) {
+    return;
+  }
+  if (!WalkShortStrings(place, pos, h.lines, "lines", problems)) return;
+  CheckFilled(place, pos, problems);
+}
+
+void EmitRecordHeader(Output& out, const RecordPlace& place) {
+  const RecordHeader& h = place.header;
+  Emit(out, "record at ");
+  EmitNumber(out, static_cast<std::int64_t>(place.offset));
+  Emit(out, ": Type ");
+  EmitNumber(out, h.type);
+  Emit(out, ", Param ");
+  EmitNumber(out, h.param);
+  Emit(out, ", Words ");
+  EmitNumber(out, h.words);
+  Emit(out, ", Length ");
+  EmitNumber(out, h.length);
+  Emit(out, ", Lines ");
+  EmitNumber(out, h.lines);
+  if (h.length == kRecordHeaderSize && h.type == 0 && h.param == 0 &&
+      h.words == 0 && h.lines == 0) {
+    Emit(out, " (header only)");
+  }
+  Emit(out, "\n");
+}
+
+void EmitRecordBody(Output& out, const RecordPlace& place, bool hex) {
+  const RecordHeader& h = place.header;
+  std::size_t pos = kRecordHeaderSize;
+  if (h.type == kIndexItemType) {
+    // Words counts the words only modulo 256: the record's end bounds them.
+    std::size_t count = 0;
+    for (std::size_t p = pos; p < h.length; p += 1 + place.bytes[p]) ++count;
+    EmitShortStrings(out, place, pos, count, "word");
+    return;
+  }
+  EmitShortStrings(out, place, pos, h.words, "word");
+  if (h.type == kIconItemType) {
+    Emit(out, "  icon: ");
+    EmitNumber(out, static_cast<std::int64_t>(h.length - pos));
+    Emit(out, " bytes\n");
+    if (hex) EmitHexDump(out, place.bytes + pos, h.length - pos);
+    return;
+  }
+  EmitShortStrings(out, place, pos, h.lines, "line");
+}

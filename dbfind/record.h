@@ -1,0 +1,66 @@
+// Records of the data file: an 8-byte header (Type, Param, Words, Length
+// at byte 3, Lines at byte 5, Reserved; little-endian) and a body of
+// ShortStrings or, for an icon item, raw bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbfind/database.h"
+#include "dbfind/output.h"
+
+constexpr std::size_t kRecordHeaderSize = 8;
+
+// Item types whose body is not "Words ShortStrings, then Lines ShortStrings".
+constexpr std::uint8_t kIndexItemType = 1;  // word ShortStrings filling it
+constexpr std::uint8_t kIconItemType = 4;   // Words ShortStrings, raw bytes
+
+struct RecordHeader {
+  std::uint8_t type = 0;
+  std::uint8_t param = 0;
+  std::uint8_t words = 0;
+  std::uint16_t length = 0;
+  std::uint16_t lines = 0;
+  std::uint8_t reserved = 0;
+};
+
+// A fault found in a file, at a byte offset of it.
+struct Problem {
+  std::uint64_t offset = 0;
+  std::string text;
+};
+
+// A record as found at an offset of the data file. `readable` is false
+// when its header or Length leaves no record there (then `problem` says
+// why and nothing after it can be found); `bytes` holds header.length
+// bytes otherwise.
+struct RecordPlace {
+  std::uint64_t offset = 0;
+  RecordHeader header;
+  const std::uint8_t* bytes = nullptr;
+  bool readable = false;
+  Problem problem;
+};
+
+// Decodes the first 8 bytes of a record.
+RecordHeader DecodeRecordHeader(const std::uint8_t* bytes);
+
+// Reads the record that starts at `offset` of the data file.
+void ReadRecordAt(Output& out, DataFile& data, std::uint64_t offset,
+                  RecordPlace& place);
+
+// Appends to `problems` what is wrong with the fields and body of a
+// readable record: ShortStrings that run past it, bytes left over, counts
+// that do not agree with its kind.
+void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems);
+
+// Writes the line "record at OFFSET: Type T, Param P, Words W, Length L,
+// Lines N", marked "(header only)" for an empty type-0 record.
+void EmitRecordHeader(Output& out, const RecordPlace& place);
+
+// Writes the body decoded: a line per word and per line, an icon's byte
+// count and, with `hex`, a hex dump of the icon bytes. The record must have
+// passed CheckRecordBody.
+void EmitRecordBody(Output& out, const RecordPlace& place, bool hex);
