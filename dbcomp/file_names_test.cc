@@ -1,0 +1,78 @@
+#include "dbcomp/file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dbcomp/dialogue.h"
+#include "dbcomp/test_console.h"
+
+namespace {
+
+TEST(FormFileNamesTest, BaseNameAndExtensionCutTo12) {
+  struct Case {
+    std::string base, source, data, index;
+  } cases[] = {
+      {"ABC", "ABC.DBL", "ABC.DBS", "ABC.IDX"},
+      {"fruit", "fruit.DBL", "fruit.DBS", "fruit.IDX"},  // case kept
+      {"", ".DBL", ".DBS", ".IDX"},
+      {"ABCDEFGH", "ABCDEFGH.DBL", "ABCDEFGH.DBS", "ABCDEFGH.IDX"},
+      // From 9 characters on the source and data names coincide, from 11
+      // on all three: why such names are refused before any file is used.
+      {"ABCDEFGHI", "ABCDEFGHI.DB", "ABCDEFGHI.DB", "ABCDEFGHI.ID"},
+      {"ABCDEFGHIJK", "ABCDEFGHIJK.", "ABCDEFGHIJK.", "ABCDEFGHIJK."},
+      {"ABCDEFGHIJKL", "ABCDEFGHIJKL", "ABCDEFGHIJKL", "ABCDEFGHIJKL"},
+  };
+  for (const Case& c : cases) {
+    FileNames names;
+    FormFileNames(c.base, names);
+    EXPECT_EQ(names.source_file_name.view(), c.source) << c.base;
+    EXPECT_EQ(names.data_file_name.view(), c.data) << c.base;
+    EXPECT_EQ(names.index_file_name.view(), c.index) << c.base;
+  }
+}
+
+TEST(FormFileNamesTest, OnlyBaseNamesUpTo8Fit) {
+  EXPECT_TRUE(BaseNameFits(""));
+  EXPECT_TRUE(BaseNameFits("ABCDEFGH"));
+  EXPECT_FALSE(BaseNameFits("ABCDEFGHI"));
+  EXPECT_FALSE(BaseNameFits("ABCDEFGHIJKL"));
+}
+
+constexpr char kDialogue[] =
+    "\x1b[2J\x1b[H"
+    "Veltrane V.1.0\r\n"
+    "Keyed text database compiler\r\n"
+    "\r\n"
+    "\r\n"
+    "Enter filename without dot or extension\r\n"
+    "\r\n"
+    "  Source   filename : ";
+
+TEST(OpeningDialogueTest, ShowsDialogueAndEchoesTypedName) {
+  struct Case {
+    std::string typed, base, echoed;
+  } cases[] = {
+      {"ABC\r", "ABC", "ABC\r\n"},
+      {"fruit\r", "fruit", "fruit\r\n"},
+      // The typed line is echoed whole; only 12 characters form the name.
+      {"ABCDEFGHIJKLMNOP\r", "ABCDEFGHIJKL", "ABCDEFGHIJKLMNOP\r\n"},
+      {"\r", "", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    TestConsole test;
+    OpenTestConsole(test, c.typed);
+    BaseName base;
+    ShowOpeningDialogue(test.console, base);
+    ShowEchoLines(test.console, base);
+    EXPECT_EQ(base.view(), c.base);
+    EXPECT_EQ(ScreenText(test), std::string(kDialogue) + c.echoed +
+                                    "  Database filename : " + c.base +
+                                    ".DBS\r\n" + "  Index    filename : " +
+                                    c.base + ".IDX\r\n")
+        << c.typed;
+    CloseTestConsole(test);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include "dbcomp/key_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbcomp/test_console.h"
+
+namespace {
+
+using Entry = std::pair<std::int32_t, std::uint32_t>;  // KeyHash, KeyOffset
+
+// A KeyTable in the work areas' layout, filled with `entries`.
+class KeyTableFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keys_.key_hash = hash_;
+    keys_.key_offset = offset_;
+    OpenTestConsole(test_, "\r");
+  }
+  void TearDown() override { CloseTestConsole(test_); }
+
+  void Fill(const std::vector<Entry>& entries) {
+    keys_.key_count = static_cast<std::uint16_t>(entries.size());
+    for (std::size_t k = 1; k <= entries.size(); ++k) {
+      HashOf(keys_, k) = entries[k - 1].first;
+      OffsetOf(keys_, k) = entries[k - 1].second;
+    }
+  }
+  // Entries numbered by their input place, as (KeyHash, place).
+  void FillHashes(const std::vector<std::int32_t>& hashes) {
+    std::vector<Entry> entries;
+    for (std::size_t k = 0; k < hashes.size(); ++k) {
+      entries.push_back({hashes[k], static_cast<std::uint32_t>(k + 1)});
+    }
+    Fill(entries);
+  }
+  std::vector<Entry> Entries() const {
+    std::vector<Entry> entries;
+    for (int k = 1; k <= keys_.key_count; ++k) {
+      entries.push_back({HashOf(keys_, k), OffsetOf(keys_, k)});
+    }
+    return entries;
+  }
+  bool Ascending() const {
+    for (int k = 2; k <= keys_.key_count; ++k) {
+      if (HashOf(keys_, k - 1) > HashOf(keys_, k)) return false;
+    }
+    return true;
+  }
+
+  std::int32_t hash_[kMaxKeys];
+  std::uint32_t offset_[kMaxKeys];
+  KeyTable keys_;
+  TestConsole test_;
+};
+
+using SortKeyTableTest = KeyTableFixture;
+
+TEST_F(SortKeyTableTest, FiveEntriesReverseEqualKeys) {
+  Fill({{30, 0}, {-5, 40}, {30, 95}, {12, 130}, {-20, 200}});
+  SortKeyTable(test_.console, keys_);
+  EXPECT_EQ(ScreenText(test_), "s = 0\r\nswap = 3\r\n\r\n");  // Enter echoed
+  EXPECT_EQ(Entries(),
+            (std::vector<Entry>{
+                {-20, 200}, {-5, 40}, {12, 130}, {30, 95}, {30, 0}}));
+  EXPECT_EQ(KeysRead(test_), 1);  // waited for Enter
+}
+
+TEST_F(SortKeyTableTest, TwelveEntriesStackOneRangeAndSelectAnother) {
+  FillHashes({8, 18, 15, 34, 31, 4, 59, 50, 45, 46, 53, 40});
+  SortCounts counts = SortEntries(test_.console, keys_);
+  EXPECT_EQ(ScreenText(test_), "s = 1\r\ns = 0\r\nswap = 6\r\n");
+  EXPECT_EQ(counts.exchanges, 6u);
+  EXPECT_EQ(counts.trace_lines, 2u);
+  std::vector<Entry> expected;
+  std::int32_t hashes[] = {4, 8, 15, 18, 31, 34, 40, 45, 46, 50, 53, 59};
+  std::uint32_t places[] = {6, 1, 3, 2, 5, 4, 12, 9, 10, 8, 11, 7};
+  for (int k = 0; k < 12; ++k) expected.push_back({hashes[k], places[k]});
+  EXPECT_EQ(Entries(), expected);
+}
+
+TEST_F(SortKeyTableTest, SmallTables) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> hashes;
+    std::string screen;
+    std::vector<std::uint32_t> places;  // input places in sorted order
+  } cases[] = {
+      {"empty", {}, "s = 0\r\nswap = 0\r\n", {}},
+      {"one entry exchanged with itself", {7}, "s = 0\r\nswap = 1\r\n", {1}},
+      {"two equal keys reversed", {5, 5}, "s = 0\r\nswap = 1\r\n", {2, 1}},
+      {"signed order",
+       {2147483647, 0, -1, -2147483647 - 1, 1},
+       "s = 0\r\nswap = 4\r\n",
+       {4, 3, 2, 5, 1}},
+      // The smallest value in the middle leaves right ranges of 9 and 10
+      // entries: 9 are sorted at once, 10 wait on the RangeStack.
+      {"right range of 9 selected",
+       {8, 18, 15, 34, 4, 59, 50, 45, 46, 53},
+       "s = 0\r\nswap = 7\r\n",
+       {5, 1, 3, 2, 4, 8, 9, 7, 10, 6}},
+      {"right range of 10 stacked",
+       {8, 18, 15, 34, 31, 4, 59, 50, 45, 46, 53},
+       "s = 1\r\ns = 0\r\nswap = 7\r\n",
+       {6, 1, 3, 2, 5, 4, 9, 10, 8, 11, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseTestConsole(test_);
+    OpenTestConsole(test_, "\r");
+    FillHashes(c.hashes);
+    SortKeyTable(test_.console, keys_);
+    EXPECT_EQ(ScreenText(test_), c.screen + "\r\n");  // Enter echoed
+    std::vector<std::uint32_t> places;
+    for (const Entry& e : Entries()) places.push_back(e.second);
+    EXPECT_EQ(places, c.places);
+    EXPECT_TRUE(Ascending());
+  }
+}
+
+TEST_F(SortKeyTableTest, LargestTables) {
+  std::vector<std::int32_t> ascending(kMaxKeys);
+  for (int k = 0; k < kMaxKeys; ++k) ascending[k] = k * 1000 - 7000000;
+  std::vector<std::int32_t> equal(kMaxKeys, 42);
+  std::vector<std::int32_t> random(kMaxKeys);
+  std::mt19937 generator(12345);
+  for (std::int32_t& h : random) h = static_cast<std::int32_t>(generator());
+
+  struct Case {
+    const char* name;
+    const std::vector<std::int32_t>& hashes;
+    std::uint32_t trace_lines;  // 0: not fixed
+    std::uint32_t exchanges;    // 0: not fixed
+    std::uint32_t more_exchanges_than;
+  } cases[] = {
+      {"ascending distinct", ascending, 1024, 4095, 0},
+      {"all equal", equal, 1024, 0, 65535},
+      {"random", random, 0, 0, 32767},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseTestConsole(test_);
+    OpenTestConsole(test_);
+    FillHashes(c.hashes);
+    SortCounts counts = SortEntries(test_.console, keys_);
+    if (c.trace_lines != 0) {
+      EXPECT_EQ(counts.trace_lines, c.trace_lines);
+    }
+    if (c.exchanges != 0) {
+      EXPECT_EQ(counts.exchanges, c.exchanges);
+    }
+    EXPECT_GT(counts.exchanges, c.more_exchanges_than);
+
+    // Each trace line shows a small depth; the count is shown in full.
+    std::string screen = ScreenText(test_);
+    std::string last = "swap = " + std::to_string(counts.exchanges) + "\r\n";
+    ASSERT_GE(screen.size(), last.size());
+    EXPECT_EQ(screen.substr(screen.size() - last.size()), last);
+    std::size_t lines = 0, at = 0;
+    int deepest = 0;
+    while ((at = screen.find("s = ", at)) != std::string::npos) {
+      if (at == 0 || screen[at - 1] == '\n') {
+        deepest = std::max(deepest, std::stoi(screen.substr(at + 4)));
+        ++lines;
+      }
+      at += 4;
+    }
+    EXPECT_EQ(lines, counts.trace_lines);
+    EXPECT_LT(deepest, 100);
+
+    // Sorted, and every KeyOffset still beside its KeyHash.
+    EXPECT_TRUE(Ascending());
+    std::vector<bool> seen(kMaxKeys + 1, false);
+    for (const Entry& e : Entries()) {
+      ASSERT_EQ(e.first, c.hashes[e.second - 1]);
+      ASSERT_FALSE(seen[e.second]);
+      seen[e.second] = true;
+    }
+  }
+}
+
+}  // namespace
