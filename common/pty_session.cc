@@ -50,8 +50,10 @@ bool Pump(PtySession& s, int wait_ms) {
     if (n > 0) {
       if (is_stdout) {
         s.out.append(buffer, n);
-        // Without a terminal the screen is standard output.
-        if (s.master_fd < 0) s.screen.append(buffer, n);
+        // Without a terminal the screen is standard output. (The master
+        // being closed says nothing: it closes when the program ends, while
+        // its standard output may still be unread.)
+        if (!s.has_terminal) s.screen.append(buffer, n);
       } else {
         s.screen.append(buffer, n);
       }
@@ -135,6 +137,7 @@ void StartPty(PtySession& s, const std::string& program,
     _exit(127);
   }
   close(out_pipe[1]);
+  s.has_terminal = true;
   s.master_fd = master;
   s.keys_fd = master;
   s.stdout_fd = out_pipe[0];

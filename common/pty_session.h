@@ -28,6 +28,7 @@ struct PtySession {
   std::string out;      // everything written to standard output so far
   int exit_code = -1;   // exit code, or 128 + signal number
   bool exited = false;
+  bool has_terminal = false;  // false: the screen is standard output
   termios modes_before; // terminal modes before the program started
 };
 
