@@ -1,0 +1,374 @@
+// End-to-end tests: the built dbcomp in a fresh directory under a
+// pseudo-terminal, typed at like a user.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/pty_session.h"
+
+namespace {
+
+constexpr char kProgram[] = DBCOMP_PROGRAM;
+
+constexpr char kDialogue[] =
+    "\x1b[2J\x1b[H"
+    "Veltrane V.1.0\r\n"
+    "Keyed text database compiler\r\n"
+    "\r\n"
+    "\r\n"
+    "Enter filename without dot or extension\r\n"
+    "\r\n"
+    "  Source   filename : ";
+
+constexpr char kPrompt[] = "  Source   filename : ";
+
+// The dialogue up to and including the two empty lines after the echo.
+std::string DialogueFor(const std::string& typed, const std::string& base) {
+  return kDialogue + typed + "\r\n  Database filename : " + base +
+         ".DBS\r\n  Index    filename : " + base + ".IDX\r\n\r\n\r\n";
+}
+
+constexpr char kWorkedExample[] =
+    "Fruit database\r\n"
+    ":APPLE,FRUIT\r\n"
+    "A red fruit\r\n"
+    ":pear\r\n"
+    ">2 7 green\r\n"
+    "Pears grow on trees.\r\n"
+    ".skipped line\r\n"
+    "Ripe in autumn\r\n"
+    ":FRUITS\r\n"
+    ">1 0\r\n"
+    "apple, pear/plum\r\n"
+    ":LOGO\r\n"
+    ">4 0\r\n"
+    ":EMPTY\r\n"
+    ".\r\n"
+    ".EOF\r\n";
+
+std::string LogoIcon() {
+  std::string icon;
+  for (int b = 0; b < 32; ++b) icon += static_cast<char>(0xF0 - b);
+  return icon;
+}
+
+std::string WorkedExampleData() {
+  return std::string("\x00\x00\x00\x14\x00\x01\x00\x00", 8) + "\x0B" +
+         "A red fruit" + std::string("\x02\x07\x01\x32\x00\x02\x00\x00", 8) +
+         "\x05GREEN" + "\x14Pears grow on trees." + "\x0ERipe in autumn" +
+         std::string("\x01\x00\x03\x18\x00\x00\x00\x00", 8) +
+         "\x05" "apple" "\x04pear" "\x04plum" +
+         std::string("\x04\x00\x00\x28\x00\x00\x00\x00", 8) + LogoIcon() +
+         std::string("\x00\x00\x00\x08\x00\x00\x00\x00", 8);
+}
+
+// The sorted KeyTable of the worked example: LOGO, PEAR, APPLE, FRUIT,
+// EMPTY, FRUITS.
+struct Listed {
+  std::int32_t hash;
+  std::uint32_t offset;
+};
+const Listed kWorkedIndex[] = {
+    {-2147214873, 94}, {-2147166457, 20}, {-2144976622, 0},
+    {-2138171273, 0},  {-2135696568, 134}, {-1912425129, 70},
+};
+
+std::string WorkedExampleIndex() {
+  std::string bytes;
+  for (const Listed& e : kWorkedIndex) {
+    for (std::uint32_t v : {static_cast<std::uint32_t>(e.hash), e.offset}) {
+      for (int b = 0; b < 4; ++b) bytes += static_cast<char>(v >> (8 * b));
+    }
+  }
+  return bytes;
+}
+
+constexpr char kWorkedItems[] =
+    "Single line data item\r\nText item\r\nIndex item\r\nIcon LOGO\r\n";
+constexpr char kWorkedSort[] = "s = 0\r\nswap = 6\r\n";
+constexpr char kWorkedListing[] =
+    "\r\n\r\n"
+    "1,-2147214873,              94\r\n"
+    "2,-2147166457,              20\r\n"
+    "3,-2144976622,               0\r\n"
+    "4,-2138171273,               0\r\n"
+    "5,-2135696568,             134\r\n"
+    "6,-1912425129,              70\r\n";
+
+class DbcompRun : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = MakeTempDir(); }
+  void TearDown() override {
+    if (!session_.exited && session_.pid > 0) FinishPty(session_, 2000);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Put(const std::string& name, std::string_view bytes) {
+    WriteFileBytes(Path(name), bytes);
+  }
+  std::string Get(const std::string& name) const {
+    return ReadFileBytes(Path(name));
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Starts dbcomp and types `typed` and Enter at its prompt.
+  void StartAndType(const std::string& typed) {
+    StartPty(session_, kProgram, dir_);
+    ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+    TypeKeys(session_, typed + "\r");
+  }
+  // Waits for `text` on the screen, then presses Enter.
+  void EnterAfter(const std::string& text) {
+    ASSERT_TRUE(WaitForScreen(session_, text)) << session_.screen;
+    TypeKeys(session_, "\r");
+  }
+  int Finish() { return FinishPty(session_); }
+
+  std::string dir_;
+  PtySession session_;
+};
+
+TEST_F(DbcompRun, WorkedExampleCompletesWithTwoPauses) {
+  Put("FRUIT.DBL", kWorkedExample);
+  Put("LOGO.ICN", LogoIcon());
+  Put("FRUIT.IDX", std::string(200, 'o'));  // replaced by the shorter index
+  StartAndType("FRUIT");
+
+  // First pause: after the sort's result lines nothing more comes.
+  ASSERT_TRUE(WaitForScreen(session_, kWorkedSort)) << session_.screen;
+  EXPECT_FALSE(WaitForScreen(session_, "1,", 300));
+  EXPECT_FALSE(session_.exited);
+  TypeKeys(session_, "\r");
+  // Second pause: after the listing.
+  ASSERT_TRUE(WaitForScreen(session_, "6,-1912425129")) << session_.screen;
+  std::size_t shown = session_.screen.size();
+  EXPECT_FALSE(WaitForScreen(session_, "\n", 300, shown));
+  EXPECT_EQ(Get("FRUIT.IDX"), WorkedExampleIndex());  // written, still open
+  TypeKeys(session_, "\r");
+
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_EQ(session_.screen, DialogueFor("FRUIT", "FRUIT") + kWorkedItems +
+                                 kWorkedSort + "\r\n" + kWorkedListing +
+                                 "\r\n");
+  EXPECT_EQ(session_.out, "");
+  EXPECT_EQ(Get("FRUIT.DBS"), WorkedExampleData());
+  EXPECT_EQ(Get("FRUIT.IDX"), WorkedExampleIndex());
+  EXPECT_EQ(Get("FRUIT.DBL"), kWorkedExample);
+}
+
+TEST_F(DbcompRun, NamesFollowTheTypedBaseName) {
+  struct Case {
+    std::string typed, base;
+  } cases[] = {
+      {"ABC", "ABC"},
+      {"fruit", "fruit"},  // lower case stays lower case
+      {"ABCDEFGH", "ABCDEFGH"},
+      {"", ""},  // the names are the extensions alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("typed \"" + c.typed + "\"");
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    Put(c.base + ".DBL", ":K\r\nline\r\n");
+    session_ = PtySession{};
+    StartAndType(c.typed);
+    EnterAfter("swap = 1\r\n");
+    EnterAfter("1,");
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_EQ(session_.screen.substr(0, DialogueFor(c.typed, c.base).size()),
+              DialogueFor(c.typed, c.base));
+    EXPECT_EQ(Files(), (std::vector<std::string>{c.base + ".DBL",
+                                                 c.base + ".DBS",
+                                                 c.base + ".IDX"}));
+    EXPECT_EQ(Get(c.base + ".DBS"),
+              std::string("\0\0\0\x0D\0\1\0\0\x04line", 13));
+    EXPECT_EQ(Get(c.base + ".IDX").size(), 8u);
+  }
+}
+
+// A base name of more than 8 characters is refused after the echo lines:
+// no file is opened or created, so the source cannot be overwritten.
+TEST_F(DbcompRun, LongBaseNameRefused) {
+  struct Case {
+    std::string typed, base;
+  } cases[] = {
+      {"ABCDEFGHI", "ABCDEFGHI"},
+      {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL"},  // 12 characters kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    // What the cut names would be: the source's name is the data file's.
+    std::string cut = (c.base + ".DBL").substr(0, 12);
+    Put(cut, ":A\r\nsource\r\n");
+    session_ = PtySession{};
+    StartAndType(c.typed);
+    EXPECT_EQ(Finish(), 1);
+    EXPECT_EQ(session_.screen,
+              kDialogue + c.typed + "\r\n  Database filename : " + c.base +
+                  ".DBS\r\n  Index    filename : " + c.base + ".IDX\r\n" +
+                  "Base name longer than 8 characters: not compiled\r\n");
+    EXPECT_EQ(session_.out, "");
+    EXPECT_EQ(Files(), std::vector<std::string>{cut});
+    EXPECT_EQ(Get(cut), ":A\r\nsource\r\n");
+  }
+}
+
+TEST_F(DbcompRun, SourceCannotBeOpened) {
+  struct Case {
+    std::string typed;
+    int number;
+    std::string report;
+  } cases[] = {
+      {"MISSING", 2, "Runtime error 002 at 0010:0001.\r\n"},
+      {"no/x", 3, "Runtime error 003 at 0010:0001.\r\n"},
+      {"", 2, "Runtime error 002 at 0010:0001.\r\n"},  // looks for ".DBL"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    session_ = PtySession{};
+    StartAndType(c.typed);
+    EXPECT_EQ(Finish(), c.number);
+    EXPECT_EQ(session_.out, c.report);
+    EXPECT_EQ(session_.screen, DialogueFor(c.typed, c.typed));
+    EXPECT_TRUE(Files().empty());
+  }
+}
+
+// The index file cannot be created: the data file is complete.
+TEST_F(DbcompRun, IndexFileCannotBeCreated) {
+  Put("FRUIT.DBL", kWorkedExample);
+  Put("LOGO.ICN", LogoIcon());
+  std::filesystem::create_directory(Path("FRUIT.IDX"));
+  StartAndType("FRUIT");
+  EnterAfter(kWorkedSort);
+  EXPECT_EQ(Finish(), 5);
+  EXPECT_EQ(session_.out, "Runtime error 005 at 0013:0001.\r\n");
+  EXPECT_EQ(Get("FRUIT.DBS"), WorkedExampleData());
+  // The listing's two empty lines come before the file is created.
+  std::string tail = std::string(kWorkedSort) + "\r\n\r\n\r\n";
+  EXPECT_EQ(session_.screen.substr(session_.screen.size() - tail.size()), tail);
+}
+
+TEST_F(DbcompRun, ReadOnlyIndexFileWhenNotRoot) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  Put("FRUIT.DBL", kWorkedExample);
+  Put("LOGO.ICN", LogoIcon());
+  Put("FRUIT.IDX", "earlier index");
+  chmod(Path("FRUIT.IDX").c_str(), 0444);
+  StartAndType("FRUIT");
+  EnterAfter(kWorkedSort);
+  EXPECT_EQ(Finish(), 5);
+  EXPECT_EQ(session_.out, "Runtime error 005 at 0013:0001.\r\n");
+  EXPECT_EQ(Get("FRUIT.DBS"), WorkedExampleData());
+  EXPECT_EQ(Get("FRUIT.IDX"), "earlier index");
+}
+
+TEST_F(DbcompRun, DiskFullWhileWritingData) {
+  Put("FRUIT.DBL", kWorkedExample);
+  std::filesystem::create_symlink("/dev/full", Path("FRUIT.DBS"));
+  StartAndType("FRUIT");
+  EXPECT_EQ(Finish(), 101);
+  EXPECT_EQ(session_.out, "Runtime error 101 at 0011:0004.\r\n");
+  EXPECT_FALSE(FileExists(Path("FRUIT.IDX")));
+  // The item line of the record comes before its write.
+  EXPECT_EQ(session_.screen,
+            DialogueFor("FRUIT", "FRUIT") + "Single line data item\r\n");
+}
+
+// Failures of the compile pass keep the records written before them and
+// leave an earlier index file as it was.
+TEST_F(DbcompRun, CompilePassStopsKeepingEarlierRecords) {
+  std::string long_text;
+  for (int l = 0; l < 63; ++l) long_text += std::string(255, 't') + "\r\n";
+  struct Case {
+    const char* name;
+    std::string source;
+    int exit_code;
+    std::string out;
+    std::string last_screen_line;
+  } cases[] = {
+      {"missing icon", ":FIRST\r\nkept\r\n:NOICON\r\n>4 0\r\n:LAST\r\nx\r\n",
+       2, "Runtime error 002 at 0011:0007.\r\n", "Icon NOICON\r\n"},
+      {"record longer than the buffer",
+       ":FIRST\r\nkept\r\n:long\r\n>2 0\r\n" + long_text + ":LAST\r\nx\r\n", 1,
+       "",
+       "Record of key \"LONG\" longer than 16000 bytes: compilation "
+       "stopped\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("T.DBL", c.source);
+    Put("T.IDX", "earlier index");
+    std::filesystem::remove(Path("T.DBS"));
+    session_ = PtySession{};
+    StartAndType("T");
+    EXPECT_EQ(Finish(), c.exit_code);
+    EXPECT_EQ(session_.out, c.out);
+    EXPECT_EQ(Get("T.DBS"), std::string("\0\0\0\x0D\0\1\0\0\x04kept", 13));
+    EXPECT_EQ(Get("T.IDX"), "earlier index");
+    std::string& screen = session_.screen;
+    ASSERT_GE(screen.size(), c.last_screen_line.size());
+    EXPECT_EQ(screen.substr(screen.size() - c.last_screen_line.size()),
+              c.last_screen_line);
+  }
+}
+
+// Ctrl-C at the prompt and at each pause: "^C", exit 255, no report.
+TEST_F(DbcompRun, CtrlCEndsTheRun) {
+  Put("FRUIT.DBL", kWorkedExample);
+  Put("LOGO.ICN", LogoIcon());
+  struct Case {
+    const char* name;
+    int pauses_passed;  // -1: at the prompt
+  } cases[] = {{"prompt", -1}, {"first pause", 0}, {"second pause", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Path("FRUIT.DBS"));
+    std::filesystem::remove(Path("FRUIT.IDX"));
+    session_ = PtySession{};
+    StartPty(session_, kProgram, dir_);
+    ASSERT_TRUE(WaitForScreen(session_, kPrompt));
+    if (c.pauses_passed >= 0) {
+      TypeKeys(session_, "FRUIT\r");
+      ASSERT_TRUE(WaitForScreen(session_, kWorkedSort));
+    }
+    if (c.pauses_passed >= 1) {
+      TypeKeys(session_, "\r");
+      ASSERT_TRUE(WaitForScreen(session_, "6,-1912425129"));
+    }
+    std::size_t before = session_.screen.size();
+    TypeKeys(session_, "\x03");
+    EXPECT_EQ(Finish(), 255);
+    EXPECT_EQ(session_.screen.substr(before), "^C\r\n");
+    EXPECT_EQ(session_.out, "");
+    if (c.pauses_passed < 0) {
+      EXPECT_FALSE(FileExists(Path("FRUIT.DBS")));
+    } else {
+      EXPECT_EQ(Get("FRUIT.DBS"), WorkedExampleData());
+    }
+    if (c.pauses_passed == 1) {
+      EXPECT_EQ(Get("FRUIT.IDX"), WorkedExampleIndex());
+    } else {
+      EXPECT_FALSE(FileExists(Path("FRUIT.IDX")));
+    }
+  }
+}
+
+}  // namespace
