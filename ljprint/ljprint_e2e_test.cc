@@ -188,6 +188,10 @@ TEST(LjprintEndToEndTest, PrinterMayBeAFifo) {
   bool prompted = WaitForScreen(session, "Source file name : ");
   TypeKeys(session, "text\r");
   int code = FinishPty(session);
+  // Should the program never have opened the FIFO, this lets the reader's
+  // open return (it fails harmlessly once the reader is done).
+  int unblock = open((dir + "/LPT1").c_str(), O_WRONLY | O_NONBLOCK);
+  if (unblock >= 0) close(unblock);
   reader.join();
   EXPECT_TRUE(prompted);
   EXPECT_EQ(code, 0);

@@ -27,13 +27,13 @@ struct PrintRun {
   InputLine line;
 };
 
-// Static: the text buffer is too big for the stack frame, and the program
-// uses no heap.
-PrintRun run;
-
 }  // namespace
 
 int main() {
+  // Static: the text buffer is too big for a stack frame, and the program
+  // uses no heap.
+  static PrintRun run;
+
   // The printer is opened before anything is shown; a failure to open it
   // is reported after the screen has been cleared.
   OpenPrinter(run.printer, "LPT1");
