@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr char kProgram[] = DBCOMP_PROGRAM;
+constexpr char kExamples[] = DBCOMP_EXAMPLES;
 
 constexpr char kDialogue[] =
     "\x1b[2J\x1b[H"
@@ -368,6 +371,62 @@ TEST_F(DbcompRun, CtrlCEndsTheRun) {
     } else {
       EXPECT_FALSE(FileExists(Path("FRUIT.IDX")));
     }
+  }
+}
+
+// The bundled example compiles as the README's set-up command runs it,
+// and uses every record kind.
+TEST_F(DbcompRun, BundledExample) {
+  std::filesystem::remove_all(dir_);
+  std::filesystem::copy(kExamples, dir_);
+  StartAndType("FRUIT");
+  EnterAfter("swap = ");
+  EnterAfter("14,");
+  ASSERT_EQ(Finish(), 0) << session_.screen;
+  EXPECT_NE(session_.screen.find(
+                "\r\n\r\nSingle line data item\r\nText item\r\nIndex item\r\n"
+                "Icon LOGO\r\nSingle line data item\r\nText item\r\n"
+                "Single line data item\r\ns = "),
+            std::string::npos)
+      << session_.screen;
+
+  // Records back to back, each Length its own bytes; the kinds, as
+  // (Type, Lines > 0, Length > 8).
+  std::string data = Get("FRUIT.DBS");
+  std::set<std::uint32_t> starts;
+  std::set<std::string> kinds;
+  std::size_t at = 0;
+  while (at + 8 <= data.size()) {
+    starts.insert(static_cast<std::uint32_t>(at));
+    auto byte = [&](std::size_t i) {
+      return static_cast<unsigned char>(data[at + i]);
+    };
+    std::size_t length = byte(3) | byte(4) << 8;
+    int lines = byte(5) | byte(6) << 8;
+    ASSERT_GE(length, 8u);
+    kinds.insert(std::to_string(byte(0)) + (lines > 0 ? "L" : "") +
+                 (length > 8 ? "B" : ""));
+    at += length;
+  }
+  EXPECT_EQ(at, data.size());
+  EXPECT_EQ(kinds, (std::set<std::string>{"0", "0LB", "1B", "2LB", "3LB",
+                                          "4B", "5LB"}));
+
+  // Index records in ascending order, each leading to a record.
+  std::string index = Get("FRUIT.IDX");
+  ASSERT_EQ(index.size(), 14u * 8);
+  std::int32_t previous = INT32_MIN;
+  for (std::size_t r = 0; r < index.size(); r += 8) {
+    std::uint32_t v[2] = {0, 0};
+    for (int f = 0; f < 2; ++f) {
+      for (int b = 3; b >= 0; --b) {
+        v[f] = v[f] << 8 | static_cast<unsigned char>(index[r + 4 * f + b]);
+      }
+    }
+    std::int32_t hash = static_cast<std::int32_t>(v[0]);
+    EXPECT_LE(previous, hash);
+    previous = hash;
+    EXPECT_EQ(starts.count(v[1]), 1u) << v[1];
   }
 }
 
