@@ -1,0 +1,185 @@
+#include "dbfind/check.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+#include "dbfind/test_support.h"
+
+namespace {
+
+struct CheckResult {
+  std::uint64_t problems;
+  std::string text;
+};
+
+CheckResult Check(const TestDatabase& built) {
+  TempDatabase t = WriteTempDatabase(built);
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, t.base, db);
+  std::uint64_t problems = CheckDatabase(out, db, "FRUIT");
+  CloseDatabase(db);
+  return {problems, WithoutDir(out.text, t.dir)};
+}
+
+void SetEntryOffset(TestDatabase& db, int entry, std::uint32_t offset) {
+  for (int i = 0; i < 4; ++i) {
+    db.index[entry * 8 + 4 + i] = static_cast<char>(offset >> (8 * i));
+  }
+}
+
+TEST(CheckTest, SoundDatabasesPass) {
+  EXPECT_EQ(Check(BuildTestDatabase(FruitRecords())).text,
+            "FRUIT: sound: 6 index entries, 5 records, 142 bytes of data\n");
+  EXPECT_EQ(Check({"", "", {}}).text,
+            "FRUIT: sound: 0 index entries, 0 records, 0 bytes of data\n");
+  CheckResult big = Check(BuildTestDatabase(GeneratedRecords(15000)));
+  EXPECT_EQ(big.problems, 0u) << big.text.substr(0, 2000);
+}
+
+// The sorted index of the example: LOGO, PEAR, APPLE, FRUIT, EMPTY, FRUITS
+// (KeyOffsets 94, 20, 0, 0, 134, 70).
+TEST(CheckTest, DamagedCopiesFailWithEveryProblemAndItsOffset) {
+  const TestDatabase sound = BuildTestDatabase(FruitRecords());
+  struct Case {
+    const char* name;
+    TestDatabase db;
+    std::vector<std::string> lines;  // every problem line, in order
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* name, auto damage,
+                 std::vector<std::string> lines) {
+    Case c{name, sound, std::move(lines)};
+    damage(c.db);
+    cases.push_back(std::move(c));
+  };
+  add("a byte changed in a Length",
+      [](TestDatabase& db) { db.data[23] = 51; },
+      {"FRUIT.DBS: offset 70: 1 bytes after the last ShortString of the "
+       "record at 20 (Length 51)",
+       "FRUIT.IDX: offset 40: KeyOffset 70 is not the start of a record: it "
+       "falls inside the record at 20 (Length 51)",
+       "FRUIT.DBS: offset 71: record Length 0 is less than the 8 bytes of its "
+       "header",
+       "FRUIT.IDX: offset 0: KeyOffset 94 cannot be checked: it is at or after "
+       "offset 71 of FRUIT.DBS, where the chain of records breaks",
+       "FRUIT.IDX: offset 32: KeyOffset 134 cannot be checked: it is at or "
+       "after offset 71 of FRUIT.DBS, where the chain of records breaks"});
+  add("a Length below 8", [](TestDatabase& db) { db.data[137] = 7; },
+      {"FRUIT.DBS: offset 134: record Length 7 is less than the 8 bytes of "
+       "its header",
+       "FRUIT.IDX: offset 32: KeyOffset 134 cannot be checked: it is at or "
+       "after offset 134 of FRUIT.DBS, where the chain of records breaks"});
+  add("a truncated data file", [](TestDatabase& db) { db.data.resize(130); },
+      {"FRUIT.IDX: offset 32: KeyOffset 134 is past the end of FRUIT.DBS "
+       "(size 130)",
+       "FRUIT.DBS: offset 94: record Length 40 runs past the end of the file "
+       "(size 130)",
+       "FRUIT.IDX: offset 0: KeyOffset 94 cannot be checked: it is at or "
+       "after offset 94 of FRUIT.DBS, where the chain of records breaks"});
+  add("a data file cut in a header",
+      [](TestDatabase& db) { db.data.resize(139); },
+      {"FRUIT.DBS: offset 134: the last 5 bytes are too few for a record "
+       "header",
+       "FRUIT.IDX: offset 32: KeyOffset 134 cannot be checked: it is at or "
+       "after offset 134 of FRUIT.DBS, where the chain of records breaks"});
+  add("an index cut inside an entry",
+      [](TestDatabase& db) { db.index.resize(45); },
+      {"FRUIT.IDX: offset 40: 5 bytes after the last whole entry: the size 45 "
+       "is not a multiple of 8",
+       "FRUIT.DBS: offset 70: no index entry leads to the record at 70"});
+  add("an index cut by a whole entry",
+      [](TestDatabase& db) { db.index.resize(40); },
+      {"FRUIT.DBS: offset 70: no index entry leads to the record at 70"});
+  add("two index entries swapped",
+      [](TestDatabase& db) {
+        std::string first = db.index.substr(0, 8);
+        db.index.replace(0, 8, db.index.substr(8, 8));
+        db.index.replace(8, 8, first);
+      },
+      {"FRUIT.IDX: offset 8: KeyHash -2147214873 is less than the KeyHash "
+       "-2147166457 of the entry before it"});
+  add("an offset into the middle of a record",
+      [](TestDatabase& db) { SetEntryOffset(db, 1, 25); },
+      {"FRUIT.DBS: offset 20: no index entry leads to the record at 20",
+       "FRUIT.IDX: offset 8: KeyOffset 25 is not the start of a record: it "
+       "falls inside the record at 20 (Length 50)"});
+  add("an offset into the last record",
+      [](TestDatabase& db) { SetEntryOffset(db, 4, 140); },
+      {"FRUIT.DBS: offset 134: no index entry leads to the record at 134",
+       "FRUIT.IDX: offset 32: KeyOffset 140 is not the start of a record: it "
+       "falls inside the record at 134 (Length 8)"});
+  add("an index pointing past the data file",
+      [](TestDatabase& db) { SetEntryOffset(db, 0, 142); },
+      {"FRUIT.IDX: offset 0: KeyOffset 142 is past the end of FRUIT.DBS "
+       "(size 142)",
+       "FRUIT.DBS: offset 94: no index entry leads to the record at 94"});
+  add("a ShortString running past its record",
+      [](TestDatabase& db) { db.data[8] = 12; },
+      {"FRUIT.DBS: offset 8: a ShortString of 12 characters runs past the end "
+       "of the record at 0 (Length 20)"});
+  add("an empty data file", [](TestDatabase& db) { db.data.clear(); },
+      {"FRUIT.IDX: offset 0: KeyOffset 94 is past the end of FRUIT.DBS (size 0)",
+       "FRUIT.IDX: offset 8: KeyOffset 20 is past the end of FRUIT.DBS (size 0)",
+       "FRUIT.IDX: offset 16: KeyOffset 0 is past the end of FRUIT.DBS (size 0)",
+       "FRUIT.IDX: offset 24: KeyOffset 0 is past the end of FRUIT.DBS (size 0)",
+       "FRUIT.IDX: offset 32: KeyOffset 134 is past the end of FRUIT.DBS (size "
+       "0)",
+       "FRUIT.IDX: offset 40: KeyOffset 70 is past the end of FRUIT.DBS (size "
+       "0)"});
+  add("an empty index", [](TestDatabase& db) { db.index.clear(); },
+      {"FRUIT.DBS: offset 0: no index entry leads to the record at 0",
+       "FRUIT.DBS: offset 20: no index entry leads to the record at 20",
+       "FRUIT.DBS: offset 70: no index entry leads to the record at 70",
+       "FRUIT.DBS: offset 94: no index entry leads to the record at 94",
+       "FRUIT.DBS: offset 134: no index entry leads to the record at 134"});
+  add("an index item's Words changed", [](TestDatabase& db) { db.data[72] = 4; },
+      {"FRUIT.DBS: offset 72: the index item holds 3 words, but Words is 4 "
+       "(not 3)"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckResult r = Check(c.db);
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + "\n";
+    expected += "FRUIT: " + std::to_string(c.lines.size()) +
+                (c.lines.size() == 1 ? " problem\n" : " problems\n");
+    EXPECT_EQ(r.text, expected);
+    EXPECT_EQ(r.problems, c.lines.size());
+  }
+}
+
+// Garbage of every kind is reported, never read past: run under the
+// sanitizers this catches any read outside a buffer.
+TEST(CheckTest, GarbageIsReportedWithoutCrashing) {
+  std::mt19937 random(11);
+  const TestDatabase sound = BuildTestDatabase(FruitRecords());
+  for (int round = 0; round < 300; ++round) {
+    TestDatabase db = sound;
+    if (round % 3 == 0) {
+      db.data.resize(random() % 400);
+      for (char& c : db.data) c = static_cast<char>(random());
+      db.index.resize(random() % 100);
+      for (char& c : db.index) c = static_cast<char>(random());
+    } else {
+      for (int flips = 1 + round % 4; flips > 0; --flips) {
+        std::string& file = random() % 2 ? db.data : db.index;
+        file[random() % file.size()] = static_cast<char>(random());
+      }
+    }
+    CheckResult r = Check(db);
+    EXPECT_NE(r.text.find("FRUIT: "), std::string::npos);
+  }
+}
+
+TEST(CheckTest, MissingFilesCannotBeRead) {
+  std::string dir = MakeTempDir();
+  Output out = KeptOutput();
+  Database db;
+  EXPECT_EXIT(OpenDatabase(out, dir + "/NONE", db), testing::ExitedWithCode(2),
+              "^dbfind: .*/NONE.IDX: No such file or directory\n$");
+  WriteFileBytes(dir + "/HALF.IDX", "");
+  EXPECT_EXIT(OpenDatabase(out, dir + "/HALF", db), testing::ExitedWithCode(2),
+              "^dbfind: .*/HALF.DBS: No such file or directory\n$");
+}
+
+}  // namespace

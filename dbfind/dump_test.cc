@@ -1,0 +1,81 @@
+#include "dbfind/dump.h"
+
+#include <gtest/gtest.h>
+
+#include "dbfind/test_support.h"
+
+namespace {
+
+std::string Dump(const TestDatabase& built, bool hex = false) {
+  TempDatabase t = WriteTempDatabase(built);
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, t.base, db);
+  DumpDatabase(out, db, hex);
+  CloseDatabase(db);
+  return WithoutDir(out.text, t.dir);
+}
+
+TEST(DumpTest, EveryRecordInFileOrderWithItsKeyHashes) {
+  EXPECT_EQ(Dump(BuildTestDatabase(FruitRecords())),
+            "record at 0: Type 0, Param 0, Words 0, Length 20, Lines 1\n"
+            "  KeyHash: -2144976622, -2138171273\n"
+            "  line 1: \"A red fruit\"\n"
+            "record at 20: Type 2, Param 7, Words 1, Length 50, Lines 2\n"
+            "  KeyHash: -2147166457\n"
+            "  word 1: \"GREEN\"\n"
+            "  line 1: \"Pears grow on trees.\"\n"
+            "  line 2: \"Ripe in autumn\"\n"
+            "record at 70: Type 1, Param 0, Words 3, Length 24, Lines 0\n"
+            "  KeyHash: -1912425129\n"
+            "  word 1: \"apple\"\n"
+            "  word 2: \"pear\"\n"
+            "  word 3: \"plum\"\n"
+            "record at 94: Type 4, Param 0, Words 0, Length 40, Lines 0\n"
+            "  KeyHash: -2147214873\n"
+            "  icon: 32 bytes\n"
+            "record at 134: Type 0, Param 0, Words 0, Length 8, Lines 0 "
+            "(header only)\n"
+            "  KeyHash: -2135696568\n"
+            "5 records, 142 bytes, 6 index entries\n");
+}
+
+TEST(DumpTest, EntriesThatLeadNowhereAreShownAsStray) {
+  TestDatabase built = BuildTestDatabase(
+      {{{"A"}, SingleLineRecord("a")}, {{}, SingleLineRecord("b")}});
+  PutLittleEndian32(built.index, 0x7FFFFFFF);  // into the first record
+  PutLittleEndian32(built.index, 3);
+  PutLittleEndian32(built.index, 0x7FFFFFFF);  // past the end
+  PutLittleEndian32(built.index, 99);
+  EXPECT_EQ(Dump(built),
+            "record at 0: Type 0, Param 0, Words 0, Length 10, Lines 1\n"
+            "  KeyHash: -2147483646\n"
+            "  line 1: \"a\"\n"
+            "stray index entry at FRUIT.IDX offset 8: KeyHash 2147483647, "
+            "KeyOffset 3 falls inside the record before\n"
+            "record at 10: Type 0, Param 0, Words 0, Length 10, Lines 1\n"
+            "  KeyHash: none (no index entry leads to this record)\n"
+            "  line 1: \"b\"\n"
+            "stray index entry at FRUIT.IDX offset 16: KeyHash 2147483647, "
+            "KeyOffset 99 is past the end of the data\n"
+            "2 records, 20 bytes, 3 index entries\n");
+}
+
+TEST(DumpTest, AnEmptyDatabaseDumpsToItsSummary) {
+  EXPECT_EQ(Dump({"", "", {}}), "0 records, 0 bytes, 0 index entries\n");
+}
+
+TEST(DumpTest, ADamagedRecordEndsTheDumpAfterTheRecordsBeforeIt) {
+  TestDatabase built = BuildTestDatabase(FruitRecords());
+  built.data[23] = 2;  // PEAR's Length 50 becomes 2
+  TempDatabase t = WriteTempDatabase(built);
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, t.base, db);
+  EXPECT_EXIT(DumpDatabase(out, db, false), testing::ExitedWithCode(2),
+              "^dbfind: .*FRUIT.DBS: offset 20: record Length 2 is less than "
+              "the 8 bytes of its header");
+  CloseDatabase(db);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include "dbfind/lookup.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+
+#include "dbfind/test_support.h"
+
+namespace {
+
+TEST(LookupTest, ArgumentsAreScannedAsKeyLineWords) {
+  struct Case {
+    const char* argument;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"apple", {"APPLE"}},
+      {"Apple", {"APPLE"}},
+      {"", {""}},                           // the empty word
+      {"  ,;/ ", {""}},                     // separators only: also empty
+      {"apple,fruit", {"APPLE", "FRUIT"}},  // each word on its own
+      {" two  words ", {"TWO", "WORDS"}},
+      {"tab\tin", {"TAB\tIN"}},             // a tab does not separate
+      {"abcdefghijklmnopqrstuvwxyz", {"ABCDEFGHIJKLMNOPQRST"}},
+      {"\xE9t\xE9", {"\xE9T\xE9"}},         // only a to z change case
+  };
+  for (const Case& c : cases) {
+    WordList words;
+    int n = ScanQueryWords(c.argument, words);
+    std::vector<std::string> got;
+    for (int i = 1; i <= n; ++i) got.emplace_back(words.word(i).view());
+    EXPECT_EQ(got, c.words) << c.argument;
+  }
+}
+
+TEST(LookupTest, ALongArgumentKeepsTwentyWords) {
+  std::string argument;
+  for (int i = 0; i < 25; ++i) argument += "w" + std::to_string(i) + " ";
+  WordList words;
+  EXPECT_EQ(ScanQueryWords(argument, words), 20);
+  EXPECT_EQ(words.word(20).view(), "W19");
+}
+
+TEST(LookupTest, BinarySearchReadsLogarithmicallyManyEntries) {
+  TestDatabase built = BuildTestDatabase(GeneratedRecords(15000));
+  TempDatabase t = WriteTempDatabase(built);
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, t.base, db);
+  ASSERT_EQ(db.index.entry_count, 15000u);
+  for (std::uint32_t k = 0; k < 15000; k += 97) {
+    db.index.reads = 0;
+    KeyRun run = FindKeyRun(out, db.index, HashKeyWord("K" + GeneratedKey(k)));
+    EXPECT_EQ(run.count, 1u);
+    EXPECT_LE(db.index.reads, 2u * 14 + 1);  // log2(15000) < 14
+  }
+  db.index.reads = 0;
+  EXPECT_EQ(FindKeyRun(out, db.index, HashKeyWord("NOKEY")).count, 0u);
+  EXPECT_LE(db.index.reads, 15u);
+  CloseDatabase(db);
+}
+
+TEST(LookupTest, RunsAreFoundAtTheEndsOfTheSignedRange) {
+  std::string index;
+  const std::int32_t hashes[] = {INT_MIN, INT_MIN, -1, 0, 0, 0, 5, INT_MAX};
+  for (std::int32_t h : hashes) {
+    PutLittleEndian32(index, static_cast<std::uint32_t>(h));
+    PutLittleEndian32(index, 0);
+  }
+  TempDatabase t = WriteTempDatabase({"", index, {}});
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, t.base, db);
+  struct Case {
+    std::int32_t hash;
+    std::uint64_t first, count;
+  } cases[] = {{INT_MIN, 0, 2}, {-1, 2, 1}, {0, 3, 3},      {5, 6, 1},
+               {INT_MAX, 7, 1}, {1, 6, 0},  {INT_MIN + 1, 2, 0}};
+  for (const Case& c : cases) {
+    KeyRun run = FindKeyRun(out, db.index, c.hash);
+    EXPECT_EQ(run.count, c.count) << c.hash;
+    if (c.count > 0) {
+      EXPECT_EQ(run.first, c.first) << c.hash;
+    }
+  }
+  CloseDatabase(db);
+}
+
+struct LookUpResult {
+  bool found;
+  std::string text;
+};
+
+LookUpResult LookUp(const std::vector<TestRecord>& records,
+                    std::string_view word, bool hex = false) {
+  TempDatabase t = WriteTempDatabase(BuildTestDatabase(records));
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, t.base, db);
+  db.data.reads = 0;
+  bool found = LookUpWord(out, db, word, hex);
+  CloseDatabase(db);
+  return {found, out.text};
+}
+
+TEST(LookupTest, AWordLeadsToItsRecordDecoded) {
+  LookUpResult r = LookUp(FruitRecords(), "PEAR");
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(r.text,
+            "\"PEAR\": KeyHash -2147166457, 1 record\n"
+            "record at 20: Type 2, Param 7, Words 1, Length 50, Lines 2\n"
+            "  word 1: \"GREEN\"\n"
+            "  line 1: \"Pears grow on trees.\"\n"
+            "  line 2: \"Ripe in autumn\"\n");
+  EXPECT_EQ(LookUp(FruitRecords(), "FRUIT").text,
+            "\"FRUIT\": KeyHash -2138171273, 1 record\n"
+            "record at 0: Type 0, Param 0, Words 0, Length 20, Lines 1\n"
+            "  line 1: \"A red fruit\"\n");
+}
+
+TEST(LookupTest, AMissingWordIsNotFound) {
+  LookUpResult r = LookUp(FruitRecords(), "PEACH");
+  EXPECT_FALSE(r.found);
+  EXPECT_EQ(r.text, "\"PEACH\": KeyHash -2143774289, not found\n");
+  EXPECT_FALSE(LookUp({}, "").found);  // an empty database
+}
+
+TEST(LookupTest, ARunLeadingToSeveralRecordsSaysSo) {
+  // A1 and AB share a KeyHash; APPLE is the key of two records.
+  std::vector<TestRecord> records = {
+      {{"A1"}, SingleLineRecord("one")},
+      {{"APPLE", "APPLE"}, SingleLineRecord("two")},
+      {{"AB", "APPLE"}, SingleLineRecord("three")},
+  };
+  LookUpResult r = LookUp(records, "AB");
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(r.text,
+            "\"AB\": KeyHash -2147483594, 2 records (more than one record has "
+            "this KeyHash: different words can share it)\n"
+            "record at 0: Type 0, Param 0, Words 0, Length 12, Lines 1\n"
+            "  line 1: \"one\"\n"
+            "record at 24: Type 0, Param 0, Words 0, Length 14, Lines 1\n"
+            "  line 1: \"three\"\n");
+  // The record with APPLE twice on its key line is printed once.
+  r = LookUp(records, "APPLE");
+  EXPECT_NE(r.text.find(", 2 records"), std::string::npos);
+  EXPECT_NE(r.text.find("record at 12:"), std::string::npos);
+  EXPECT_EQ(r.text.find("record at 12:"), r.text.rfind("record at 12:"));
+}
+
+TEST(LookupTest, IconBytesAreCountedOrDumped) {
+  EXPECT_NE(LookUp(FruitRecords(), "LOGO").text.find("  icon: 32 bytes\n"),
+            std::string::npos);
+  EXPECT_NE(LookUp(FruitRecords(), "LOGO", true)
+                .text.find("    0010  a5 a5 a5 a5"),
+            std::string::npos);
+}
+
+TEST(LookupTest, ADamagedRecordEndsTheRunNamingFileAndOffset) {
+  TestDatabase built = BuildTestDatabase(FruitRecords());
+  struct Case {
+    const char* name;
+    TestDatabase db;
+    const char* message;
+  } cases[] = {
+      {"index past the data", built,
+       "offset 134: the offset is at or past the end of the file \\(size "
+       "134\\)"},
+      {"ShortString past its record", built,
+       "offset 8: a ShortString of 200 characters runs past the end of the "
+       "record at 0 \\(Length 20\\) \\(reached from .*FRUIT.IDX offset 16;"},
+      {"truncated data", built, "offset 20: record Length 50 runs past the end"},
+  };
+  cases[0].db.data.resize(134);  // EMPTY's record is gone
+  cases[1].db.data[8] = static_cast<char>(200);
+  cases[2].db.data.resize(60);
+  const char* words[] = {"EMPTY", "APPLE", "PEAR"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    TempDatabase t = WriteTempDatabase(cases[i].db);
+    Output out = KeptOutput();
+    Database db;
+    OpenDatabase(out, t.base, db);
+    EXPECT_EXIT(LookUpWord(out, db, words[i], false),
+                testing::ExitedWithCode(2),
+                std::string("^dbfind: .*FRUIT.DBS: ") + cases[i].message);
+    CloseDatabase(db);
+  }
+}
+
+TEST(LookupTest, ALookupReadsOnlyWhatItPrints) {
+  TestDatabase built = BuildTestDatabase(GeneratedRecords(15000));
+  TempDatabase t = WriteTempDatabase(built);
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, t.base, db);
+  db.data.reads = 0;
+  EXPECT_TRUE(LookUpWord(out, db, "K" + GeneratedKey(1234), false));
+  EXPECT_LE(db.data.reads, 2u);  // the header, then the record
+  EXPECT_LE(db.data.window_length, 8u + 300u);
+  CloseDatabase(db);
+}
+
+}  // namespace
