@@ -33,18 +33,18 @@ constexpr const char kHelp[] =
     "not found or a check that failed, 2 bad usage or a file that cannot\n"
     "be read.\n";
 
-[[noreturn]] void FailUsage(Run& run, const std::string& message) {
+[[noreturn]] void FailUsage(FindRun& run, const std::string& message) {
   Fail(run.out, "usage", message + " (dbfind --help shows the usage)");
 }
 
-void SetMode(Run& run, Mode mode) {
+void SetMode(FindRun& run, Mode mode) {
   if (run.options.mode != Mode::kLookUp) {
     FailUsage(run, "--dump and --check go alone");
   }
   run.options.mode = mode;
 }
 
-int LookUpWords(Run& run) {
+int LookUpWords(FindRun& run) {
   bool all_found = true;
   bool first = true;
   for (const std::string& argument : run.options.words) {
@@ -63,7 +63,7 @@ int LookUpWords(Run& run) {
 
 }  // namespace
 
-void ParseCommandLine(Run& run, const std::vector<std::string>& arguments) {
+void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
   Options& options = run.options;
   std::size_t i = 1;
   for (; i < arguments.size(); ++i) {
@@ -106,7 +106,7 @@ void ParseCommandLine(Run& run, const std::vector<std::string>& arguments) {
   }
 }
 
-int RunDbfind(Run& run, const std::vector<std::string>& arguments) {
+int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
   ParseCommandLine(run, arguments);
   int code = kExitDone;
   switch (run.options.mode) {

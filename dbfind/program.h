@@ -19,7 +19,7 @@ struct Options {
 };
 
 // The state of one run, owned by main.
-struct Run {
+struct FindRun {
   Output out;
   Options options;
   Database db;
@@ -28,9 +28,9 @@ struct Run {
 // Reads the options and operands; bad usage ends the run (exit code 2).
 // Options come before the operands; "--" ends them, so that a word may
 // begin with "-".
-void ParseCommandLine(Run& run, const std::vector<std::string>& arguments);
+void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments);
 
 // Does what the options ask and returns the exit code: 0 done (every word
 // found, or both files sound), 1 a word not found or a check that failed,
 // 2 (through Fail) bad usage or a file that cannot be read.
-int RunDbfind(Run& run, const std::vector<std::string>& arguments);
+int RunDbfind(FindRun& run, const std::vector<std::string>& arguments);

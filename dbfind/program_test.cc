@@ -1,0 +1,187 @@
+#include "dbfind/program.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "dbfind/test_support.h"
+
+namespace {
+
+FindRun ParsedRun(const std::vector<std::string>& arguments) {
+  FindRun run;
+  run.out.fd = -1;
+  ParseCommandLine(run, arguments);
+  return run;
+}
+
+TEST(ProgramTest, CommandLinesAreRead) {
+  FindRun r = ParsedRun({"dbfind", "FRUIT", "apple", "pear"});
+  EXPECT_EQ(r.options.mode, Mode::kLookUp);
+  EXPECT_EQ(r.options.base, "FRUIT");
+  EXPECT_EQ(r.options.words, (std::vector<std::string>{"apple", "pear"}));
+  EXPECT_FALSE(r.options.hex);
+
+  r = ParsedRun({"dbfind", "-x", "--dump", "db/FRUIT"});
+  EXPECT_EQ(r.options.mode, Mode::kDump);
+  EXPECT_TRUE(r.options.hex);
+  EXPECT_EQ(r.options.base, "db/FRUIT");
+
+  r = ParsedRun({"dbfind", "--check", "FRUIT"});
+  EXPECT_EQ(r.options.mode, Mode::kCheck);
+
+  // Options end at the first operand or at "--".
+  r = ParsedRun({"dbfind", "FRUIT", "-x"});
+  EXPECT_EQ(r.options.words, std::vector<std::string>{"-x"});
+  EXPECT_FALSE(r.options.hex);
+  r = ParsedRun({"dbfind", "--", "-NAME", "-", ""});
+  EXPECT_EQ(r.options.base, "-NAME");
+  EXPECT_EQ(r.options.words, (std::vector<std::string>{"-", ""}));
+
+  EXPECT_EQ(ParsedRun({"dbfind", "--help", "--bogus"}).options.mode,
+            Mode::kHelp);
+  EXPECT_EQ(ParsedRun({"dbfind", "--version"}).options.mode, Mode::kVersion);
+}
+
+TEST(ProgramTest, BadUsageEndsTheRunWithCode2) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"dbfind"}, "NAME is missing"},
+      {{"dbfind", "-x"}, "NAME is missing"},
+      {{"dbfind", "FRUIT"}, "no WORD to look up"},
+      {{"dbfind", "-q", "FRUIT", "A"}, "unknown option -q"},
+      {{"dbfind", "--dump", "FRUIT", "A"}, "--dump and --check take NAME alone"},
+      {{"dbfind", "--dump", "--check", "FRUIT"}, "--dump and --check go alone"},
+      {{"dbfind", "-x", "--check", "FRUIT"}, "-x does not go with --check"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(ParsedRun(c.arguments), testing::ExitedWithCode(2),
+                std::string("^dbfind: usage: ") + c.message +
+                    " \\(dbfind --help shows the usage\\)\n$");
+  }
+}
+
+struct ProgramResult {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built dbfind with `arguments`, collecting its standard output
+// and standard error apart.
+ProgramResult RunProgram(const std::vector<std::string>& arguments) {
+  int out_pipe[2], err_pipe[2];
+  EXPECT_EQ(pipe(out_pipe), 0);
+  EXPECT_EQ(pipe(err_pipe), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    std::vector<char*> argv;
+    std::string program = DBFIND_PROGRAM;
+    argv.push_back(program.data());
+    for (const std::string& a : arguments) {
+      argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  ProgramResult result;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  int open_fds = 2;
+  while (open_fds > 0 && poll(fds, 2, 10000) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char bytes[4096];
+      ssize_t n = read(fds[i].fd, bytes, sizeof bytes);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      } else {
+        (i == 0 ? result.out : result.err).append(bytes, n);
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
+  TestDatabase sound = BuildTestDatabase(FruitRecords());
+  TempDatabase t = WriteTempDatabase(sound);
+  TestDatabase damaged = sound;
+  damaged.data.resize(100);
+  TempDatabase bad = WriteTempDatabase(damaged);
+
+  ProgramResult r = RunProgram({"--help"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.rfind("usage: dbfind [-x] NAME WORD...\n", 0), 0u);
+  EXPECT_EQ(r.err, "");
+
+  r = RunProgram({"--version"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "dbfind 1.0\n");
+
+  r = RunProgram({t.base, "apple", "Fruits"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("\"APPLE\": KeyHash -2144976622, 1 record\n", 0), 0u);
+  EXPECT_NE(r.out.find("\n\n\"FRUITS\": KeyHash -1912425129, 1 record\n"),
+            std::string::npos);
+
+  r = RunProgram({t.base, "pear,peach"});  // two words in one argument
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("\"PEAR\": KeyHash -2147166457, 1 record\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\"PEACH\": KeyHash -2143774289, not found\n"),
+            std::string::npos);
+
+  r = RunProgram({"-x", "--dump", t.base});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("5 records, 142 bytes, 6 index entries\n"),
+            std::string::npos);
+
+  r = RunProgram({"--check", t.base});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, t.base + ": sound: 6 index entries, 5 records, 142 bytes "
+                            "of data\n");
+
+  r = RunProgram({"--check", bad.base});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(bad.base + ": 3 problems\n"), std::string::npos)
+      << r.out;
+
+  r = RunProgram({bad.base, "EMPTY"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "\"EMPTY\": KeyHash -2135696568, 1 record\n");
+  EXPECT_EQ(r.err, "dbfind: " + bad.base + ".DBS: offset 134: the offset is "
+                   "at or past the end of the file (size 100) (reached from " +
+                   bad.base + ".IDX offset 32; dbfind --check tells more)\n");
+
+  r = RunProgram({"--check", t.dir + "/NONE"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "dbfind: " + t.dir + "/NONE.IDX: No such file or directory\n");
+
+  r = RunProgram({"--check", t.dir});  // a directory is no database
+  EXPECT_EQ(r.code, 2);
+
+  r = RunProgram({"-x"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("dbfind: usage: NAME is missing"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Round trips through the built compiler: sources compiled by dbcomp under
+// a pseudo-terminal, then every key word looked up.
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+#include "dbfind/check.h"
+#include "dbfind/lookup.h"
+#include "dbfind/test_support.h"
+
+#ifdef DBCOMP_PROGRAM
+
+namespace {
+
+// Compiles DIR/NAME.DBL with dbcomp, answering its prompt and both pauses.
+void Compile(const std::string& dir, const std::string& name) {
+  PtySession session;
+  StartPty(session, DBCOMP_PROGRAM, dir);
+  ASSERT_TRUE(WaitForScreen(session, "  Source   filename : "))
+      << session.screen;
+  TypeKeys(session, name + "\r");
+  ASSERT_TRUE(WaitForScreen(session, "swap = ", 60000)) << session.screen;
+  std::size_t after_sort = session.screen.find("swap = ");
+  ASSERT_TRUE(WaitForScreen(session, "\r\n", 5000, after_sort));
+  TypeKeys(session, "\r");
+  // The listing ends with the last entry's line; the index file is closed
+  // once the second Enter is read, which the console reads byte by byte.
+  TypeKeys(session, "\r");
+  ASSERT_EQ(FinishPty(session, 60000), 0) << session.screen;
+}
+
+// The key lines of a source whose records are all compiled, in order, as
+// the words they enter.
+std::vector<std::vector<std::string>> KeyLines(const std::string& source) {
+  std::vector<std::vector<std::string>> lines;
+  std::size_t start = 0;
+  while (start < source.size()) {
+    std::size_t end = source.find('\r', start);
+    if (end == std::string::npos) end = source.size();
+    std::string line = source.substr(start, end - start);
+    if (line == ".EOF" && !lines.empty()) break;
+    if (!line.empty() && line[0] == ':') {
+      WordList words;
+      int n = ScanQueryWords(line.substr(1), words);
+      std::vector<std::string> keys;
+      for (int i = 1; i <= n; ++i) keys.emplace_back(words.word(i).view());
+      lines.push_back(keys);
+    }
+    start = end + 2;  // CR LF
+  }
+  return lines;
+}
+
+// The offsets of the records of a sound data file, in file order.
+std::vector<std::uint64_t> RecordOffsets(Output& out, Database& db) {
+  std::vector<std::uint64_t> offsets;
+  RecordPlace place;
+  for (std::uint64_t at = 0; at < db.data.size; at += place.header.length) {
+    ReadRecordAt(out, db.data, at, place);
+    EXPECT_TRUE(place.readable) << at;
+    if (!place.readable) break;
+    offsets.push_back(at);
+  }
+  return offsets;
+}
+
+// Every key word of key line i leads to record i, and the database passes
+// the check; returns the set of KeyHash values of all keys.
+std::set<std::int32_t> ExpectEveryKeyFound(const std::string& base,
+                                           const std::string& source) {
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, base, db);
+  EXPECT_EQ(CheckDatabase(out, db, "DB"), 0u) << out.text.substr(0, 3000);
+  std::vector<std::vector<std::string>> key_lines = KeyLines(source);
+  std::vector<std::uint64_t> offsets = RecordOffsets(out, db);
+  EXPECT_EQ(offsets.size(), key_lines.size());
+  std::set<std::int32_t> hashes;
+  for (std::size_t i = 0; i < key_lines.size() && i < offsets.size(); ++i) {
+    for (const std::string& key : key_lines[i]) {
+      hashes.insert(HashKeyWord(key));
+      KeyRun run = FindKeyRun(out, db.index, HashKeyWord(key));
+      bool leads_to_its_record = false;
+      for (std::uint64_t k = run.first; k < run.first + run.count; ++k) {
+        if (ReadIndexEntry(out, db.index, k).key_offset == offsets[i]) {
+          leads_to_its_record = true;
+        }
+      }
+      EXPECT_TRUE(leads_to_its_record) << key << " of key line " << i;
+    }
+  }
+  CloseDatabase(db);
+  return hashes;
+}
+
+std::string LookUpText(const std::string& base, const std::string& argument,
+                       bool& found) {
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, base, db);
+  WordList words;
+  found = true;
+  int n = ScanQueryWords(argument, words);
+  for (int i = 1; i <= n; ++i) {
+    if (!LookUpWord(out, db, words.word(i).view(), false)) found = false;
+  }
+  CloseDatabase(db);
+  return out.text;
+}
+
+TEST(RoundTripTest, TheBundledExample) {
+  std::string dir = MakeTempDir();
+  std::string source = ReadFileBytes(std::string(EXAMPLES_DIR) + "/FRUIT.DBL");
+  ASSERT_FALSE(source.empty());
+  WriteFileBytes(dir + "/FRUIT.DBL", source);
+  WriteFileBytes(dir + "/LOGO.ICN",
+                 ReadFileBytes(std::string(EXAMPLES_DIR) + "/LOGO.ICN"));
+  Compile(dir, "FRUIT");
+  std::set<std::int32_t> hashes = ExpectEveryKeyFound(dir + "/FRUIT", source);
+  EXPECT_GE(hashes.size(), 10u);
+
+  bool found;
+  std::string text = LookUpText(dir + "/FRUIT", "cherry", found);
+  EXPECT_TRUE(found);
+  EXPECT_NE(text.find("  line 1: \"0 CHERRIES ARE SMALL AND RED\"\n"),
+            std::string::npos)
+      << text;
+  text = LookUpText(dir + "/FRUIT", "logo", found);
+  EXPECT_NE(text.find("  icon: 32 bytes\n"), std::string::npos) << text;
+  for (const char* word : {"PEACH", "GRAPE", "APPL", "", "CHERRIES"}) {
+    LookUpText(dir + "/FRUIT", word, found);
+    EXPECT_EQ(found, hashes.count(HashKeyWord(word)) > 0) << word;
+  }
+}
+
+// A source of thousands of keys: 4600 records of three keys each (written
+// in lower case), in every record kind.
+std::string GeneratedSource(int records) {
+  std::ostringstream s;
+  s << "Generated database\r\n";
+  for (int r = 0; r < records; ++r) {
+    s << ":k" << GeneratedKey(3 * r) << ", k" << GeneratedKey(3 * r + 1)
+      << "/K" << GeneratedKey(3 * r + 2) << "\r\n";
+    switch (r % 4) {
+      case 0: s << "record " << r << "\r\n"; break;
+      case 1: s << ">2 7 w\r\nrecord " << r << "\r\nmore\r\n"; break;
+      case 2: s << ">1 0\r\nrecord " << r << " word\r\n"; break;
+      default: s << ".\r\n";
+    }
+  }
+  s << ".EOF\r\n";
+  return s.str();
+}
+
+TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
+  const int kRecords = 4600;
+  std::string dir = MakeTempDir();
+  std::string source = GeneratedSource(kRecords);
+  WriteFileBytes(dir + "/GEN.DBL", source);
+  Compile(dir, "GEN");
+  std::set<std::int32_t> hashes = ExpectEveryKeyFound(dir + "/GEN", source);
+  EXPECT_EQ(hashes.size(), 3u * kRecords);
+
+  // Each record holds the text that names it.
+  bool found;
+  for (int r = 0; r < kRecords; r += 251) {
+    std::string text = LookUpText(dir + "/GEN", "K" + GeneratedKey(3 * r + 1),
+                                  found);
+    EXPECT_TRUE(found);
+    std::string name = "\"record " + std::to_string(r);
+    if (r % 4 == 2) name = "\"" + std::to_string(r) + "\"";
+    if (r % 4 == 3) name = "(header only)";
+    EXPECT_NE(text.find(name), std::string::npos) << r << text;
+  }
+  // Words that are no keys are not found, unless their KeyHash is a key's:
+  // K1 hashes as KB does.
+  for (int i = 0; i < 300; ++i) {
+    std::string word = "Q" + GeneratedKey(i);
+    LookUpText(dir + "/GEN", word, found);
+    EXPECT_FALSE(found) << word;
+  }
+  std::string text = LookUpText(dir + "/GEN", "K1", found);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(text.rfind("\"K1\": KeyHash " + std::to_string(HashKeyWord("KB")),
+                       0),
+            0u);
+}
+
+}  // namespace
+
+#endif  // DBCOMP_PROGRAM
