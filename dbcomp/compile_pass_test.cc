@@ -136,6 +136,7 @@ TEST_F(CompilePassTest, WorkedExample) {
 TEST_F(CompilePassTest, LineKindsAndRecordKinds) {
   WriteFileBytes("ZERO.ICN", "");
   WriteFileBytes("PIC.ICN", "\x01\x02\x03");
+  WriteFileBytes(".ICN", "\x07");
   struct Case {
     const char* name;
     std::string source;
@@ -261,6 +262,11 @@ TEST_F(CompilePassTest, LineKindsAndRecordKinds) {
            Record(4, 0, 0, 0, ""),
        {{"PIC", 0}, {"ZERO", 15}},
        "Icon PIC\r\nIcon ZERO\r\n"},
+      {"icon of a key line without words is the file .ICN",
+       ":\r\n>4 1\r\n",
+       Record(4, 1, 0, 0, "\x07"),
+       {{"", 0}},
+       "Icon \r\n"},
       {"type line starting with a colon starts the next record",
        ":A\r\n>:b c\r\nrecord line of B\r\n",
        Record(0, 0, 0, 1, S(":B C")) + Record(0, 0, 0, 1, S("record line of B")),

@@ -254,19 +254,41 @@ TEST_F(DbcompRun, SourceCannotBeOpened) {
   }
 }
 
-// The index file cannot be created: the data file is complete.
-TEST_F(DbcompRun, IndexFileCannotBeCreated) {
+// The index file cannot be created or written: the data file is
+// complete, and no listing line is shown for a record not written.
+TEST_F(DbcompRun, IndexFileFails) {
   Put("FRUIT.DBL", kWorkedExample);
   Put("LOGO.ICN", LogoIcon());
-  std::filesystem::create_directory(Path("FRUIT.IDX"));
-  StartAndType("FRUIT");
-  EnterAfter(kWorkedSort);
-  EXPECT_EQ(Finish(), 5);
-  EXPECT_EQ(session_.out, "Runtime error 005 at 0013:0001.\r\n");
-  EXPECT_EQ(Get("FRUIT.DBS"), WorkedExampleData());
-  // The listing's two empty lines come before the file is created.
-  std::string tail = std::string(kWorkedSort) + "\r\n\r\n\r\n";
-  EXPECT_EQ(session_.screen.substr(session_.screen.size() - tail.size()), tail);
+  struct Case {
+    const char* name;
+    bool directory;  // else a symlink to /dev/full
+    int number;
+    std::string report;
+  } cases[] = {
+      {"a directory in its place", true, 5,
+       "Runtime error 005 at 0013:0001.\r\n"},
+      {"disk full", false, 101, "Runtime error 101 at 0013:0002.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Path("FRUIT.IDX"));
+    if (c.directory) {
+      std::filesystem::create_directory(Path("FRUIT.IDX"));
+    } else {
+      std::filesystem::create_symlink("/dev/full", Path("FRUIT.IDX"));
+    }
+    session_ = PtySession{};
+    StartAndType("FRUIT");
+    EnterAfter(kWorkedSort);
+    EXPECT_EQ(Finish(), c.number);
+    EXPECT_EQ(session_.out, c.report);
+    EXPECT_EQ(Get("FRUIT.DBS"), WorkedExampleData());
+    // The listing's two empty lines come before the file is created.
+    std::string tail = std::string(kWorkedSort) + "\r\n\r\n\r\n";
+    ASSERT_GE(session_.screen.size(), tail.size());
+    EXPECT_EQ(session_.screen.substr(session_.screen.size() - tail.size()),
+              tail);
+  }
 }
 
 TEST_F(DbcompRun, ReadOnlyIndexFileWhenNotRoot) {
