@@ -42,9 +42,10 @@ struct DataFile {
   std::vector<std::uint8_t> window;
   std::uint64_t window_offset = 0;
   std::size_t window_length = 0;
-  // How much a refill reads at least: 0 for lookups, which read only the
-  // records they print; large for a walk through the whole file.
-  std::size_t read_ahead = 0;
+  // How much a refill reads at least: a little for lookups, which read
+  // only the records they print, so that a short record takes one read;
+  // much for a walk through the whole file.
+  std::size_t read_ahead = 512;
 };
 
 struct Database {

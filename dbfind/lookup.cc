@@ -8,22 +8,32 @@
 
 namespace {
 
+// A range of at most this many entries is read in one piece (4 KB)
+// instead of being halved further.
+constexpr std::uint64_t kSearchBlock = 512;
+
 // First entry from `from` whose KeyHash is not below (or, with `above`, is
 // above) `key_hash`.
 std::uint64_t SearchIndex(Output& out, IndexFile& index, std::uint64_t from,
                           std::int32_t key_hash, bool above) {
+  auto goes_before = [&](std::int32_t h) {
+    return h < key_hash || (above && h == key_hash);
+  };
   std::uint64_t low = from;
   std::uint64_t high = index.entry_count;
-  while (low < high) {
+  while (high - low > kSearchBlock) {
     std::uint64_t middle = low + (high - low) / 2;
-    std::int32_t h = ReadIndexEntry(out, index, middle).key_hash;
-    if (h < key_hash || (above && h == key_hash)) {
+    if (goes_before(ReadIndexEntry(out, index, middle).key_hash)) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  return low;
+  IndexEntry block[kSearchBlock];
+  std::size_t n = ReadIndexEntries(out, index, low, block, high - low);
+  std::size_t i = 0;
+  while (i < n && goes_before(block[i].key_hash)) ++i;
+  return low + i;
 }
 
 // The entries of the run, one per distinct KeyOffset (the first in index
@@ -81,11 +91,19 @@ int ScanQueryWords(std::string_view argument, WordList& words) {
 KeyRun FindKeyRun(Output& out, IndexFile& index, std::int32_t key_hash) {
   KeyRun run;
   run.first = SearchIndex(out, index, 0, key_hash, false);
-  if (run.first == index.entry_count ||
-      ReadIndexEntry(out, index, run.first).key_hash != key_hash) {
-    return run;
+  if (run.first == index.entry_count) return run;
+  // Most runs are short: look at the entries that follow in one read
+  // before searching for the end.
+  IndexEntry next[64];
+  std::size_t n = ReadIndexEntries(out, index, run.first, next, 64);
+  std::size_t i = 0;
+  while (i < n && next[i].key_hash == key_hash) ++i;
+  if (i < n || run.first + n == index.entry_count) {
+    run.count = i;
+  } else {
+    run.count =
+        SearchIndex(out, index, run.first + n, key_hash, true) - run.first;
   }
-  run.count = SearchIndex(out, index, run.first + 1, key_hash, true) - run.first;
   return run;
 }
 

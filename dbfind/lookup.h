@@ -22,8 +22,10 @@ struct KeyRun {
 // words enters the empty word. Returns the number of words to look up.
 int ScanQueryWords(std::string_view argument, WordList& words);
 
-// Finds the run of entries with `key_hash` by two binary searches: about
-// 2 log2(n) entry reads. Relies on the index being in ascending order.
+// Finds the run of entries with `key_hash` by binary search: about
+// log2(n / 512) single-entry reads, then one read of at most 512 entries
+// and one of the 64 entries from the run's start (a longer run is ended by
+// a second search). Relies on the index being in ascending order.
 KeyRun FindKeyRun(Output& out, IndexFile& index, std::int32_t key_hash);
 
 // Looks up one scanned word and writes what it leads to: a line naming the

@@ -50,11 +50,11 @@ TEST(LookupTest, BinarySearchReadsLogarithmicallyManyEntries) {
     db.index.reads = 0;
     KeyRun run = FindKeyRun(out, db.index, HashKeyWord("K" + GeneratedKey(k)));
     EXPECT_EQ(run.count, 1u);
-    EXPECT_LE(db.index.reads, 2u * 14 + 1);  // log2(15000) < 14
+    EXPECT_LE(db.index.reads, 7u);  // 5 halvings to 512 entries, 2 blocks
   }
   db.index.reads = 0;
   EXPECT_EQ(FindKeyRun(out, db.index, HashKeyWord("NOKEY")).count, 0u);
-  EXPECT_LE(db.index.reads, 15u);
+  EXPECT_LE(db.index.reads, 7u);
   CloseDatabase(db);
 }
 
@@ -81,6 +81,26 @@ TEST(LookupTest, RunsAreFoundAtTheEndsOfTheSignedRange) {
       EXPECT_EQ(run.first, c.first) << c.hash;
     }
   }
+  CloseDatabase(db);
+}
+
+TEST(LookupTest, LongRunsAreFoundWhole) {
+  std::string index;
+  for (std::uint32_t i = 0; i < 2000; ++i) {
+    PutLittleEndian32(index, i / 700);  // runs of 700, 700 and 600 entries
+    PutLittleEndian32(index, i);
+  }
+  TempDatabase t = WriteTempDatabase({"", index, {}});
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, t.base, db);
+  for (std::int32_t h = 0; h < 3; ++h) {
+    KeyRun run = FindKeyRun(out, db.index, h);
+    EXPECT_EQ(run.first, 700u * h);
+    EXPECT_EQ(run.count, h < 2 ? 700u : 600u);
+  }
+  EXPECT_EQ(FindKeyRun(out, db.index, 3).count, 0u);
+  EXPECT_EQ(FindKeyRun(out, db.index, -1).count, 0u);
   CloseDatabase(db);
 }
 
@@ -194,8 +214,8 @@ TEST(LookupTest, ALookupReadsOnlyWhatItPrints) {
   OpenDatabase(out, t.base, db);
   db.data.reads = 0;
   EXPECT_TRUE(LookUpWord(out, db, "K" + GeneratedKey(1234), false));
-  EXPECT_LE(db.data.reads, 2u);  // the header, then the record
-  EXPECT_LE(db.data.window_length, 8u + 300u);
+  EXPECT_EQ(db.data.reads, 1u);  // a short record comes with its header
+  EXPECT_LE(db.data.window_length, 512u);
   CloseDatabase(db);
 }
 
