@@ -1,5 +1,6 @@
 #include "dbcomp/compile_pass.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "common/output_line.h"
@@ -24,7 +25,6 @@ constexpr std::string_view kEndLine = ".EOF";
 // What one compile pass works on: the run's records, by reference.
 struct CompileJob {
   Console& console;
-  const FileNames& names;
   KeyTable& keys;
   RecordBuffer& record_buffer;
   CompileState& state;
@@ -70,9 +70,10 @@ void CheckRoom(CompileJob& job, std::uint64_t count) {
 // Copies `count` bytes into the RecordBuffer at RecordLength.
 void AppendToRecord(CompileJob& job, const void* bytes, std::size_t count) {
   CheckRoom(job, count);
-  std::uint8_t* at = job.record_buffer.bytes + job.state.record_length;
-  const auto* from = static_cast<const std::uint8_t*>(bytes);
-  for (std::size_t n = 0; n < count; ++n) at[n] = from[n];
+  if (count > 0) {
+    std::memcpy(job.record_buffer.bytes + job.state.record_length, bytes,
+                count);
+  }
   job.state.record_length =
       static_cast<std::uint16_t>(job.state.record_length + count);
 }
@@ -260,7 +261,7 @@ void EncodeRecordHeader(const RecordHeader& header, std::uint8_t* out) {
 
 void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
                  RecordBuffer& record_buffer, CompileState& state) {
-  CompileJob job{console, names, keys, record_buffer, state};
+  CompileJob job{console, keys, record_buffer, state};
   state.data_file =
       CreateForWriting(names.data_file_name.view(), kSiteCreateData);
   keys.key_count = 0;
