@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <random>
 
 #include "dbfind/test_support.h"
 
@@ -182,6 +183,37 @@ TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("dbfind: usage: NAME is missing"), std::string::npos);
+}
+
+// Damaged copies end every mode with an answer or a message, never a
+// signal; built with the sanitizers this also catches any stray read.
+TEST(ProgramTest, DamagedFilesNeverCrashTheProgram) {
+  std::mt19937 random(5);
+  const TestDatabase sound = BuildTestDatabase(FruitRecords());
+  for (int round = 0; round < 60; ++round) {
+    TestDatabase db = sound;
+    for (int flips = 1 + round % 3; flips > 0; --flips) {
+      std::string& file = random() % 2 ? db.data : db.index;
+      file[random() % file.size()] = static_cast<char>(random());
+    }
+    if (round % 5 == 0) db.data.resize(random() % db.data.size());
+    TempDatabase t = WriteTempDatabase(db);
+    const std::vector<std::string> runs[] = {
+        {t.base, "APPLE", "FRUIT", "PEAR", "FRUITS", "LOGO", "EMPTY"},
+        {"-x", "--dump", t.base},
+        {"--check", t.base},
+    };
+    for (const std::vector<std::string>& arguments : runs) {
+      ProgramResult r = RunProgram(arguments);
+      SCOPED_TRACE(arguments[0] + " round " + std::to_string(round));
+      EXPECT_TRUE(r.code == 0 || r.code == 1 || r.code == 2) << r.code;
+      if (r.code == 2) {
+        EXPECT_EQ(r.err.rfind("dbfind: " + t.base, 0), 0u) << r.err;
+      } else {
+        EXPECT_EQ(r.err, "");
+      }
+    }
+  }
 }
 
 }  // namespace
