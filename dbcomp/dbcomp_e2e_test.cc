@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -252,6 +253,47 @@ TEST_F(DbcompRun, SourceCannotBeOpened) {
     EXPECT_EQ(session_.screen, DialogueFor(c.typed, c.typed));
     EXPECT_TRUE(Files().empty());
   }
+}
+
+// Size of the address space of process `pid` in KB, from /proc.
+long AddressSpaceKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string field;
+  while (status >> field) {
+    if (field == "VmSize:") {
+      long kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes;
+    }
+  }
+  return 0;
+}
+
+// No memory for the work areas: error 203 once the source is open, before
+// any output file exists. The address space is limited to what the program
+// had when it waited at the prompt, measured in a first run.
+TEST_F(DbcompRun, NoMemoryForWorkAreas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#endif
+  Put("T.DBL", ":A\r\nx\r\n");
+  StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(WaitForScreen(session_, kPrompt));
+  long at_prompt = AddressSpaceKilobytes(session_.pid);
+  ASSERT_GT(at_prompt, 0);
+  TypeKeys(session_, "\x03");
+  ASSERT_EQ(Finish(), 255);
+
+  session_ = PtySession{};
+  PtyOptions options;
+  options.address_limit = (at_prompt + 16) * 1024;
+  StartPty(session_, kProgram, dir_, options);
+  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+  TypeKeys(session_, "T\r");
+  EXPECT_EQ(Finish(), 203);
+  EXPECT_EQ(session_.out.substr(0, 28), "Runtime error 203 at 0010:00");
+  EXPECT_EQ(session_.screen, DialogueFor("T", "T"));
+  EXPECT_EQ(Files(), std::vector<std::string>{"T.DBL"});
 }
 
 // The index file cannot be created or written: the data file is
