@@ -126,11 +126,22 @@ void CheckRecords(CheckState& check) {
     offset += place.header.length;
   }
   if (broken) {
-    ReportEntriesBefore(
-        check, stream, data.size,
-        "cannot be checked: it is at or after offset " +
-            std::to_string(offset) + " of " + data.name +
-            ", where the chain of records breaks");
+    // One line for all of them: a break near the start would otherwise
+    // bury its cause under a line per entry.
+    std::uint64_t beyond = 0;
+    const IndexEntry* e;
+    while ((e = PeekEntry(check.out, check.db.index, stream)) &&
+           e->key_offset < data.size) {
+      ++beyond;
+      SkipEntry(stream);
+    }
+    if (beyond > 0) {
+      Report(check, data.name, offset,
+             std::to_string(beyond) +
+                 (beyond == 1 ? " index entry leads" : " index entries lead") +
+                 " to this offset or beyond, past the break in the chain of "
+                 "records, and cannot be checked");
+    }
   } else {
     ReportEntriesBefore(check, stream, data.size,
                         InsideRecord(previous_start, previous_length));

@@ -55,34 +55,32 @@ TEST(CheckTest, DamagedCopiesFailWithEveryProblemAndItsOffset) {
   };
   add("a byte changed in a Length",
       [](TestDatabase& db) { db.data[23] = 51; },
-      {"FRUIT.DBS: offset 70: 1 bytes after the last ShortString of the "
+      {"FRUIT.DBS: offset 70: 1 byte after the last ShortString of the "
        "record at 20 (Length 51)",
        "FRUIT.IDX: offset 40: KeyOffset 70 is not the start of a record: it "
        "falls inside the record at 20 (Length 51)",
        "FRUIT.DBS: offset 71: record Length 0 is less than the 8 bytes of its "
        "header",
-       "FRUIT.IDX: offset 0: KeyOffset 94 cannot be checked: it is at or after "
-       "offset 71 of FRUIT.DBS, where the chain of records breaks",
-       "FRUIT.IDX: offset 32: KeyOffset 134 cannot be checked: it is at or "
-       "after offset 71 of FRUIT.DBS, where the chain of records breaks"});
+       "FRUIT.DBS: offset 71: 2 index entries lead to this offset or beyond, "
+       "past the break in the chain of records, and cannot be checked"});
   add("a Length below 8", [](TestDatabase& db) { db.data[137] = 7; },
       {"FRUIT.DBS: offset 134: record Length 7 is less than the 8 bytes of "
        "its header",
-       "FRUIT.IDX: offset 32: KeyOffset 134 cannot be checked: it is at or "
-       "after offset 134 of FRUIT.DBS, where the chain of records breaks"});
+       "FRUIT.DBS: offset 134: 1 index entry leads to this offset or beyond, "
+       "past the break in the chain of records, and cannot be checked"});
   add("a truncated data file", [](TestDatabase& db) { db.data.resize(130); },
       {"FRUIT.IDX: offset 32: KeyOffset 134 is past the end of FRUIT.DBS "
        "(size 130)",
        "FRUIT.DBS: offset 94: record Length 40 runs past the end of the file "
        "(size 130)",
-       "FRUIT.IDX: offset 0: KeyOffset 94 cannot be checked: it is at or "
-       "after offset 94 of FRUIT.DBS, where the chain of records breaks"});
+       "FRUIT.DBS: offset 94: 1 index entry leads to this offset or beyond, "
+       "past the break in the chain of records, and cannot be checked"});
   add("a data file cut in a header",
       [](TestDatabase& db) { db.data.resize(139); },
       {"FRUIT.DBS: offset 134: the last 5 bytes are too few for a record "
        "header",
-       "FRUIT.IDX: offset 32: KeyOffset 134 cannot be checked: it is at or "
-       "after offset 134 of FRUIT.DBS, where the chain of records breaks"});
+       "FRUIT.DBS: offset 134: 1 index entry leads to this offset or beyond, "
+       "past the break in the chain of records, and cannot be checked"});
   add("an index cut inside an entry",
       [](TestDatabase& db) { db.index.resize(45); },
       {"FRUIT.IDX: offset 40: 5 bytes after the last whole entry: the size 45 "

@@ -39,8 +39,9 @@ void CheckFilled(const RecordPlace& place, std::size_t pos,
   if (pos < length) {
     problems.push_back({place.offset + pos,
                         Number(length - pos) +
-                            " bytes after the last ShortString of the record "
-                            "at " + Number(place.offset) + " (Length " +
+                            (length - pos == 1 ? " byte" : " bytes") +
+                            " after the last ShortString of the record at " +
+                            Number(place.offset) + " (Length " +
                             Number(length) + ")"});
   }
 }
