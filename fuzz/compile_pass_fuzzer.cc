@@ -1,0 +1,167 @@
+// The compile pass on any source, then the sort and the index file, with
+// the invariants that must hold whatever the source says:
+// - every record written has a Length equal to its bytes, at least 8 and
+//   at most the RecordBuffer's 16000; the data file is exactly the chain
+//   of its records;
+// - a run that ends early (a missing icon file, a record too long for the
+//   RecordBuffer) leaves the records written so far, whole, and no index;
+// - every KeyOffset starts a record, and every record has an entry;
+// - after the sort the table is in ascending signed order and holds the
+//   same (KeyHash, KeyOffset) pairs; the index file is that table;
+// - dbfind's check accepts the database.
+//
+// Input: bytes 0 and 1 give the size of LOGO.ICN (0 to 20000, so icon
+// items can pass the RecordBuffer); the rest is F.DBL.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/console.h"
+#include "dbcomp/compile_pass.h"
+#include "dbcomp/dialogue.h"
+#include "dbcomp/file_names.h"
+#include "dbcomp/index_file.h"
+#include "dbcomp/key_sort.h"
+#include "dbcomp/work_areas.h"
+#include "dbfind/check.h"
+#include "dbfind/database.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+// What the run works on, outside every frame the exit trap abandons.
+struct Fixture {
+  Console console;
+  FileNames names;
+  KeyTable keys;
+  RecordBuffer record_buffer;
+  CompileState state;
+  Output out;
+  Database db;
+};
+
+Fixture& TheFixture() {
+  static Fixture* fixture = [] {
+    EnterFuzzDirectory();
+    auto* f = new Fixture;
+    int null_fd = open("/dev/null", O_RDWR);
+    // Keyboard at its end: each wait for Enter returns at once.
+    AttachConsole(f->console, null_fd, null_fd);
+    FormFileNames("F", f->names);
+    AllocateWorkAreas(f->keys, f->record_buffer);
+    f->out.fd = -1;
+    return f;
+  }();
+  return *fixture;
+}
+
+// The record starts of the data file; checks the chain on the way.
+std::vector<std::uint32_t> RecordStarts(const std::string& data) {
+  std::vector<std::uint32_t> starts;
+  std::size_t at = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  while (at < data.size()) {
+    FUZZ_CHECK(data.size() - at >= kRecordHeaderSize);
+    std::uint16_t length = Le16(bytes + at + 3);
+    FUZZ_CHECK(length >= kRecordHeaderSize);
+    FUZZ_CHECK(length <= kRecordBufferSize);
+    FUZZ_CHECK(at + length <= data.size());
+    FUZZ_CHECK(bytes[at + 7] == 0);  // Reserved
+    starts.push_back(static_cast<std::uint32_t>(at));
+    at += length;
+  }
+  return starts;
+}
+
+void CloseIfOpen(FileHandle& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size < 2) return 0;
+  Fixture& f = TheFixture();
+  std::size_t icon_size = Le16(data) % 20001;
+  PutFile("LOGO.ICN", std::string(icon_size, '\xA5'));
+  PutFile("F.DBL", std::string(reinterpret_cast<const char*>(data + 2),
+                               size - 2));
+  unlink("F.IDX");
+
+  int ended;
+  RUN_TRAPPED(ended, CompilePass(f.console, f.names, f.keys,
+                                 f.record_buffer, f.state));
+  std::string data_file = GetFile("F.DBS");
+  std::vector<std::uint32_t> starts = RecordStarts(data_file);
+  if (ended >= 0) {
+    // A missing icon file (2) or a record too long (refused) ends the run.
+    FUZZ_CHECK(ended == kFileNotFound || ended == kRefusedExitCode);
+    CloseIfOpen(f.state.data_file);
+    CloseIfOpen(f.state.source.file);
+    FUZZ_CHECK(!HasFile("F.IDX"));
+    return 0;
+  }
+  FUZZ_CHECK(f.state.data_file.fd < 0 && f.state.source.file.fd < 0);
+  FUZZ_CHECK(f.state.data_position == data_file.size());
+
+  KeyTable& keys = f.keys;
+  FUZZ_CHECK(keys.key_count <= kMaxKeys);
+  std::vector<std::pair<std::int32_t, std::uint32_t>> entries;
+  for (int k = 1; k <= keys.key_count; ++k) {
+    entries.emplace_back(HashOf(keys, k), OffsetOf(keys, k));
+  }
+  // Entries in source order: offsets ascend and reach every record.
+  std::vector<std::uint32_t> offsets;
+  for (const auto& e : entries) offsets.push_back(e.second);
+  FUZZ_CHECK(std::is_sorted(offsets.begin(), offsets.end()));
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  FUZZ_CHECK(offsets == starts);
+
+  SortEntries(f.console, keys);
+  std::vector<std::pair<std::int32_t, std::uint32_t>> sorted;
+  for (int k = 1; k <= keys.key_count; ++k) {
+    sorted.emplace_back(HashOf(keys, k), OffsetOf(keys, k));
+    if (k > 1) FUZZ_CHECK(HashOf(keys, k - 1) <= HashOf(keys, k));
+  }
+  std::vector<std::pair<std::int32_t, std::uint32_t>> a = entries, b = sorted;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  FUZZ_CHECK(a == b);
+
+  int index_ended;
+  RUN_TRAPPED(index_ended, WriteIndexFile(f.console, f.names, keys));
+  FUZZ_CHECK(index_ended < 0);
+  std::string index = GetFile("F.IDX");
+  FUZZ_CHECK(index.size() == 8u * keys.key_count);
+  const auto* ib = reinterpret_cast<const unsigned char*>(index.data());
+  for (int k = 1; k <= keys.key_count; ++k) {
+    FUZZ_CHECK(static_cast<std::int32_t>(Le32(ib + 8 * (k - 1))) ==
+               sorted[k - 1].first);
+    FUZZ_CHECK(Le32(ib + 8 * (k - 1) + 4) == sorted[k - 1].second);
+  }
+
+  int check_ended;
+  volatile std::uint64_t problems = 0;
+  f.out.text.clear();
+  RUN_TRAPPED(check_ended, {
+    OpenDatabase(f.out, "F", f.db);
+    problems = CheckDatabase(f.out, f.db, "F");
+    CloseDatabase(f.db);
+  });
+  f.db = Database{};  // no window of this database may serve the next
+  if (check_ended >= 0 || problems != 0) {
+    std::fprintf(stderr, "%s\n", f.out.text.c_str());
+  }
+  FUZZ_CHECK(check_ended < 0);
+  FUZZ_CHECK(problems == 0);
+  return 0;
+}

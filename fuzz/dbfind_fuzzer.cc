@@ -1,0 +1,77 @@
+// dbfind's readers on any index and data bytes: the check, the dump and
+// lookups must end (with a verdict or a message naming the file), never
+// crash, hang or read past a buffer. A database the check accepts must
+// also dump and look up without complaint.
+//
+// Input: bytes 0 and 1 give the length of D.IDX (cut to what follows);
+// the rest is D.DBS.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dbfind/check.h"
+#include "dbfind/database.h"
+#include "dbfind/dump.h"
+#include "dbfind/lookup.h"
+#include "dbfind/output.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+// Outside every frame the exit trap abandons.
+struct Fixture {
+  Output out;
+  Database db;
+};
+
+Fixture& TheFixture() {
+  static Fixture* fixture = [] {
+    EnterFuzzDirectory();
+    auto* f = new Fixture;
+    f->out.fd = -1;  // kept, not written
+    return f;
+  }();
+  return *fixture;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size < 2) return 0;
+  Fixture& f = TheFixture();
+  std::size_t index_size = Le16(data);
+  const char* rest = reinterpret_cast<const char*>(data + 2);
+  if (index_size > size - 2) index_size = size - 2;
+  PutFile("D.IDX", std::string(rest, index_size));
+  PutFile("D.DBS", std::string(rest + index_size, size - 2 - index_size));
+
+  int ended;
+  volatile std::uint64_t problems = 0;
+  f.out.text.clear();
+  RUN_TRAPPED(ended, {
+    OpenDatabase(f.out, "D", f.db);
+    problems = CheckDatabase(f.out, f.db, "D");
+  });
+  // The check reports problems; it ends the run only when a file cannot
+  // be read, which these files always can.
+  FUZZ_CHECK(ended < 0);
+  bool sound = problems == 0;
+
+  f.out.text.clear();
+  RUN_TRAPPED(ended, DumpDatabase(f.out, f.db, true));
+  if (sound) FUZZ_CHECK(ended < 0);
+  if (ended >= 0) FUZZ_CHECK(ended == kExitTrouble);
+
+  static const char* const kWords[] = {"APPLE", "", "a", "FRUIT"};
+  for (const char* word : kWords) {
+    f.out.text.clear();
+    RUN_TRAPPED(ended, LookUpWord(f.out, f.db, word, true));
+    if (sound) FUZZ_CHECK(ended < 0);
+    if (ended >= 0) FUZZ_CHECK(ended == kExitTrouble);
+  }
+  CloseDatabase(f.db);
+  f.db = Database{};  // no window of this database may serve the next
+  f.out.text.clear();
+  return 0;
+}

@@ -1,0 +1,133 @@
+// The printer's main flow and page layout on any text, read by the text
+// reader as the program reads it. Whatever the text says:
+// - the printer stream begins with the 16 bytes of PrinterSetup and ends
+//   with the 29 bytes of PrinterRestore;
+// - the PageState stays within its limits: Title at most 126 characters,
+//   HeaderFiller and Title together exactly 126, blanks only in the
+//   filler and the margin, LineCount 0 to 75;
+// - the form feeds of the stream equal those the rules call for: one per
+//   page break (a ".FF" command or a full page) plus the one of
+//   FinishText unless the last page was just ended, plus PrinterRestore's.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/printer.h"
+#include "common/text_file.h"
+#include "fuzz/fuzz_support.h"
+#include "ljprint/page_layout.h"
+#include "ljprint/printer_codes.h"
+
+namespace {
+
+constexpr Site kSite{0x7F00, 0x0002};
+
+struct Fixture {
+  PrinterStream printer;
+  PageState page;
+  TextFile text;
+  InputLine line;
+};
+
+Fixture& TheFixture() {
+  static Fixture* fixture = [] {
+    EnterFuzzDirectory();
+    auto* f = new Fixture;
+    f->printer.fd = memfd_create("printer", 0);
+    FUZZ_CHECK(f->printer.fd >= 0);
+    return f;
+  }();
+  return *fixture;
+}
+
+bool AllBlanks(std::string_view s) {
+  return s.find_first_not_of(' ') == std::string_view::npos;
+}
+
+void CheckPageState(const PageState& page) {
+  FUZZ_CHECK(page.title.length <= HeaderWidth);
+  FUZZ_CHECK(page.title.length >= 2);
+  FUZZ_CHECK(page.title.view().substr(page.title.length - 2) == "  ");
+  FUZZ_CHECK(page.header_filler.length + page.title.length == HeaderWidth);
+  FUZZ_CHECK(AllBlanks(page.header_filler.view()));
+  FUZZ_CHECK(AllBlanks(page.left_margin.view()));
+  FUZZ_CHECK(page.line_count >= 0 && page.line_count <= LinesPerPage);
+}
+
+std::string PrinterBytes(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = pread(fd, buffer, sizeof buffer, at);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  Fixture& f = TheFixture();
+  PutFile("TEXT.TXT",
+          std::string(reinterpret_cast<const char*>(data), size));
+  FUZZ_CHECK(ftruncate(f.printer.fd, 0) == 0);
+  FUZZ_CHECK(lseek(f.printer.fd, 0, SEEK_SET) == 0);
+
+  // Form feeds the text itself carries in body lines go out unchanged.
+  std::size_t expected_feeds = 0;
+  // A title may carry form feeds into every header: the count is then
+  // not checked.
+  bool feeds_in_title = false;
+  SendPrinterSetup(f.printer);
+  ResetPageState(f.page);
+  CheckPageState(f.page);
+  OpenTextFile(f.text, "TEXT.TXT", kSite);
+  while (!AtEndOfText(f.text, kSite)) {
+    ReadTextLine(f.text, f.line, kSite);
+    std::string_view line = f.line.view();
+    std::int16_t lines_before = f.page.line_count;
+    bool command = line.size() >= 3 && line[0] == '.';
+    bool dropped = line.size() >= 1 && line.size() <= 2 && line[0] == '.';
+    HandleLine(f.page, line, f.printer, f.text);
+    CheckPageState(f.page);
+    if (command) {
+      if (line[1] == 'F') ++expected_feeds;
+      if (line[1] == 'T' && line.find('\f') != std::string_view::npos) {
+        feeds_in_title = true;
+      }
+    } else if (!dropped) {
+      for (char c : line) expected_feeds += c == '\f';
+      // A body line that fills the page ends it.
+      if (lines_before == LinesPerPage - 1 ||
+          (lines_before == LinesPerPage && f.page.line_count == LinesPerPage)) {
+        ++expected_feeds;
+      }
+    }
+  }
+  if (f.page.line_count < LinesPerPage) ++expected_feeds;
+  FinishText(f.page, f.printer);
+  CloseTextFile(f.text, kSite);
+  SendPrinterRestore(f.printer);
+  ++expected_feeds;  // PrinterRestore's own
+
+  std::string out = PrinterBytes(f.printer.fd);
+  std::string setup = std::string(kPrinterReset) +
+                      std::string(kCondensedPitch) +
+                      std::string(kEightLinesPerInch);
+  FUZZ_CHECK(setup.size() == 16 && kPrinterRestore.size() == 29);
+  FUZZ_CHECK(out.size() >= 16 + 29);
+  FUZZ_CHECK(out.compare(0, 16, setup) == 0);
+  FUZZ_CHECK(out.compare(out.size() - 29, 29, kPrinterRestore) == 0);
+  std::size_t feeds = 0;
+  for (char c : out) feeds += c == '\f';
+  if (!feeds_in_title) FUZZ_CHECK(feeds == expected_feeds);
+  return 0;
+}
