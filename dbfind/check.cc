@@ -39,7 +39,8 @@ void CheckIndexAlone(CheckState& check) {
   if (index.size % kIndexEntrySize != 0) {
     Report(check, index.name, index.entry_count * kIndexEntrySize,
            std::to_string(index.size % kIndexEntrySize) +
-               " bytes after the last whole entry: the size " +
+               (index.size % kIndexEntrySize == 1 ? " byte" : " bytes") +
+               " after the last whole entry: the size " +
                std::to_string(index.size) + " is not a multiple of 8");
   }
   IndexEntry chunk[1024];

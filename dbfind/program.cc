@@ -56,6 +56,7 @@ int LookUpWords(FindRun& run) {
       if (!LookUpWord(run.out, run.db, words.word(i).view(), run.options.hex)) {
         all_found = false;
       }
+      FlushOutputIfLarge(run.out);
     }
   }
   return all_found ? kExitDone : kExitNotFound;
