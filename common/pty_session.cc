@@ -32,6 +32,11 @@ void ApplyLimit(int resource, long value) {
   setrlimit(resource, &limit);
 }
 
+// Closes every descriptor above the standard three that the test process
+// passed on, so that the program starts with exactly what it would get from
+// a shell: descriptor counts (RLIMIT_NOFILE tests) then hold everywhere.
+void CloseInheritedDescriptors() { close_range(3, ~0U, 0); }
+
 // Reads what is available from the two outputs, waiting up to `wait_ms`;
 // false once both are closed.
 bool Pump(PtySession& s, int wait_ms) {
@@ -98,6 +103,7 @@ void StartPty(PtySession& s, const std::string& program,
       close(out_pipe[0]);
       close(out_pipe[1]);
       if (chdir(directory.c_str()) != 0) _exit(126);
+      CloseInheritedDescriptors();
       ApplyLimit(RLIMIT_NOFILE, options.nofile_limit);
       ApplyLimit(RLIMIT_AS, options.address_limit);
       for (const std::string& e : options.environment) putenv(strdup(e.c_str()));
@@ -130,6 +136,7 @@ void StartPty(PtySession& s, const std::string& program,
       close(fd);
     }
     if (chdir(directory.c_str()) != 0) _exit(126);
+    CloseInheritedDescriptors();
     ApplyLimit(RLIMIT_NOFILE, options.nofile_limit);
     ApplyLimit(RLIMIT_AS, options.address_limit);
     for (const std::string& e : options.environment) putenv(strdup(e.c_str()));
