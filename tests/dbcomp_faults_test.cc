@@ -1,0 +1,121 @@
+// Faults injected into whole runs of dbcomp: each ends with its error
+// number, report line and exit code, the screen as far as the run got,
+// and the files as the failure leaves them: the records written before it
+// stay, nothing follows them, and an earlier index file is untouched when
+// the run ends before the index pass.
+//
+// Faults covered elsewhere (dbcomp/dbcomp_e2e_test.cc): no free file handle
+// for the source, data and icon files (4), no memory for the work areas
+// (203), the index file a directory or on a full disk, a read-only index
+// file, a missing icon file, a record longer than the RecordBuffer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e_support.h"
+
+namespace {
+
+constexpr char kProgram[] = DBCOMP_PROGRAM;
+constexpr char kPrompt[] = "  Source   filename : ";
+
+// The screen's last lines once the names are formed for base name T.
+constexpr char kAfterNames[] =
+    "  Index    filename : T.IDX\r\n\r\n\r\n";
+
+// The record ":FIRST" then "kept" compiles to.
+const std::string kFirstRecord("\0\0\0\x0D\0\1\0\0\x04kept", 13);
+
+class DbcompFaults : public DirectoryTest {
+ protected:
+  // Types `base` at the prompt and waits for the end of the run.
+  int Run(const std::string& base) {
+    StartPty(session_, kProgram, dir_);
+    EXPECT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+    TypeKeys(session_, base + "\r");
+    return FinishPty(session_);
+  }
+};
+
+// Faults of the compile pass, before the index pass: the data file holds
+// the records written before the fault, the earlier index is untouched.
+TEST_F(DbcompFaults, CompilePassFaultsKeepWhatWasWritten) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::function<void(const std::string& dir)> arrange;
+    int number;
+    std::string report;
+    std::string data;         // T.DBS afterwards (not read when a symlink)
+    std::string screen_tail;  // what the screen ends with
+  } cases[] = {
+      // open(2) of a directory for reading succeeds, read(2) then fails
+      // with EISDIR: a read error after a successful open.
+      {"source read fails", "",
+       [](const std::string& dir) {
+         std::filesystem::create_directory(dir + "/T.DBL");
+       },
+       5, "Runtime error 005 at 0011:0003.\r\n", "", kAfterNames},
+      {"icon read fails", ":FIRST\r\nkept\r\n:LOGO\r\n>4 0\r\n:LAST\r\nx\r\n",
+       [](const std::string& dir) {
+         std::filesystem::create_directory(dir + "/LOGO.ICN");
+       },
+       5, "Runtime error 005 at 0011:0009.\r\n", kFirstRecord,
+       "Single line data item\r\nIcon LOGO\r\n"},
+      {"data file on a full disk", ":FIRST\r\nkept\r\n",
+       [](const std::string& dir) {
+         std::filesystem::create_symlink("/dev/full", dir + "/T.DBS");
+       },
+       101, "Runtime error 101 at 0011:0004.\r\n", "",
+       "Single line data item\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::filesystem::remove_all(entry.path());
+    }
+    if (!c.source.empty()) Put("T.DBL", c.source);
+    Put("T.IDX", "earlier index");
+    c.arrange(dir_);
+    session_ = PtySession{};
+    EXPECT_EQ(Run("T"), c.number);
+    EXPECT_EQ(session_.out, c.report);
+    if (std::filesystem::is_symlink(Path("T.DBS"))) {
+      EXPECT_EQ(std::filesystem::read_symlink(Path("T.DBS")), "/dev/full");
+    } else {
+      EXPECT_EQ(Get("T.DBS"), c.data);
+    }
+    EXPECT_EQ(Get("T.IDX"), "earlier index");
+    EXPECT_TRUE(ScreenEndsWith(c.screen_tail)) << session_.screen;
+  }
+}
+
+// A name that passes through a regular file as if it were a directory:
+// path not found, before any file is created.
+TEST_F(DbcompFaults, NameThroughAFileIsPathNotFound) {
+  Put("F", "a regular file");
+  EXPECT_EQ(Run("F/x"), 3);
+  EXPECT_EQ(session_.out, "Runtime error 003 at 0010:0001.\r\n");
+  EXPECT_TRUE(ScreenEndsWith("  Index    filename : F/x.IDX\r\n\r\n\r\n"));
+  EXPECT_EQ(Files(), std::vector<std::string>{"F"});
+}
+
+// A directory that cannot be written: the data file cannot be created,
+// access denied; the earlier index stays.
+TEST_F(DbcompFaults, ReadOnlyDirectoryDeniesTheDataFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
+  Put("T.DBL", ":FIRST\r\nkept\r\n");
+  Put("T.IDX", "earlier index");
+  ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+  EXPECT_EQ(Run("T"), 5);
+  EXPECT_EQ(session_.out, "Runtime error 005 at 0011:0001.\r\n");
+  EXPECT_TRUE(ScreenEndsWith(kAfterNames));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"T.DBL", "T.IDX"}));
+  EXPECT_EQ(Get("T.IDX"), "earlier index");
+}
+
+}  // namespace

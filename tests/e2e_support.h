@@ -1,0 +1,64 @@
+// Shared by the fault-injection and terminal tests: a fresh directory per
+// test, its files, and the descriptors a waiting program holds.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/pty_session.h"
+
+// A fresh directory, removed afterwards (made writable again first, for
+// the read-only directory tests).
+class DirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = MakeTempDir(); }
+  void TearDown() override {
+    if (session_.pid > 0 && !session_.exited) FinishPty(session_, 2000);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Put(const std::string& name, std::string_view bytes) const {
+    WriteFileBytes(Path(name), bytes);
+  }
+  std::string Get(const std::string& name) const {
+    return ReadFileBytes(Path(name));
+  }
+  // The names in the directory, sorted.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Whether the screen ends with `tail`.
+  bool ScreenEndsWith(std::string_view tail) const {
+    const std::string& s = session_.screen;
+    return s.size() >= tail.size() &&
+           s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  }
+
+  std::string dir_;
+  PtySession session_;
+};
+
+// One more than the highest descriptor process `pid` has open.
+inline int DescriptorsInUse(pid_t pid) {
+  int highest = -1;
+  std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    highest = std::max(highest, std::stoi(entry.path().filename().string()));
+  }
+  return highest + 1;
+}

@@ -1,0 +1,98 @@
+// Faults injected into whole runs of ljprint: the error number, report
+// line and exit code, the screen as far as the run got, and what the
+// printer received: a failure sends no PrinterRestore.
+//
+// Covered elsewhere (ljprint/ljprint_e2e_test.cc): a missing text or
+// directory (2, 3), the printer on a full disk (159), LPT1 a directory (5).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e_support.h"
+
+namespace {
+
+constexpr char kProgram[] = LJPRINT_PROGRAM;
+constexpr char kPrompt[] = "Source file name : ";
+const std::string kSetup = "\x1b" "E" "\x1b(s16.66H" "\x1b&l8D";
+const std::string kClear = "\x1b[2J\x1b[H";
+
+class LjprintFaults : public DirectoryTest {
+ protected:
+  int Run(const std::string& name, const PtyOptions& options = {}) {
+    StartPty(session_, kProgram, dir_, options);
+    EXPECT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+    TypeKeys(session_, name + "\r");
+    return FinishPty(session_);
+  }
+  // The screen's end once "Printing ... " is shown for `name`.
+  static std::string AfterPrinting(const std::string& name) {
+    return kPrompt + name + "\r\n\r\nPrinting ... \r\n\r\n";
+  }
+};
+
+// The text cannot be read or opened: the printer holds the 16 bytes of
+// PrinterSetup and nothing else.
+TEST_F(LjprintFaults, TextThatFailsStopsAfterTheSetup) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    int number;
+    std::string report;
+  } cases[] = {
+      // open(2) of a directory for reading succeeds and read(2) fails with
+      // EISDIR: a read error after a successful open.
+      {"read fails", "DIR", 5, "Runtime error 005 at 0020:0003.\r\n"},
+      // "FILE" is a regular file: ENOTDIR, path not found.
+      {"name through a file", "FILE/x", 3,
+       "Runtime error 003 at 0020:0002.\r\n"},
+  };
+  ASSERT_TRUE(std::filesystem::create_directory(Path("DIR")));
+  Put("FILE", "a regular file\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Path("LPT1"));
+    session_ = PtySession{};
+    EXPECT_EQ(Run(c.typed), c.number);
+    EXPECT_EQ(session_.out, c.report);
+    EXPECT_TRUE(ScreenEndsWith(AfterPrinting(c.typed))) << session_.screen;
+    EXPECT_EQ(Get("LPT1"), kSetup);
+  }
+}
+
+// No free file handle for the text once the printer is open. (The printer
+// itself cannot be starved this way: the dynamic loader needs the same
+// first free descriptor to start the program at all.)
+TEST_F(LjprintFaults, NoFreeFileHandle) {
+  Put("T.TXT", "line\r\n");
+  StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(WaitForScreen(session_, kPrompt));
+  int in_use = DescriptorsInUse(session_.pid);
+  TypeKeys(session_, "\x03");
+  ASSERT_EQ(FinishPty(session_), 255);
+
+  // Every descriptor in use at the prompt, and none for the text.
+  session_ = PtySession{};
+  PtyOptions options;
+  options.nofile_limit = in_use;
+  EXPECT_EQ(Run("T.TXT", options), 4);
+  EXPECT_EQ(session_.out, "Runtime error 004 at 0020:0002.\r\n");
+  EXPECT_TRUE(ScreenEndsWith(AfterPrinting("T.TXT")));
+  EXPECT_EQ(Get("LPT1"), kSetup);
+
+}
+
+TEST_F(LjprintFaults, ReadOnlyDirectoryDeniesThePrinter) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
+  ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+  StartPty(session_, kProgram, dir_);
+  EXPECT_EQ(FinishPty(session_), 5);
+  EXPECT_EQ(session_.screen, kClear);
+  EXPECT_EQ(session_.out, "Runtime error 005 at 0020:0001.\r\n");
+  EXPECT_FALSE(FileExists(Path("LPT1")));
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The terminal is given back as it was, whichever way a run ends: after a
+// complete run, a run-time error, Ctrl-C at every wait, SIGTERM and SIGHUP;
+// and a terminal that goes away ends the program instead of leaving it
+// waiting. The modes are read through a second descriptor of the pty's
+// master, kept open until the program has exited: what `stty -a` on that
+// terminal would show.
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/e2e_support.h"
+
+namespace {
+
+// Modes of a fresh pseudo-terminal: what every run starts with.
+termios FreshModes() {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  termios modes{};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) == 0) {
+    tcgetattr(master, &modes);
+    close(master);
+    close(slave);
+  }
+  return modes;
+}
+
+// The same modes as `stty -a` lists them: flags, control characters and
+// speeds.
+void ExpectSameModes(const termios& got, const termios& want) {
+  EXPECT_EQ(got.c_iflag, want.c_iflag);
+  EXPECT_EQ(got.c_oflag, want.c_oflag);
+  EXPECT_EQ(got.c_cflag, want.c_cflag);
+  EXPECT_EQ(got.c_lflag, want.c_lflag);
+  EXPECT_EQ(std::memcmp(got.c_cc, want.c_cc, sizeof got.c_cc), 0);
+  EXPECT_EQ(cfgetispeed(&got), cfgetispeed(&want));
+  EXPECT_EQ(cfgetospeed(&got), cfgetospeed(&want));
+}
+
+enum class Ending { kComplete, kError, kCtrlC, kTerminate, kHangUp };
+
+struct Scenario {
+  const char* name;
+  bool dbcomp;          // else ljprint
+  const char* typed;    // typed at the prompt before the waits, or null
+  int enters;           // Enter presses at the pauses after that
+  const char* wait_for; // the screen text of the wait the ending meets
+  Ending ending;
+  int exit_code;
+};
+
+const Scenario kScenarios[] = {
+    {"dbcomp complete", true, "T", 2, nullptr, Ending::kComplete, 0},
+    {"dbcomp error", true, "MISSING", 0, nullptr, Ending::kError, 2},
+    {"dbcomp Ctrl-C at the prompt", true, nullptr, 0, "filename : ",
+     Ending::kCtrlC, 255},
+    {"dbcomp Ctrl-C at the first pause", true, "T", 0, "swap = 1\r\n",
+     Ending::kCtrlC, 255},
+    {"dbcomp Ctrl-C at the second pause", true, "T", 1, "1,-2147483646,",
+     Ending::kCtrlC, 255},
+    {"dbcomp SIGTERM at the prompt", true, nullptr, 0, "filename : ",
+     Ending::kTerminate, 128 + SIGTERM},
+    {"dbcomp SIGTERM at the first pause", true, "T", 0, "swap = 1\r\n",
+     Ending::kTerminate, 128 + SIGTERM},
+    {"dbcomp SIGHUP at the second pause", true, "T", 1, "1,-2147483646,",
+     Ending::kHangUp, 128 + SIGHUP},
+    {"ljprint complete", false, "T.TXT", 0, nullptr, Ending::kComplete, 0},
+    {"ljprint error", false, "MISSING", 0, nullptr, Ending::kError, 2},
+    {"ljprint Ctrl-C at the prompt", false, nullptr, 0, "name : ",
+     Ending::kCtrlC, 255},
+    {"ljprint SIGTERM at the prompt", false, nullptr, 0, "name : ",
+     Ending::kTerminate, 128 + SIGTERM},
+    {"ljprint SIGHUP at the prompt", false, nullptr, 0, "name : ",
+     Ending::kHangUp, 128 + SIGHUP},
+};
+
+class TerminalModes : public DirectoryTest {};
+
+TEST_F(TerminalModes, RestoredHoweverTheRunEnds) {
+  Put("T.DBL", ":A\r\nx\r\n");  // one key: "swap = 1", one listing line
+  Put("T.TXT", "line\r\n");
+  const termios fresh = FreshModes();
+  for (const Scenario& s : kScenarios) {
+    SCOPED_TRACE(s.name);
+    session_ = PtySession{};
+    StartPty(session_, s.dbcomp ? DBCOMP_PROGRAM : LJPRINT_PROGRAM, dir_);
+    int master = dup(session_.master_fd);
+    ASSERT_GE(master, 0);
+    const char* prompt = s.dbcomp ? "filename : " : "name : ";
+    ASSERT_TRUE(WaitForScreen(session_, prompt)) << session_.screen;
+    // While the program waits its modes are in force, so a restore that
+    // did not happen would show.
+    termios waiting{};
+    ASSERT_EQ(tcgetattr(master, &waiting), 0);
+    EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO), 0u);
+
+    if (s.typed != nullptr) TypeKeys(session_, std::string(s.typed) + "\r");
+    for (int e = 0; e < s.enters; ++e) {
+      ASSERT_TRUE(WaitForScreen(session_, e == 0 ? "swap = " : "1,"))
+          << session_.screen;
+      TypeKeys(session_, "\r");
+    }
+    if (s.wait_for != nullptr) {
+      ASSERT_TRUE(WaitForScreen(session_, s.wait_for)) << session_.screen;
+    }
+    switch (s.ending) {
+      case Ending::kCtrlC:
+        TypeKeys(session_, "\x03");
+        break;
+      case Ending::kTerminate:
+        kill(session_.pid, SIGTERM);
+        break;
+      case Ending::kHangUp:
+        kill(session_.pid, SIGHUP);
+        break;
+      case Ending::kComplete:
+      case Ending::kError:
+        break;
+    }
+    EXPECT_EQ(FinishPty(session_), s.exit_code) << session_.screen;
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    close(master);
+    ExpectSameModes(after, fresh);
+  }
+}
+
+// The terminal goes away while the program waits for a key: the hang-up
+// ends it, by the signal, at once.
+TEST_F(TerminalModes, HangUpOfTheTerminalEndsAWaitingProgram) {
+  Put("T.DBL", ":A\r\nx\r\n");
+  struct Case {
+    const char* name;
+    const char* program;
+    const char* typed;
+    const char* wait_for;
+  } cases[] = {
+      {"dbcomp at the prompt", DBCOMP_PROGRAM, nullptr, "filename : "},
+      {"dbcomp at a pause", DBCOMP_PROGRAM, "T\r", "swap = 1\r\n"},
+      {"ljprint at the prompt", LJPRINT_PROGRAM, nullptr, "name : "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_ = PtySession{};
+    StartPty(session_, c.program, dir_);
+    ASSERT_TRUE(WaitForScreen(session_, c.typed ? "filename : " : c.wait_for));
+    if (c.typed != nullptr) {
+      TypeKeys(session_, c.typed);
+      ASSERT_TRUE(WaitForScreen(session_, c.wait_for)) << session_.screen;
+    }
+    close(session_.master_fd);  // the last descriptor of the master
+    session_.master_fd = session_.keys_fd = -1;
+    EXPECT_EQ(FinishPty(session_, 5000), 128 + SIGHUP);
+  }
+}
+
+}  // namespace
