@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "common/pty_session.h"
@@ -29,6 +30,7 @@ TEST(RandomFileTest, ReadsAtAnOffsetAndStopsShortAtTheEnd) {
   CloseRandomFile(file);
   EXPECT_EQ(file.fd, -1);
   CloseRandomFile(file);  // closing twice is harmless
+  std::filesystem::remove_all(dir);
 }
 
 TEST(RandomFileTest, RefusesWhatIsNoRegularFile) {
@@ -42,6 +44,7 @@ TEST(RandomFileTest, RefusesWhatIsNoRegularFile) {
   EXPECT_EQ(file.fd, -1);
   EXPECT_EQ(ErrorText(kNotRegularFile), "not a regular file");
   EXPECT_EQ(ErrorText(ENOENT), "No such file or directory");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(RandomFileTest, WriteAllWritesEverything) {

@@ -13,7 +13,7 @@ struct CheckResult {
 };
 
 CheckResult Check(const TestDatabase& built) {
-  TempDatabase t = WriteTempDatabase(built);
+  TempDatabase t(built);
   Output out = KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
@@ -170,7 +170,8 @@ TEST(CheckTest, GarbageIsReportedWithoutCrashing) {
 }
 
 TEST(CheckTest, MissingFilesCannotBeRead) {
-  std::string dir = MakeTempDir();
+  TempDirectory temp;
+  const std::string& dir = temp.path;
   Output out = KeptOutput();
   Database db;
   EXPECT_EXIT(OpenDatabase(out, dir + "/NONE", db), testing::ExitedWithCode(2),

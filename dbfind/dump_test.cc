@@ -7,7 +7,7 @@
 namespace {
 
 std::string Dump(const TestDatabase& built, bool hex = false) {
-  TempDatabase t = WriteTempDatabase(built);
+  TempDatabase t(built);
   Output out = KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
@@ -68,7 +68,7 @@ TEST(DumpTest, AnEmptyDatabaseDumpsToItsSummary) {
 TEST(DumpTest, ADamagedRecordEndsTheDumpAfterTheRecordsBeforeIt) {
   TestDatabase built = BuildTestDatabase(FruitRecords());
   built.data[23] = 2;  // PEAR's Length 50 becomes 2
-  TempDatabase t = WriteTempDatabase(built);
+  TempDatabase t(built);
   Output out = KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);

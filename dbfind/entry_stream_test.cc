@@ -21,7 +21,7 @@ TEST(EntryStreamTest, YieldsEveryEntryInOffsetOrderWithBoundedWindows) {
     expected.push_back({offset, k});
   }
   std::sort(expected.begin(), expected.end());
-  TempDatabase t = WriteTempDatabase({"", index, {}});
+  TempDatabase t({"", index, {}});
   for (std::size_t capacity : {1, 3, 7, 49, 50, 1000}) {
     SCOPED_TRACE(capacity);
     Output out = KeptOutput();
@@ -43,7 +43,7 @@ TEST(EntryStreamTest, YieldsEveryEntryInOffsetOrderWithBoundedWindows) {
 }
 
 TEST(EntryStreamTest, AnEmptyIndexYieldsNothing) {
-  TempDatabase t = WriteTempDatabase({"", "", {}});
+  TempDatabase t({"", "", {}});
   Output out = KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);

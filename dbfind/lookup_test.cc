@@ -41,7 +41,7 @@ TEST(LookupTest, ALongArgumentKeepsTwentyWords) {
 
 TEST(LookupTest, BinarySearchReadsLogarithmicallyManyEntries) {
   TestDatabase built = BuildTestDatabase(GeneratedRecords(15000));
-  TempDatabase t = WriteTempDatabase(built);
+  TempDatabase t(built);
   Output out = KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
@@ -65,7 +65,7 @@ TEST(LookupTest, RunsAreFoundAtTheEndsOfTheSignedRange) {
     PutLittleEndian32(index, static_cast<std::uint32_t>(h));
     PutLittleEndian32(index, 0);
   }
-  TempDatabase t = WriteTempDatabase({"", index, {}});
+  TempDatabase t({"", index, {}});
   Output out = KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
@@ -90,7 +90,7 @@ TEST(LookupTest, LongRunsAreFoundWhole) {
     PutLittleEndian32(index, i / 700);  // runs of 700, 700 and 600 entries
     PutLittleEndian32(index, i);
   }
-  TempDatabase t = WriteTempDatabase({"", index, {}});
+  TempDatabase t({"", index, {}});
   Output out = KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
@@ -111,7 +111,7 @@ struct LookUpResult {
 
 LookUpResult LookUp(const std::vector<TestRecord>& records,
                     std::string_view word, bool hex = false) {
-  TempDatabase t = WriteTempDatabase(BuildTestDatabase(records));
+  TempDatabase t(BuildTestDatabase(records));
   Output out = KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
@@ -195,7 +195,7 @@ TEST(LookupTest, ADamagedRecordEndsTheRunNamingFileAndOffset) {
   const char* words[] = {"EMPTY", "APPLE", "PEAR"};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(cases[i].name);
-    TempDatabase t = WriteTempDatabase(cases[i].db);
+    TempDatabase t(cases[i].db);
     Output out = KeptOutput();
     Database db;
     OpenDatabase(out, t.base, db);
@@ -208,7 +208,7 @@ TEST(LookupTest, ADamagedRecordEndsTheRunNamingFileAndOffset) {
 
 TEST(LookupTest, ALookupReadsOnlyWhatItPrints) {
   TestDatabase built = BuildTestDatabase(GeneratedRecords(15000));
-  TempDatabase t = WriteTempDatabase(built);
+  TempDatabase t(built);
   Output out = KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);

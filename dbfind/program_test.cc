@@ -121,10 +121,10 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments) {
 
 TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
   TestDatabase sound = BuildTestDatabase(FruitRecords());
-  TempDatabase t = WriteTempDatabase(sound);
+  TempDatabase t(sound);
   TestDatabase damaged = sound;
   damaged.data.resize(100);
-  TempDatabase bad = WriteTempDatabase(damaged);
+  TempDatabase bad(damaged);
 
   ProgramResult r = RunProgram({"--help"});
   EXPECT_EQ(r.code, 0);
@@ -197,7 +197,7 @@ TEST(ProgramTest, DamagedFilesNeverCrashTheProgram) {
       file[random() % file.size()] = static_cast<char>(random());
     }
     if (round % 5 == 0) db.data.resize(random() % db.data.size());
-    TempDatabase t = WriteTempDatabase(db);
+    TempDatabase t(db);
     const std::vector<std::string> runs[] = {
         {t.base, "APPLE", "FRUIT", "PEAR", "FRUITS", "LOGO", "EMPTY"},
         {"-x", "--dump", t.base},

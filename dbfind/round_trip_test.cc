@@ -110,7 +110,8 @@ std::string LookUpText(const std::string& base, const std::string& argument,
 }
 
 TEST(RoundTripTest, TheBundledExample) {
-  std::string dir = MakeTempDir();
+  TempDirectory temp;
+  const std::string& dir = temp.path;
   std::string source = ReadFileBytes(std::string(EXAMPLES_DIR) + "/FRUIT.DBL");
   ASSERT_FALSE(source.empty());
   WriteFileBytes(dir + "/FRUIT.DBL", source);
@@ -155,7 +156,8 @@ std::string GeneratedSource(int records) {
 
 TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
   const int kRecords = 4600;
-  std::string dir = MakeTempDir();
+  TempDirectory temp;
+  const std::string& dir = temp.path;
   std::string source = GeneratedSource(kRecords);
   WriteFileBytes(dir + "/GEN.DBL", source);
   Compile(dir, "GEN");

@@ -2,6 +2,7 @@
 // in-process runs and temporary databases.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,21 +25,32 @@ inline std::vector<TestRecord> FruitRecords() {
   };
 }
 
+// A temporary directory, removed with everything in it at the end of the
+// scope.
+struct TempDirectory {
+  std::string path = MakeTempDir();
+  TempDirectory() = default;
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  ~TempDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 // A temporary directory holding BASE.DBS and BASE.IDX; `base` is the path
 // without the extension.
 struct TempDatabase {
-  std::string dir;
+  TempDirectory directory;
+  const std::string& dir = directory.path;
   std::string base;
-};
 
-inline TempDatabase WriteTempDatabase(const TestDatabase& db,
-                                      const std::string& name = "FRUIT") {
-  TempDatabase t;
-  t.dir = MakeTempDir();
-  t.base = t.dir + "/" + name;
-  WriteTestDatabase(t.base, db);
-  return t;
-}
+  explicit TempDatabase(const TestDatabase& db,
+                        const std::string& name = "FRUIT")
+      : base(dir + "/" + name) {
+    WriteTestDatabase(base, db);
+  }
+};
 
 // `text` without the temporary directory in the file names it mentions.
 inline std::string WithoutDir(std::string text, const std::string& dir) {
