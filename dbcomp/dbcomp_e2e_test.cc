@@ -296,6 +296,53 @@ TEST_F(DbcompRun, NoMemoryForWorkAreas) {
   EXPECT_EQ(Files(), std::vector<std::string>{"T.DBL"});
 }
 
+// The lowest descriptor number process `pid` has free: the one its next
+// open would get.
+int LowestFreeDescriptor(pid_t pid) {
+  std::set<int> open_descriptors;
+  std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    open_descriptors.insert(std::stoi(entry.path().filename().string()));
+  }
+  int lowest = 0;
+  while (open_descriptors.count(lowest) != 0) ++lowest;
+  return lowest;
+}
+
+// No free file handle: error 4 where the next file would be opened. The
+// descriptors the program holds at the prompt are looked at in a first run.
+TEST_F(DbcompRun, NoFreeFileHandle) {
+  Put("T.DBL", ":A\r\nx\r\n");
+  StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(WaitForScreen(session_, kPrompt));
+  int lowest_free = LowestFreeDescriptor(session_.pid);
+  TypeKeys(session_, "\x03");
+  ASSERT_EQ(Finish(), 255);
+
+  struct Case {
+    int free_handles;
+    std::string report;
+    std::vector<std::string> files;
+  } cases[] = {
+      {0, "Runtime error 004 at 0010:0001.\r\n", {"T.DBL"}},  // the source
+      {1, "Runtime error 004 at 0011:0001.\r\n", {"T.DBL"}},  // data file
+      {2, "Runtime error 004 at 0011:0002.\r\n", {"T.DBL", "T.DBS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free_handles);
+    std::filesystem::remove(Path("T.DBS"));
+    session_ = PtySession{};
+    PtyOptions options;
+    options.nofile_limit = lowest_free + c.free_handles;
+    StartPty(session_, kProgram, dir_, options);
+    ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+    TypeKeys(session_, "T\r");
+    EXPECT_EQ(Finish(), 4);
+    EXPECT_EQ(session_.out, c.report);
+    EXPECT_EQ(Files(), c.files);
+  }
+}
+
 // The index file cannot be created or written: the data file is
 // complete, and no listing line is shown for a record not written.
 TEST_F(DbcompRun, IndexFileFails) {
