@@ -312,6 +312,9 @@ int LowestFreeDescriptor(pid_t pid) {
 // No free file handle: error 4 where the next file would be opened. The
 // descriptors the program holds at the prompt are looked at in a first run.
 TEST_F(DbcompRun, NoFreeFileHandle) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer opens files of its own at exit";
+#endif
   Put("T.DBL", ":A\r\nx\r\n");
   StartPty(session_, kProgram, dir_);
   ASSERT_TRUE(WaitForScreen(session_, kPrompt));
@@ -337,7 +340,7 @@ TEST_F(DbcompRun, NoFreeFileHandle) {
     StartPty(session_, kProgram, dir_, options);
     ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
     TypeKeys(session_, "T\r");
-    EXPECT_EQ(Finish(), 4);
+    EXPECT_EQ(Finish(), 4) << session_.out;
     EXPECT_EQ(session_.out, c.report);
     EXPECT_EQ(Files(), c.files);
   }
