@@ -4,6 +4,7 @@
 //
 // Covered elsewhere (ljprint/ljprint_e2e_test.cc): a missing text or
 // directory (2, 3), the printer on a full disk (159), LPT1 a directory (5).
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,25 @@ TEST_F(LjprintFaults, NoFreeFileHandle) {
   EXPECT_TRUE(ScreenEndsWith(AfterPrinting("T.TXT")));
   EXPECT_EQ(Get("LPT1"), kSetup);
 
+}
+
+// A printer device that reports EIO: LPT1 is the slave of a pseudo-
+// terminal whose master goes away once the program has opened it, so
+// the first write fails as a write fault.
+TEST_F(LjprintFaults, DeviceReportingAnIoErrorIsAWriteFault) {
+  int master = -1, slave = -1;
+  char slave_name[128];
+  ASSERT_EQ(openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
+  ASSERT_EQ(symlink(slave_name, Path("LPT1").c_str()), 0);
+  Put("T.TXT", "line\r\n");
+  StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+  close(slave);
+  close(master);  // the device is gone: writes to it fail with EIO
+  TypeKeys(session_, "T.TXT\r");
+  EXPECT_EQ(FinishPty(session_), 160);
+  EXPECT_EQ(session_.out, "Runtime error 160 at 0022:0001.\r\n");
+  EXPECT_TRUE(ScreenEndsWith(AfterPrinting("T.TXT")));
 }
 
 TEST_F(LjprintFaults, ReadOnlyDirectoryDeniesThePrinter) {
