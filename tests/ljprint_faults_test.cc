@@ -79,7 +79,10 @@ TEST_F(LjprintFaults, NoFreeFileHandle) {
   session_ = PtySession{};
   PtyOptions options;
   options.nofile_limit = in_use;
-  EXPECT_EQ(Run("T.TXT", options), 4);
+  // In a sanitized build the leak check at exit needs descriptors of its
+  // own; without it the program ends as it would unsanitized.
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  EXPECT_EQ(Run("T.TXT", options), 4) << session_.out;
   EXPECT_EQ(session_.out, "Runtime error 004 at 0020:0002.\r\n");
   EXPECT_TRUE(ScreenEndsWith(AfterPrinting("T.TXT")));
   EXPECT_EQ(Get("LPT1"), kSetup);
