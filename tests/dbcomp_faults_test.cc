@@ -94,6 +94,33 @@ TEST_F(DbcompFaults, CompilePassFaultsKeepWhatWasWritten) {
   }
 }
 
+// The disk fills up in the middle of the data file: the records before
+// stay whole, the record that did not fit keeps what was stored of it, and
+// the run ends with 101 before the index pass.
+TEST_F(DbcompFaults, DiskFillingUpKeepsWhatWasWritten) {
+  // Single-line items of 200 bytes: two fit in 512 bytes, the third is cut.
+  std::string source, data;
+  for (int r = 0; r < 4; ++r) {
+    std::string line(191, static_cast<char>('a' + r));
+    source += ":K" + std::to_string(r) + "\r\n" + line + "\r\n";
+    data += std::string("\0\0\0\xC8\0\1\0\0", 8) + '\xBF' + line;
+  }
+  Put("T.DBL", source);
+  Put("T.IDX", "earlier index");
+  StartPty(session_, WithFileSizeLimit(dir_, kProgram, 1), dir_);
+  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+  TypeKeys(session_, "T\r");
+  EXPECT_EQ(FinishPty(session_), 101);
+  EXPECT_EQ(session_.out, "Runtime error 101 at 0011:0004.\r\n");
+  EXPECT_EQ(Get("T.DBS"), data.substr(0, 512));
+  EXPECT_EQ(Get("T.IDX"), "earlier index");
+  EXPECT_TRUE(ScreenEndsWith(std::string(kAfterNames) +
+                             "Single line data item\r\n"
+                             "Single line data item\r\n"
+                             "Single line data item\r\n"))
+      << session_.screen;
+}
+
 // A name that passes through a regular file as if it were a directory:
 // path not found, before any file is created.
 TEST_F(DbcompFaults, NameThroughAFileIsPathNotFound) {

@@ -53,6 +53,21 @@ class DirectoryTest : public ::testing::Test {
   PtySession session_;
 };
 
+// A script in `dir` that runs `program` with files limited to `blocks`
+// of 512 bytes and SIGXFSZ ignored, so that a write past the limit stores
+// what fits and the next one fails with EFBIG: a disk that fills up in the
+// middle of a run. (exec keeps the terminal, the limit and the ignored
+// signal.)
+inline std::string WithFileSizeLimit(const std::string& dir,
+                                     const std::string& program, int blocks) {
+  std::string script = dir + "/limited.sh";
+  WriteFileBytes(script, "#!/bin/sh\ntrap '' XFSZ\nulimit -f " +
+                             std::to_string(blocks) + "\nexec '" + program +
+                             "'\n");
+  chmod(script.c_str(), 0755);
+  return script;
+}
+
 // One more than the highest descriptor process `pid` has open.
 inline int DescriptorsInUse(pid_t pid) {
   int highest = -1;

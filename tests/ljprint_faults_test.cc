@@ -89,6 +89,28 @@ TEST_F(LjprintFaults, NoFreeFileHandle) {
 
 }
 
+// LPT1 a file on a disk that fills up: the printer keeps what was stored,
+// the write that did not fit whole is a write fault, and no PrinterRestore
+// follows.
+TEST_F(LjprintFaults, PrinterFileFillingUpStopsTheRun) {
+  std::string text, stream = kSetup + std::string(120, ' ') + "PAGE    1\r\n" +
+                             "\r\n\r\n";
+  for (int l = 0; l < 30; ++l) {
+    text += "line\r\n";
+    stream += std::string(20, ' ') + "line\r\n";
+  }
+  Put("T.TXT", text);
+  StartPty(session_, WithFileSizeLimit(dir_, kProgram, 1), dir_);
+  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+  TypeKeys(session_, "T.TXT\r");
+  // 151 bytes of set-up and header area, then 13 body lines of 26 bytes;
+  // the 14th is cut at byte 512.
+  EXPECT_EQ(FinishPty(session_), 160);
+  EXPECT_EQ(session_.out, "Runtime error 160 at 0021:0004.\r\n");
+  EXPECT_EQ(Get("LPT1"), stream.substr(0, 512));
+  EXPECT_TRUE(ScreenEndsWith(AfterPrinting("T.TXT")));
+}
+
 // A printer device that reports EIO: LPT1 is the slave of a pseudo-
 // terminal whose master goes away once the program has opened it, so
 // the first write fails as a write fault.
