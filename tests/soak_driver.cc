@@ -65,10 +65,13 @@ std::uint64_t WriteSource(const std::string& path, int keys) {
         std::fprintf(f, ":S%d\r\n%s\r\n", i, line255.c_str());
         data += 8 + 256;
         break;
-      case 1:  // text item: 62 lines of 255, 15880 bytes
-        std::fprintf(f, ":T%d\r\n>2 0\r\n", i);
+      case 1:  // text item of exactly 16000 bytes: six parameter words
+               // (5 x 21 + 15 bytes) and 62 lines of 255
+        std::fprintf(f, ":T%d\r\n>2 0", i);
+        for (int w = 0; w < 5; ++w) std::fprintf(f, " %s", word20.c_str());
+        std::fprintf(f, " %s\r\n", std::string(14, 'x').c_str());
         for (int l = 0; l < 62; ++l) std::fprintf(f, "%s\r\n", line255.c_str());
-        data += 8 + 62 * 256;
+        data += 16000;
         break;
       case 2:  // index item: 100 words of 20 characters, 10 a line
         std::fprintf(f, ":I%d\r\n>1 3\r\n", i);
