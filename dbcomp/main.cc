@@ -27,12 +27,11 @@ struct CompilerRun {
   CompileState compile;
 };
 
-// Static: the compile state holds the source's 32 KB read buffer.
-CompilerRun run;
-
 }  // namespace
 
 int main() {
+  // Static storage: the compile state holds the source's 32 KB read buffer.
+  static CompilerRun run;
   OpenConsole(run.console);
   ShowOpeningDialogue(run.console, run.base_name);
   ShowEchoLines(run.console, run.base_name);
