@@ -10,11 +10,10 @@
 //   same (KeyHash, KeyOffset) pairs; the index file is that table;
 // - dbfind's check accepts the database.
 //
-// Input: bytes 0 and 1 give the size of LOGO.ICN (low 15 bits, 0 to
-// 20000, so icon items can pass the RecordBuffer) and, in the top bit,
-// whether 2999 key lines of five words come first, so that the fuzzed
-// source meets the KeyTable's limit of 15000 after 14995 entries; the
-// rest is F.DBL.
+// Input: bytes 0 and 1 give the size of LOGO.ICN (0 to 20000, so icon
+// items can pass the RecordBuffer); the rest is F.DBL. (The KeyTable's
+// limit of 15000 is left to the unit tests and the soak: a run that
+// reaches it sorts and writes 15000 entries, some 200 ms here.)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -94,19 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size < 2) return 0;
   Fixture& f = TheFixture();
-  std::size_t icon_size = (Le16(data) & 0x7FFF) % 20001;
+  std::size_t icon_size = Le16(data) % 20001;
   PutFile("LOGO.ICN", std::string(icon_size, '\xA5'));
-  std::string source;
-  if (data[1] & 0x80) {
-    static const std::string kNearlyFull = [] {
-      std::string keys;
-      for (int k = 0; k < 2999; ++k) keys += ":K1 K2 K3 K4 K5\r\n.\r\n";
-      return keys;
-    }();
-    source = kNearlyFull;
-  }
-  source.append(reinterpret_cast<const char*>(data + 2), size - 2);
-  PutFile("F.DBL", source);
+  PutFile("F.DBL", std::string(reinterpret_cast<const char*>(data + 2),
+                               size - 2));
   unlink("F.IDX");
 
   int ended;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 ExitTrap g_exit_trap;
 
@@ -33,6 +34,12 @@ void EnterFuzzDirectory() {
     std::abort();
   }
   entered = true;
+  // Removed when the fuzzer ends normally; kept after a finding.
+  static std::string directory = pattern;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+  });
 }
 
 void PutFile(const std::string& name, std::string_view bytes) {

@@ -39,7 +39,7 @@ extern ExitTrap g_exit_trap;
   } while (0)
 
 // Makes a fresh temporary directory the working directory, once per
-// process; the programs use relative names.
+// process (the programs use relative names); it is removed at exit.
 void EnterFuzzDirectory();
 
 // Replaces the file `name` by `bytes`; aborts on failure.
