@@ -54,8 +54,15 @@ void OnSuspend(int) {
   sigaddset(&mask, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &mask, nullptr);
   raise(SIGTSTP);
-  // Execution resumes here after SIGCONT.
+  // Execution resumes here after SIGCONT, or at once when the kernel
+  // discarded the stop (a process group with no parent in its session
+  // cannot be stopped). Either way the program goes on reading keys, so
+  // its modes come back.
   signal(SIGTSTP, OnSuspend);
+  if (g_terminal_fd >= 0) {
+    ApplyLineModes();
+    g_modes_changed = 1;
+  }
   errno = saved_errno;
 }
 
