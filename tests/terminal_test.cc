@@ -131,6 +131,41 @@ TEST_F(TerminalModes, RestoredHoweverTheRunEnds) {
   }
 }
 
+// Ctrl-Z where the program cannot be stopped: a process group with no
+// parent in its session (the program run by `script -c`, or here the
+// session leader of its pty) has its stop discarded by the kernel. The
+// program goes on waiting for keys, so its modes must come back at once;
+// a later Ctrl-C still gives the terminal back.
+TEST_F(TerminalModes, SuspendThatCannotStopKeepsTheLineModes) {
+  const termios fresh = FreshModes();
+  for (const char* program : {DBCOMP_PROGRAM, LJPRINT_PROGRAM}) {
+    SCOPED_TRACE(program);
+    session_ = PtySession{};
+    StartPty(session_, program, dir_);
+    int master = dup(session_.master_fd);
+    ASSERT_GE(master, 0);
+    ASSERT_TRUE(WaitForScreen(session_, " : ")) << session_.screen;
+    kill(session_.pid, SIGTSTP);
+    // The handler runs as soon as the signal arrives; give it time, then
+    // the program must be waiting again, in its own modes.
+    WaitForScreen(session_, "never shown", 300);
+    std::string stat = ReadFileBytes("/proc/" + std::to_string(session_.pid) +
+                                     "/stat");
+    std::size_t paren = stat.rfind(')');
+    ASSERT_NE(paren, std::string::npos);
+    EXPECT_EQ(stat.substr(paren + 2, 1), "S") << "not waiting: " << stat;
+    termios waiting{};
+    ASSERT_EQ(tcgetattr(master, &waiting), 0);
+    EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO), 0u);
+    TypeKeys(session_, "\x03");
+    EXPECT_EQ(FinishPty(session_), 255);
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    close(master);
+    ExpectSameModes(after, fresh);
+  }
+}
+
 // The terminal goes away while the program waits for a key: the hang-up
 // ends it, by the signal, at once.
 TEST_F(TerminalModes, HangUpOfTheTerminalEndsAWaitingProgram) {
