@@ -80,7 +80,15 @@ int ErrorNumberForOpen(int err, std::string_view name) {
 }
 
 FileHandle OpenForReading(std::string_view name, Site site) {
-  return OpenWithFlags(name, O_RDONLY, site);
+  FileHandle file = OpenWithFlags(name, O_RDONLY, site);
+  // open(2) lets a directory be opened for reading; it is no file to read,
+  // and refusing it here stops a run before it creates any output.
+  struct stat info;
+  if (fstat(file.fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(file.fd);
+    RunTimeError(ErrorNumberForErrno(EISDIR, kReading), site);
+  }
+  return file;
 }
 
 FileHandle CreateForWriting(std::string_view name, Site site) {

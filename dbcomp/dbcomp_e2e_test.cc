@@ -255,6 +255,19 @@ TEST_F(DbcompRun, SourceCannotBeOpened) {
   }
 }
 
+// A directory in place of the source opens under Linux, but it is no file
+// to read: refused at the opening, so an earlier data file stays as it was.
+TEST_F(DbcompRun, SourceThatIsADirectoryIsRefusedAtTheOpening) {
+  std::filesystem::create_directory(Path("D.DBL"));
+  Put("D.DBS", "earlier data");
+  StartAndType("D");
+  EXPECT_EQ(Finish(), 5);
+  EXPECT_EQ(session_.out, "Runtime error 005 at 0010:0001.\r\n");
+  EXPECT_EQ(session_.screen, DialogueFor("D", "D"));
+  EXPECT_EQ(Get("D.DBS"), "earlier data");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"D.DBL", "D.DBS"}));
+}
+
 // Size of the address space of process `pid` in KB, from /proc.
 long AddressSpaceKilobytes(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

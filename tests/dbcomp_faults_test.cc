@@ -28,6 +28,8 @@ constexpr char kAfterNames[] =
     "  Index    filename : T.IDX\r\n\r\n\r\n";
 
 // The record ":FIRST" then "kept" compiles to.
+// Its size says 4096 bytes; reading it gives a few.
+constexpr char kShortAttributeFile[] = "/sys/devices/system/cpu/online";
 const std::string kFirstRecord("\0\0\0\x0D\0\1\0\0\x04kept", 13);
 
 class DbcompFaults : public DirectoryTest {
@@ -53,18 +55,28 @@ TEST_F(DbcompFaults, CompilePassFaultsKeepWhatWasWritten) {
     std::string data;         // T.DBS afterwards (not read when a symlink)
     std::string screen_tail;  // what the screen ends with
   } cases[] = {
-      // open(2) of a directory for reading succeeds, read(2) then fails
-      // with EISDIR: a read error after a successful open.
+      // /proc/self/mem opens for reading and fails the first read with
+      // EIO (nothing is mapped at address 0): a read fault.
       {"source read fails", "",
        [](const std::string& dir) {
-         std::filesystem::create_directory(dir + "/T.DBL");
+         std::filesystem::create_symlink("/proc/self/mem", dir + "/T.DBL");
        },
-       5, "Runtime error 005 at 0011:0003.\r\n", "", kAfterNames},
-      {"icon read fails", ":FIRST\r\nkept\r\n:LOGO\r\n>4 0\r\n:LAST\r\nx\r\n",
+       161, "Runtime error 161 at 0011:0003.\r\n", "", kAfterNames},
+      // A directory opens under Linux but is refused as a file to read.
+      {"icon is a directory", ":FIRST\r\nkept\r\n:LOGO\r\n>4 0\r\n:LAST\r\nx\r\n",
        [](const std::string& dir) {
          std::filesystem::create_directory(dir + "/LOGO.ICN");
        },
-       5, "Runtime error 005 at 0011:0009.\r\n", kFirstRecord,
+       5, "Runtime error 005 at 0011:0007.\r\n", kFirstRecord,
+       "Single line data item\r\nIcon LOGO\r\n"},
+      // A kernel attribute file claims 4096 bytes and holds a few: the
+      // block read of the icon comes back short.
+      {"icon read short", ":FIRST\r\nkept\r\n:LOGO\r\n>4 0\r\n:LAST\r\nx\r\n",
+       [](const std::string& dir) {
+         std::filesystem::create_symlink(kShortAttributeFile,
+                                         dir + "/LOGO.ICN");
+       },
+       100, "Runtime error 100 at 0011:0009.\r\n", kFirstRecord,
        "Single line data item\r\nIcon LOGO\r\n"},
       {"data file on a full disk", ":FIRST\r\nkept\r\n",
        [](const std::string& dir) {
@@ -75,6 +87,9 @@ TEST_F(DbcompFaults, CompilePassFaultsKeepWhatWasWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.number == 100 && !std::filesystem::exists(kShortAttributeFile)) {
+      continue;  // no such kernel attribute here
+    }
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
       std::filesystem::remove_all(entry.path());
     }

@@ -44,14 +44,17 @@ TEST_F(LjprintFaults, TextThatFailsStopsAfterTheSetup) {
     int number;
     std::string report;
   } cases[] = {
-      // open(2) of a directory for reading succeeds and read(2) fails with
-      // EISDIR: a read error after a successful open.
-      {"read fails", "DIR", 5, "Runtime error 005 at 0020:0003.\r\n"},
+      // /proc/self/mem opens for reading and fails the first read with
+      // EIO (nothing is mapped at address 0): a read fault.
+      {"read fails", "MEM", 161, "Runtime error 161 at 0020:0003.\r\n"},
+      // A directory opens under Linux but is refused as a file to read.
+      {"a directory", "DIR", 5, "Runtime error 005 at 0020:0002.\r\n"},
       // "FILE" is a regular file: ENOTDIR, path not found.
       {"name through a file", "FILE/x", 3,
        "Runtime error 003 at 0020:0002.\r\n"},
   };
   ASSERT_TRUE(std::filesystem::create_directory(Path("DIR")));
+  std::filesystem::create_symlink("/proc/self/mem", Path("MEM"));
   Put("FILE", "a regular file\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
