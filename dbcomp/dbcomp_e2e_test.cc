@@ -286,7 +286,7 @@ long AddressSpaceKilobytes(pid_t pid) {
 // any output file exists. The address space is limited to what the program
 // had when it waited at the prompt, measured in a first run.
 TEST_F(DbcompRun, NoMemoryForWorkAreas) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DBTOOLS_SANITIZED)
   GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
 #endif
   Put("T.DBL", ":A\r\nx\r\n");
@@ -325,7 +325,7 @@ int LowestFreeDescriptor(pid_t pid) {
 // No free file handle: error 4 where the next file would be opened. The
 // descriptors the program holds at the prompt are looked at in a first run.
 TEST_F(DbcompRun, NoFreeFileHandle) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DBTOOLS_SANITIZED)
   GTEST_SKIP() << "the address sanitizer opens files of its own at exit";
 #endif
   Put("T.DBL", ":A\r\nx\r\n");
