@@ -32,6 +32,9 @@ void OpenDatabase(Output& out, const std::string& base, Database& db) {
   OpenOne(out, db.data.name, db.data.file, db.data.size);
   db.index.entry_count = db.index.size / kIndexEntrySize;
   db.data.window.resize(kMaxRecordLength + kReadAhead);
+  // Nothing of a file opened before may be served from the window.
+  db.data.window_offset = 0;
+  db.data.window_length = 0;
 }
 
 void CloseDatabase(Database& db) {
