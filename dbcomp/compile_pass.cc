@@ -248,17 +248,6 @@ bool PassEnds(CompileJob& job) {
 
 }  // namespace
 
-void EncodeRecordHeader(const RecordHeader& header, std::uint8_t* out) {
-  out[0] = header.type;
-  out[1] = header.param;
-  out[2] = header.words;
-  out[3] = static_cast<std::uint8_t>(header.length & 0xFF);
-  out[4] = static_cast<std::uint8_t>(header.length >> 8);
-  out[5] = static_cast<std::uint8_t>(header.lines & 0xFF);
-  out[6] = static_cast<std::uint8_t>(header.lines >> 8);
-  out[7] = header.reserved;
-}
-
 void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
                  RecordBuffer& record_buffer, CompileState& state) {
   CompileJob job{console, keys, record_buffer, state};

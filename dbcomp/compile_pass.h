@@ -8,26 +8,10 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/text_file.h"
+#include "dbcomp/file_format.h"
 #include "dbcomp/file_names.h"
 #include "dbcomp/scanner.h"
 #include "dbcomp/work_areas.h"
-
-// Bytes of a RecordHeader at the start of every record.
-constexpr std::size_t kRecordHeaderSize = 8;
-
-// The header of the record being compiled; stored little-endian as
-// Type, Param, Words, Length (16 bits), Lines (16 bits), Reserved.
-struct RecordHeader {
-  std::uint8_t type = 0;
-  std::uint8_t param = 0;
-  std::uint8_t words = 0;
-  std::uint16_t length = 0;
-  std::uint16_t lines = 0;
-  std::uint8_t reserved = 0;
-};
-
-// Stores `header` in its 8-byte file layout at `out`.
-void EncodeRecordHeader(const RecordHeader& header, std::uint8_t* out);
 
 // Word 1 of the current key line, as normalised.
 using KeyName = ShortString<kMaxWordLength>;

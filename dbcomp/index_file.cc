@@ -8,19 +8,7 @@ constexpr Site kSiteCreateIndex{0x0013, 0x0001};
 constexpr Site kSiteWriteIndex{0x0013, 0x0002};
 constexpr Site kSiteCloseIndex{0x0013, 0x0003};
 
-void PutLittleEndian32(std::uint32_t value, std::uint8_t* out) {
-  out[0] = static_cast<std::uint8_t>(value);
-  out[1] = static_cast<std::uint8_t>(value >> 8);
-  out[2] = static_cast<std::uint8_t>(value >> 16);
-  out[3] = static_cast<std::uint8_t>(value >> 24);
-}
-
 }  // namespace
-
-void EncodeIndexRecord(const IndexRecord& record, std::uint8_t* out) {
-  PutLittleEndian32(static_cast<std::uint32_t>(record.key_hash), out);
-  PutLittleEndian32(record.key_offset, out + 4);
-}
 
 void FormatListingLine(OutputLine& line, int k, const IndexRecord& record) {
   ClearOutput(line);

@@ -7,20 +7,9 @@
 
 #include "common/console.h"
 #include "common/output_line.h"
+#include "dbcomp/file_format.h"
 #include "dbcomp/file_names.h"
 #include "dbcomp/work_areas.h"
-
-// Bytes of an IndexRecord: KeyHash (signed) and KeyOffset, 32 bits each,
-// little-endian.
-constexpr std::size_t kIndexRecordSize = 8;
-
-struct IndexRecord {
-  std::int32_t key_hash;
-  std::uint32_t key_offset;
-};
-
-// Stores `record` in its 8-byte file layout at `out`.
-void EncodeIndexRecord(const IndexRecord& record, std::uint8_t* out);
 
 // Sets `line` to the listing line of entry `k`: k, the KeyHash in 8
 // columns and the KeyOffset in 16, joined by commas, and the line end.

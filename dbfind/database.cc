@@ -13,13 +13,6 @@ void OpenOne(Output& out, const std::string& name, RandomFile& file,
   if (err != 0) Fail(out, name, ErrorText(err));
 }
 
-std::uint32_t LittleEndian32(const std::uint8_t* b) {
-  return static_cast<std::uint32_t>(b[0]) |
-         static_cast<std::uint32_t>(b[1]) << 8 |
-         static_cast<std::uint32_t>(b[2]) << 16 |
-         static_cast<std::uint32_t>(b[3]) << 24;
-}
-
 }  // namespace
 
 std::string IndexFileNameFor(const std::string& base) { return base + ".IDX"; }
@@ -45,8 +38,9 @@ void CloseDatabase(Database& db) {
 IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number) {
   IndexEntry entry;
   entry.number = number;
-  entry.key_hash = static_cast<std::int32_t>(LittleEndian32(bytes));
-  entry.key_offset = LittleEndian32(bytes + 4);
+  IndexRecord record = DecodeIndexRecord(bytes);
+  entry.key_hash = record.key_hash;
+  entry.key_offset = record.key_offset;
   return entry;
 }
 

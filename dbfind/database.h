@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/random_file.h"
+#include "dbcomp/file_format.h"
 #include "dbfind/output.h"
 
-// An index entry is 8 bytes: KeyHash (signed 32-bit), KeyOffset (32-bit),
-// both little-endian.
-constexpr std::size_t kIndexEntrySize = 8;
+// An index entry is one IndexRecord: KeyHash (signed) and KeyOffset.
+constexpr std::size_t kIndexEntrySize = kIndexRecordSize;
 
 // A record's Length is 16-bit, so no record is longer than this.
 constexpr std::size_t kMaxRecordLength = 65535;

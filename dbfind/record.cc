@@ -113,17 +113,6 @@ void EmitHexDump(Output& out, const std::uint8_t* bytes, std::size_t count) {
 
 }  // namespace
 
-RecordHeader DecodeRecordHeader(const std::uint8_t* bytes) {
-  RecordHeader header;
-  header.type = bytes[0];
-  header.param = bytes[1];
-  header.words = bytes[2];
-  header.length = static_cast<std::uint16_t>(bytes[3] | bytes[4] << 8);
-  header.lines = static_cast<std::uint16_t>(bytes[5] | bytes[6] << 8);
-  header.reserved = bytes[7];
-  return header;
-}
-
 void ReadRecordAt(Output& out, DataFile& data, std::uint64_t offset,
                   RecordPlace& place) {
   place.offset = offset;

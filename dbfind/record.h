@@ -8,23 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "dbcomp/file_format.h"
 #include "dbfind/database.h"
 #include "dbfind/output.h"
-
-constexpr std::size_t kRecordHeaderSize = 8;
 
 // Item types whose body is not "Words ShortStrings, then Lines ShortStrings".
 constexpr std::uint8_t kIndexItemType = 1;  // word ShortStrings filling it
 constexpr std::uint8_t kIconItemType = 4;   // Words ShortStrings, raw bytes
-
-struct RecordHeader {
-  std::uint8_t type = 0;
-  std::uint8_t param = 0;
-  std::uint8_t words = 0;
-  std::uint16_t length = 0;
-  std::uint16_t lines = 0;
-  std::uint8_t reserved = 0;
-};
 
 // A fault found in a file, at a byte offset of it.
 struct Problem {
@@ -43,9 +33,6 @@ struct RecordPlace {
   bool readable = false;
   Problem problem;
 };
-
-// Decodes the first 8 bytes of a record.
-RecordHeader DecodeRecordHeader(const std::uint8_t* bytes);
 
 // Reads the record that starts at `offset` of the data file.
 void ReadRecordAt(Output& out, DataFile& data, std::uint64_t offset,

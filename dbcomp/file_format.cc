@@ -1,0 +1,56 @@
+#include "dbcomp/file_format.h"
+
+namespace {
+
+void PutLittleEndian16(std::uint16_t value, std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(value);
+  out[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PutLittleEndian32(std::uint32_t value, std::uint8_t* out) {
+  PutLittleEndian16(static_cast<std::uint16_t>(value), out);
+  PutLittleEndian16(static_cast<std::uint16_t>(value >> 16), out + 2);
+}
+
+std::uint16_t GetLittleEndian16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+std::uint32_t GetLittleEndian32(const std::uint8_t* bytes) {
+  return GetLittleEndian16(bytes) |
+         static_cast<std::uint32_t>(GetLittleEndian16(bytes + 2)) << 16;
+}
+
+}  // namespace
+
+void EncodeRecordHeader(const RecordHeader& header, std::uint8_t* out) {
+  out[0] = header.type;
+  out[1] = header.param;
+  out[2] = header.words;
+  PutLittleEndian16(header.length, out + 3);
+  PutLittleEndian16(header.lines, out + 5);
+  out[7] = header.reserved;
+}
+
+RecordHeader DecodeRecordHeader(const std::uint8_t* bytes) {
+  RecordHeader header;
+  header.type = bytes[0];
+  header.param = bytes[1];
+  header.words = bytes[2];
+  header.length = GetLittleEndian16(bytes + 3);
+  header.lines = GetLittleEndian16(bytes + 5);
+  header.reserved = bytes[7];
+  return header;
+}
+
+void EncodeIndexRecord(const IndexRecord& record, std::uint8_t* out) {
+  PutLittleEndian32(static_cast<std::uint32_t>(record.key_hash), out);
+  PutLittleEndian32(record.key_offset, out + 4);
+}
+
+IndexRecord DecodeIndexRecord(const std::uint8_t* bytes) {
+  IndexRecord record;
+  record.key_hash = static_cast<std::int32_t>(GetLittleEndian32(bytes));
+  record.key_offset = GetLittleEndian32(bytes + 4);
+  return record;
+}
