@@ -11,6 +11,7 @@
 
 #include "common/pty_session.h"
 #include "dbcomp/test_console.h"
+#include "dbcomp/test_sources.h"
 
 namespace {
 
@@ -84,24 +85,6 @@ class CompilePassTest : public ::testing::Test {
   std::unique_ptr<CompileState> state_;
   std::string screen_;
 };
-
-constexpr char kWorkedExample[] =
-    "Fruit database\r\n"
-    ":APPLE,FRUIT\r\n"
-    "A red fruit\r\n"
-    ":pear\r\n"
-    ">2 7 green\r\n"
-    "Pears grow on trees.\r\n"
-    ".skipped line\r\n"
-    "Ripe in autumn\r\n"
-    ":FRUITS\r\n"
-    ">1 0\r\n"
-    "apple, pear/plum\r\n"
-    ":LOGO\r\n"
-    ">4 0\r\n"
-    ":EMPTY\r\n"
-    ".\r\n"
-    ".EOF\r\n";
 
 TEST_F(CompilePassTest, WorkedExample) {
   std::string icon;

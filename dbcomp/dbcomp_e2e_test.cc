@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "common/directory_test.h"
 #include "common/pty_session.h"
+#include "dbcomp/test_sources.h"
 
 namespace {
 
@@ -36,24 +38,6 @@ std::string DialogueFor(const std::string& typed, const std::string& base) {
   return kDialogue + typed + "\r\n  Database filename : " + base +
          ".DBS\r\n  Index    filename : " + base + ".IDX\r\n\r\n\r\n";
 }
-
-constexpr char kWorkedExample[] =
-    "Fruit database\r\n"
-    ":APPLE,FRUIT\r\n"
-    "A red fruit\r\n"
-    ":pear\r\n"
-    ">2 7 green\r\n"
-    "Pears grow on trees.\r\n"
-    ".skipped line\r\n"
-    "Ripe in autumn\r\n"
-    ":FRUITS\r\n"
-    ">1 0\r\n"
-    "apple, pear/plum\r\n"
-    ":LOGO\r\n"
-    ">4 0\r\n"
-    ":EMPTY\r\n"
-    ".\r\n"
-    ".EOF\r\n";
 
 std::string LogoIcon() {
   std::string icon;
@@ -104,32 +88,8 @@ constexpr char kWorkedListing[] =
     "5,-2135696568,             134\r\n"
     "6,-1912425129,              70\r\n";
 
-class DbcompRun : public ::testing::Test {
+class DbcompRun : public DirectoryTest {
  protected:
-  void SetUp() override { dir_ = MakeTempDir(); }
-  void TearDown() override {
-    if (!session_.exited && session_.pid > 0) FinishPty(session_, 2000);
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add);
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  void Put(const std::string& name, std::string_view bytes) {
-    WriteFileBytes(Path(name), bytes);
-  }
-  std::string Get(const std::string& name) const {
-    return ReadFileBytes(Path(name));
-  }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   // Starts dbcomp and types `typed` and Enter at its prompt.
   void StartAndType(const std::string& typed) {
     StartPty(session_, kProgram, dir_);
@@ -142,9 +102,6 @@ class DbcompRun : public ::testing::Test {
     TypeKeys(session_, "\r");
   }
   int Finish() { return FinishPty(session_); }
-
-  std::string dir_;
-  PtySession session_;
 };
 
 TEST_F(DbcompRun, WorkedExampleCompletesWithTwoPauses) {

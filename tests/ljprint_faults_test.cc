@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e_support.h"
+#include "common/directory_test.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/e2e_support.h"
+#include "common/directory_test.h"
 
 namespace {
 

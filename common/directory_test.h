@@ -1,5 +1,5 @@
-// Shared by the fault-injection and terminal tests: a fresh directory per
-// test, its files, and the descriptors a waiting program holds.
+// Test support for end-to-end tests: a fresh directory per test, its files,
+// and the descriptors a waiting program holds.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,0 +1,21 @@
+// Test data: a small source that uses every line kind, compiled with a
+// 32-byte LOGO.ICN into a data file of 142 bytes and six index entries.
+#pragma once
+
+constexpr char kWorkedExample[] =
+    "Fruit database\r\n"
+    ":APPLE,FRUIT\r\n"
+    "A red fruit\r\n"
+    ":pear\r\n"
+    ">2 7 green\r\n"
+    "Pears grow on trees.\r\n"
+    ".skipped line\r\n"
+    "Ripe in autumn\r\n"
+    ":FRUITS\r\n"
+    ">1 0\r\n"
+    "apple, pear/plum\r\n"
+    ":LOGO\r\n"
+    ">4 0\r\n"
+    ":EMPTY\r\n"
+    ".\r\n"
+    ".EOF\r\n";
