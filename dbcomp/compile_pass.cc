@@ -44,6 +44,20 @@ char FirstCharacter(const SourceLine& line) {
   return line.empty() ? '\0' : line.at(1);
 }
 
+// Reads the next line of an index or text item, passing over dot lines;
+// false at the end of the source or at a key line, which stays in the
+// SourceLine to start the next record. The end is looked for before each
+// read.
+bool NextItemLine(CompileState& state) {
+  while (!AtEndOfSource(state)) {
+    ReadSourceLine(state);
+    char first = FirstCharacter(state.source_line);
+    if (first == ':') return false;
+    if (first != '.') return true;
+  }
+  return false;
+}
+
 // Ends the run when a record would pass the end of the RecordBuffer. The
 // records written so far stay in the data file, which is closed; no index
 // file is written.
@@ -123,11 +137,7 @@ void AddSingleLineItem(CompileJob& job) {
 void AddIndexItem(CompileJob& job) {
   WriteLine(job.console, "Index item");
   CompileState& state = job.state;
-  while (!AtEndOfSource(state)) {
-    ReadSourceLine(state);
-    char first = FirstCharacter(state.source_line);
-    if (first == '.') continue;
-    if (first == ':') break;
+  while (NextItemLine(state)) {
     SplitWords(state.source_line.view(), state.word_list);
     int n = state.word_list.word_count;
     for (int w = 1; w <= n; ++w) {
@@ -143,11 +153,7 @@ void AddIndexItem(CompileJob& job) {
 void AddTextItem(CompileJob& job, bool announce) {
   if (announce) WriteLine(job.console, "Text item");
   CompileState& state = job.state;
-  while (!AtEndOfSource(state)) {
-    ReadSourceLine(state);
-    char first = FirstCharacter(state.source_line);
-    if (first == '.') continue;
-    if (first == ':') break;
+  while (NextItemLine(state)) {
     AppendString(job, state.source_line.view());
     ++state.record_header.lines;
   }
