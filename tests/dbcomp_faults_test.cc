@@ -5,8 +5,8 @@
 // the run ends before the index pass.
 //
 // Faults covered elsewhere (dbcomp/dbcomp_e2e_test.cc): no free file handle
-// for the source, data and icon files (4), no memory for the work areas
-// (203), the index file a directory or on a full disk, a read-only index
+// for the source, data and icon files (4), the address space too small for
+// the work areas (203), the index file a directory or on a full disk, a read-only index
 // file, a missing icon file, a record longer than the RecordBuffer.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,9 +27,10 @@ constexpr char kPrompt[] = "  Source   filename : ";
 constexpr char kAfterNames[] =
     "  Index    filename : T.IDX\r\n\r\n\r\n";
 
-// The record ":FIRST" then "kept" compiles to.
 // Its size says 4096 bytes; reading it gives a few.
 constexpr char kShortAttributeFile[] = "/sys/devices/system/cpu/online";
+
+// The record ":FIRST" then "kept" compiles to.
 const std::string kFirstRecord("\0\0\0\x0D\0\1\0\0\x04kept", 13);
 
 class DbcompFaults : public DirectoryTest {
@@ -158,6 +159,57 @@ TEST_F(DbcompFaults, ReadOnlyDirectoryDeniesTheDataFile) {
   EXPECT_TRUE(ScreenEndsWith(kAfterNames));
   EXPECT_EQ(Files(), (std::vector<std::string>{"T.DBL", "T.IDX"}));
   EXPECT_EQ(Get("T.IDX"), "earlier index");
+}
+
+// Each heap block refused in turn, by a preloaded allocator that fails the
+// nth request of one size: the work areas in the order KeyOffset, KeyHash,
+// RecordBuffer end the run before the compile pass, with no output file;
+// the sort's 8000-byte RangeStack ends it after the compile pass, the data
+// file complete and the earlier index untouched.
+TEST_F(DbcompFaults, EachHeapBlockRefusedIsError203) {
+#if !defined(FAILING_MALLOC_LIBRARY)
+  GTEST_SKIP() << "the sanitizers' allocator cannot be replaced";
+#else
+  struct Case {
+    const char* block;
+    int size, nth;
+    std::string report;
+    std::vector<std::string> files;
+    std::string screen_tail;
+  } cases[] = {
+      {"KeyOffset", 60000, 1, "Runtime error 203 at 0010:0011.\r\n",
+       {"T.DBL", "T.IDX"}, kAfterNames},
+      {"KeyHash", 60000, 2, "Runtime error 203 at 0010:0012.\r\n",
+       {"T.DBL", "T.IDX"}, kAfterNames},
+      {"RecordBuffer", 16000, 1, "Runtime error 203 at 0010:0013.\r\n",
+       {"T.DBL", "T.IDX"}, kAfterNames},
+      {"RangeStack", 8000, 1, "Runtime error 203 at 0012:0001.\r\n",
+       {"T.DBL", "T.DBS", "T.IDX"}, "Single line data item\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    std::filesystem::remove(Path("T.DBS"));
+    Put("T.DBL", ":FIRST\r\nkept\r\n");
+    Put("T.IDX", "earlier index");
+    PtyOptions options;
+    options.environment = {
+        std::string("LD_PRELOAD=") + FAILING_MALLOC_LIBRARY,
+        "FAILING_MALLOC_SIZE=" + std::to_string(c.size),
+        "FAILING_MALLOC_NTH=" + std::to_string(c.nth)};
+    session_ = PtySession{};
+    StartPty(session_, kProgram, dir_, options);
+    ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+    TypeKeys(session_, "T\r");
+    EXPECT_EQ(FinishPty(session_), 203);
+    EXPECT_EQ(session_.out, c.report);
+    EXPECT_TRUE(ScreenEndsWith(c.screen_tail)) << session_.screen;
+    EXPECT_EQ(Files(), c.files);
+    if (c.files.size() == 3) {
+      EXPECT_EQ(Get("T.DBS"), kFirstRecord);
+    }
+    EXPECT_EQ(Get("T.IDX"), "earlier index");
+  }
+#endif
 }
 
 }  // namespace
