@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -213,12 +214,48 @@ termios CurrentModes(const PtySession& s) {
   return modes;
 }
 
+namespace {
+
+// The directories MakeTempDir made, removed when the test process ends.
+// Only the process that made them removes them: a death test's child also
+// runs the exit handlers, while its parent still uses the directories.
+struct TempDirs {
+  pid_t owner = 0;
+  std::vector<std::string> paths;
+};
+
+TempDirs& MadeTempDirs() {
+  static TempDirs* dirs = new TempDirs;  // outlives every other static
+  return *dirs;
+}
+
+void RemoveTempDirs() {
+  TempDirs& dirs = MadeTempDirs();
+  if (getpid() != dirs.owner) return;
+  for (const std::string& path : dirs.paths) {
+    std::error_code ignored;
+    // A test may have left its directory read-only.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path, ignored);
+  }
+}
+
+}  // namespace
+
 std::string MakeTempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base ? base : "/tmp") + "/dbtest.XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  TempDirs& dirs = MadeTempDirs();
+  if (dirs.owner != getpid()) {
+    dirs.owner = getpid();
+    dirs.paths.clear();
+    std::atexit(RemoveTempDirs);
+  }
+  dirs.paths.emplace_back(buffer.data());
   return buffer.data();
 }
 
