@@ -21,16 +21,6 @@ namespace {
 constexpr char kProgram[] = DBCOMP_PROGRAM;
 constexpr char kExamples[] = DBCOMP_EXAMPLES;
 
-constexpr char kDialogue[] =
-    "\x1b[2J\x1b[H"
-    "Veltrane V.1.0\r\n"
-    "Keyed text database compiler\r\n"
-    "\r\n"
-    "\r\n"
-    "Enter filename without dot or extension\r\n"
-    "\r\n"
-    "  Source   filename : ";
-
 constexpr char kPrompt[] = "  Source   filename : ";
 
 // The dialogue up to and including the two empty lines after the echo.

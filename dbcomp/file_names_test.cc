@@ -6,6 +6,7 @@
 
 #include "dbcomp/dialogue.h"
 #include "dbcomp/test_console.h"
+#include "dbcomp/test_sources.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ TEST(FormFileNamesTest, OnlyBaseNamesUpTo8Fit) {
   EXPECT_FALSE(BaseNameFits("ABCDEFGHI"));
   EXPECT_FALSE(BaseNameFits("ABCDEFGHIJKL"));
 }
-
-constexpr char kDialogue[] =
-    "\x1b[2J\x1b[H"
-    "Veltrane V.1.0\r\n"
-    "Keyed text database compiler\r\n"
-    "\r\n"
-    "\r\n"
-    "Enter filename without dot or extension\r\n"
-    "\r\n"
-    "  Source   filename : ";
 
 TEST(OpeningDialogueTest, ShowsDialogueAndEchoesTypedName) {
   struct Case {

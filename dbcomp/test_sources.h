@@ -1,7 +1,19 @@
-// Test data: a small source that uses every line kind, compiled with a
-// 32-byte LOGO.ICN into a data file of 142 bytes and six index entries.
+// Test data shared by the compiler's tests.
 #pragma once
 
+// The screen from its clearing to the prompt for the base name.
+constexpr char kDialogue[] =
+    "\x1b[2J\x1b[H"
+    "Veltrane V.1.0\r\n"
+    "Keyed text database compiler\r\n"
+    "\r\n"
+    "\r\n"
+    "Enter filename without dot or extension\r\n"
+    "\r\n"
+    "  Source   filename : ";
+
+// A small source that uses every line kind, compiled with a 32-byte
+// LOGO.ICN into a data file of 142 bytes and six index entries.
 constexpr char kWorkedExample[] =
     "Fruit database\r\n"
     ":APPLE,FRUIT\r\n"
