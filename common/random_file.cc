@@ -27,13 +27,7 @@ int OpenRandomFile(const std::string& name, RandomFile& file) {
     return S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile;
   }
   file.fd = fd;
-  return 0;
-}
-
-int RandomFileSize(RandomFile file, std::uint64_t& size) {
-  struct stat info;
-  if (fstat(file.fd, &info) != 0) return errno;
-  size = static_cast<std::uint64_t>(info.st_size);
+  file.size = static_cast<std::uint64_t>(info.st_size);
   return 0;
 }
 

@@ -11,18 +11,16 @@
 // An open regular file; -1 when closed.
 struct RandomFile {
   int fd = -1;
+  std::uint64_t size = 0;  // taken when it was opened
 };
 
 // Returned in place of an errno when a name opens something that is not a
 // regular file (a directory, a pipe, a device).
 constexpr int kNotRegularFile = -1;
 
-// Opens an existing regular file for reading. Never blocks, not even on a
-// pipe.
+// Opens an existing regular file for reading and takes its size. Never
+// blocks, not even on a pipe.
 int OpenRandomFile(const std::string& name, RandomFile& file);
-
-// The file's size in bytes.
-int RandomFileSize(RandomFile file, std::uint64_t& size);
 
 // Reads up to `count` bytes at `offset` into `bytes`; `done` is the number
 // read, fewer than `count` only at the end of the file.

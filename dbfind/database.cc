@@ -9,8 +9,8 @@ constexpr std::size_t kReadAhead = 128 * 1024;
 void OpenOne(Output& out, const std::string& name, RandomFile& file,
              std::uint64_t& size) {
   int err = OpenRandomFile(name, file);
-  if (err == 0) err = RandomFileSize(file, size);
   if (err != 0) Fail(out, name, ErrorText(err));
+  size = file.size;
 }
 
 }  // namespace
