@@ -84,6 +84,20 @@ void ReapIfDone(PtySession& s, bool block) {
   }
 }
 
+// In the child, once its standard descriptors are set: the directory,
+// the limits and the environment, then the program.
+[[noreturn]] void ExecProgram(const std::string& program,
+                              const std::string& directory,
+                              const PtyOptions& options) {
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  CloseInheritedDescriptors();
+  ApplyLimit(RLIMIT_NOFILE, options.nofile_limit);
+  ApplyLimit(RLIMIT_AS, options.address_limit);
+  for (const std::string& e : options.environment) putenv(strdup(e.c_str()));
+  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
 }  // namespace
 
 void StartPty(PtySession& s, const std::string& program,
@@ -103,13 +117,7 @@ void StartPty(PtySession& s, const std::string& program,
       close(in_pipe[1]);
       close(out_pipe[0]);
       close(out_pipe[1]);
-      if (chdir(directory.c_str()) != 0) _exit(126);
-      CloseInheritedDescriptors();
-      ApplyLimit(RLIMIT_NOFILE, options.nofile_limit);
-      ApplyLimit(RLIMIT_AS, options.address_limit);
-      for (const std::string& e : options.environment) putenv(strdup(e.c_str()));
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+      ExecProgram(program, directory, options);
     }
     close(in_pipe[0]);
     close(out_pipe[1]);
@@ -136,13 +144,7 @@ void StartPty(PtySession& s, const std::string& program,
       dup2(fd, STDIN_FILENO);
       close(fd);
     }
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    CloseInheritedDescriptors();
-    ApplyLimit(RLIMIT_NOFILE, options.nofile_limit);
-    ApplyLimit(RLIMIT_AS, options.address_limit);
-    for (const std::string& e : options.environment) putenv(strdup(e.c_str()));
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    ExecProgram(program, directory, options);
   }
   close(out_pipe[1]);
   s.has_terminal = true;
