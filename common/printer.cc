@@ -13,7 +13,7 @@ void OpenPrinter(PrinterStream& printer, const char* device_name) {
   int fd = open(device_name, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY |
                                  O_CLOEXEC, 0666);
   if (fd < 0) {
-    printer.open_error = errno;
+    printer.open_error_number = PrinterOpenErrorNumber(errno, device_name);
     return;
   }
   if (isatty(fd)) {
@@ -24,12 +24,12 @@ void OpenPrinter(PrinterStream& printer, const char* device_name) {
     }
   }
   printer.fd = fd;
-  printer.open_error = 0;
+  printer.open_error_number = 0;
 }
 
 void CheckPrinterOpen(const PrinterStream& printer, Site site) {
   if (printer.fd < 0) {
-    RunTimeError(ErrorNumberForOpen(printer.open_error, "LPT1"), site);
+    RunTimeError(printer.open_error_number, site);
   }
 }
 
@@ -56,5 +56,17 @@ void WritePrinter(PrinterStream& printer, std::string_view bytes, Site site) {
   if (n < 0) RunTimeError(PrinterErrorNumber(errno), site);
   if (static_cast<std::size_t>(n) != bytes.size()) {
     RunTimeError(kWriteFault, site);
+  }
+}
+
+int PrinterOpenErrorNumber(int err, const char* device_name) {
+  switch (err) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case EBUSY:
+      return PrinterErrorNumber(err);
+    default:
+      return ErrorNumberForOpen(err, device_name);
   }
 }

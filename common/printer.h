@@ -11,10 +11,11 @@
 
 struct PrinterStream {
   int fd = -1;
-  int open_error = 0;  // errno of a failed open, reported later
+  int open_error_number = 0;  // error number of a failed open, reported later
 };
 
-// Opens the printer; a failure is kept in `open_error`, not reported.
+// Opens the printer; a failure is kept in `open_error_number`, not
+// reported.
 void OpenPrinter(PrinterStream& printer, const char* device_name);
 
 // Reports a failed open kept by OpenPrinter.
@@ -22,6 +23,11 @@ void CheckPrinterOpen(const PrinterStream& printer, Site site);
 
 // Error number of a failed printer write.
 int PrinterErrorNumber(int err);
+
+// Error number of a failed opening of the printer `device_name`: the
+// device's own faults (no printer attached, busy) as for a write, the
+// others as for any file.
+int PrinterOpenErrorNumber(int err, const char* device_name);
 
 // Hands `bytes` to the printer in one write.
 void WritePrinter(PrinterStream& printer, std::string_view bytes, Site site);
