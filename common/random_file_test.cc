@@ -16,9 +16,7 @@ TEST(RandomFileTest, ReadsAtAnOffsetAndStopsShortAtTheEnd) {
   WriteFileBytes(dir + "/f", "0123456789");
   RandomFile file;
   ASSERT_EQ(OpenRandomFile(dir + "/f", file), 0);
-  std::uint64_t size = 0;
-  EXPECT_EQ(RandomFileSize(file, size), 0);
-  EXPECT_EQ(size, 10u);
+  EXPECT_EQ(file.size, 10u);
   char bytes[8];
   std::size_t done = 99;
   EXPECT_EQ(ReadAt(file, 3, bytes, 4, done), 0);
