@@ -16,20 +16,25 @@ bool FillBuffer(TextFile& text, Site site) {
   return text.filled > 0;
 }
 
+// Puts `text` at the start of the newly opened `file`.
+void StartText(TextFile& text, FileHandle file) {
+  text.file = file;
+  text.position = 0;
+  text.filled = 0;
+  text.exhausted = false;
+  text.lf_ends_line = false;
+  text.lines_read = 0;
+  text.first_lone_lf_line = 0;
+}
+
 }  // namespace
 
 void OpenTextFile(TextFile& text, std::string_view name, Site site) {
-  text.file = OpenForReading(name, site);
-  text.position = 0;
-  text.filled = 0;
-  text.exhausted = false;
+  StartText(text, OpenForReading(name, site));
 }
 
 void OpenStandardInputText(TextFile& text) {
-  text.file = FileHandle{STDIN_FILENO};
-  text.position = 0;
-  text.filled = 0;
-  text.exhausted = false;
+  StartText(text, FileHandle{STDIN_FILENO});
 }
 
 bool AtEndOfText(TextFile& text, Site site) {
@@ -39,6 +44,7 @@ bool AtEndOfText(TextFile& text, Site site) {
 std::size_t ReadTextLine(TextFile& text, char* out, std::size_t capacity,
                          Site site) {
   std::size_t length = 0;
+  ++text.lines_read;
   while (FillBuffer(text, site)) {
     char c = text.buffer[text.position];
     if (c == kEndOfText) return length;  // stays unread: the text has ended
@@ -48,6 +54,12 @@ std::size_t ReadTextLine(TextFile& text, char* out, std::size_t capacity,
         ++text.position;
       }
       return length;
+    }
+    if (c == '\n') {
+      if (text.lf_ends_line) return length;
+      if (text.first_lone_lf_line == 0) {
+        text.first_lone_lf_line = text.lines_read;
+      }
     }
     if (length < capacity) out[length++] = c;
   }

@@ -1,7 +1,9 @@
 // Reading a text file line by line.
 //
 // A line ends at CR; an LF directly after the CR belongs to the line end,
-// an LF anywhere else is an ordinary character. Ctrl-Z (26) ends the text.
+// an LF anywhere else is an ordinary character, unless the file was marked
+// `lf_ends_line` (Linux text): then such a lone LF ends the line as well.
+// Ctrl-Z (26) ends the text.
 // A line longer than the capacity of its ShortString keeps its first
 // characters and the rest, up to and including its line end, is skipped.
 #pragma once
@@ -20,13 +22,18 @@ struct TextFile {
   std::size_t position = 0;  // next unread byte of `buffer`
   std::size_t filled = 0;    // bytes of `buffer` holding file data
   bool exhausted = false;    // read(2) has reported the end of the file
+  bool lf_ends_line = false;  // a lone LF ends a line (set before reading)
+  std::size_t lines_read = 0;  // lines handed out so far, counting from 1
+  // Number of the first line that held a lone LF as an ordinary character
+  // (only when `lf_ends_line` is off), 0 while there is none.
+  std::size_t first_lone_lf_line = 0;
   char buffer[kTextBufferSize];
 };
 
-// Opens the named file as text, from its start.
+// Opens the named file as text, from its start, with DOS line ends.
 void OpenTextFile(TextFile& text, std::string_view name, Site site);
 
-// Uses the standard input as the text.
+// Uses the standard input as the text, with DOS line ends.
 void OpenStandardInputText(TextFile& text);
 
 // True when no character is left or the next one is Ctrl-Z; consumes

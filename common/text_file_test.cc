@@ -12,13 +12,19 @@ namespace {
 constexpr Site kTestSite{0x7777, 0x0001};
 
 // Reads `content` the way the programs do: lines while not at the end.
+// `lf_ends_line` marks the text as Linux text; the number of the first
+// line holding a lone LF is left in `first_lone_lf_line` when given.
 template <std::size_t Capacity>
-std::vector<std::string> ReadAllLines(const std::string& content) {
+std::vector<std::string> ReadAllLines(const std::string& content,
+                                      bool lf_ends_line = false,
+                                      std::size_t* first_lone_lf_line =
+                                          nullptr) {
   std::string dir = MakeTempDir();
   std::string path = dir + "/text";
   WriteFileBytes(path, content);
   static TextFile text;  // the buffer is too big for a test's stack frame
   OpenTextFile(text, path, kTestSite);
+  text.lf_ends_line = lf_ends_line;
   std::vector<std::string> lines;
   ShortString<Capacity> line;
   while (!AtEndOfText(text, kTestSite)) {
@@ -29,6 +35,9 @@ std::vector<std::string> ReadAllLines(const std::string& content) {
   ReadTextLine(text, line, kTestSite);
   EXPECT_EQ(line.length, 0);
   EXPECT_TRUE(AtEndOfText(text, kTestSite));
+  if (first_lone_lf_line != nullptr) {
+    *first_lone_lf_line = text.first_lone_lf_line;
+  }
   CloseTextFile(text, kTestSite);
   return lines;
 }
@@ -46,6 +55,56 @@ TEST(TextFileTest, LineEndsAreCrOrCrLfAndALoneLfIsACharacter) {
   EXPECT_EQ(ReadAllLines<255>("\r\n"), (Lines{""}));
   EXPECT_EQ(ReadAllLines<255>("last line without end"),
             (Lines{"last line without end"}));
+}
+
+TEST(TextFileTest, InLinuxTextEveryLineEndEndsALine) {
+  struct Case {
+    std::string content;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"a\nb\nc\n", {"a", "b", "c"}},            // LF
+      {"a\r\nb\r\nc\r\n", {"a", "b", "c"}},      // CR LF, as without
+      {"a\rb\rc\r", {"a", "b", "c"}},            // CR, as without
+      {"a\nb\r\nc\rd", {"a", "b", "c", "d"}},    // mixed, last unended
+      {"a\n\nb", {"a", "", "b"}},                 // an empty line
+      {"a\n\r\nb", {"a", "", "b"}},              // LF, then CR LF
+      {"a\r\r\n", {"a", ""}},                    // CR, then CR LF
+      {"a\nb\x1a" "c\nd\n", {"a", "b"}},          // Ctrl-Z still ends it
+      {"\n", {""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAllLines<255>(c.content, true), c.lines) << c.content;
+  }
+  // The cut of a long line stops at its LF; the next line is whole.
+  EXPECT_EQ(ReadAllLines<3>("abcdef\nghi\n", true), (Lines{"abc", "ghi"}));
+  // An LF whose CR ended the previous buffer still belongs to that CR.
+  std::string straddle(kTextBufferSize - 1, 'a');
+  straddle += "\r\nb\n";
+  EXPECT_EQ(ReadAllLines<255>(straddle, true),
+            (Lines{std::string(255, 'a'), "b"}));
+}
+
+TEST(TextFileTest, TheFirstLineHoldingALoneLfIsRecorded) {
+  struct Case {
+    std::string content;
+    bool lf_ends_line;
+    std::size_t first_lone_lf_line;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", false, 0},         // DOS text: none
+      {"a\nb\n", false, 1},               // Linux text read as one line
+      {"a\r\nb\r\nc\nd\ne\r\n", false, 3},  // the first only
+      {"a\r\nb\rc\r\n\n", false, 4},    // an LF after a line end
+      {"abcdef\ngh\r\n", false, 1},      // in the cut rest of a line
+      {"a\r\nb\x1a\n", false, 0},         // after the end of the text
+      {"a\nb\n", true, 0},                // Linux text: LF is a line end
+  };
+  for (const Case& c : cases) {
+    std::size_t first = 99;
+    ReadAllLines<3>(c.content, c.lf_ends_line, &first);
+    EXPECT_EQ(first, c.first_lone_lf_line) << c.content;
+  }
 }
 
 TEST(TextFileTest, CtrlZEndsTheTextAnywhere) {
