@@ -12,6 +12,7 @@
 struct RandomFile {
   int fd = -1;
   std::uint64_t size = 0;  // taken when it was opened
+  std::int64_t modified_ns = 0;  // last modification, ns since the epoch
 };
 
 // Returned in place of an errno when a name opens something that is not a

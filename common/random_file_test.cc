@@ -1,5 +1,6 @@
 #include "common/random_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,12 @@ TEST(RandomFileTest, ReadsAtAnOffsetAndStopsShortAtTheEnd) {
   EXPECT_EQ(std::string(bytes, done), "789");
   EXPECT_EQ(ReadAt(file, 100, bytes, 8, done), 0);
   EXPECT_EQ(done, 0u);
+  CloseRandomFile(file);
+  // The opening also takes the modification time, to the nanosecond.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/f").c_str(), times, 0), 0);
+  ASSERT_EQ(OpenRandomFile(dir + "/f", file), 0);
+  EXPECT_EQ(file.modified_ns, 1700000000123456789);
   CloseRandomFile(file);
   EXPECT_EQ(file.fd, -1);
   CloseRandomFile(file);  // closing twice is harmless

@@ -13,10 +13,12 @@ struct CheckState {
   Database& db;
   std::uint64_t problems = 0;
   std::uint64_t records = 0;  // records found in the chain
+  std::uint64_t line_feed_strings = 0;  // stored strings holding an LF
 };
 
-void Report(CheckState& check, const std::string& file, std::uint64_t offset,
-            const std::string& text) {
+// The line "FILE: offset N: TEXT", not counted.
+void ReportLine(CheckState& check, const std::string& file,
+                std::uint64_t offset, const std::string& text) {
   Emit(check.out, file);
   Emit(check.out, ": offset ");
   EmitNumber(check.out, static_cast<std::int64_t>(offset));
@@ -24,7 +26,41 @@ void Report(CheckState& check, const std::string& file, std::uint64_t offset,
   Emit(check.out, text);
   Emit(check.out, "\n");
   FlushOutputIfLarge(check.out);
+}
+
+void Report(CheckState& check, const std::string& file, std::uint64_t offset,
+            const std::string& text) {
+  ReportLine(check, file, offset, text);
   ++check.problems;
+}
+
+// A stored line with a line feed is well-formed, but in a source with CR
+// line ends it is rare: most often the source had LF line ends, which the
+// compiler reads as ordinary characters of one long line.
+void NoteLineFeeds(CheckState& check, const RecordPlace& place) {
+  LineFeedCount found = CountLineFeeds(place);
+  if (found.strings == 0) return;
+  ReportLine(check, check.db.data.name, found.first_offset,
+             "warning: " + std::to_string(found.strings) +
+                 (found.strings == 1 ? " stored line or word"
+                                     : " stored lines or words") +
+                 " of the record at " + std::to_string(place.offset) +
+                 (found.strings == 1 ? " holds" : " hold") +
+                 " a line feed (byte 10)");
+  check.line_feed_strings += found.strings;
+}
+
+void AdviseOnLineFeeds(CheckState& check) {
+  if (check.line_feed_strings == 0) return;
+  Emit(check.out, check.db.data.name);
+  Emit(check.out, ": warning: ");
+  EmitNumber(check.out, static_cast<std::int64_t>(check.line_feed_strings));
+  Emit(check.out, check.line_feed_strings == 1
+                      ? " stored line or word holds"
+                      : " stored lines or words hold");
+  Emit(check.out,
+       " line feeds: the source probably had Linux line ends (LF alone), "
+       "which dbcomp reads as part of a line; compile it with dbcomp --lf\n");
 }
 
 void ReportEntry(CheckState& check, const IndexEntry& e,
@@ -121,6 +157,7 @@ void CheckRecords(CheckState& check) {
     problems.clear();
     CheckRecordBody(place, problems);
     for (const Problem& p : problems) Report(check, data.name, p.offset, p.text);
+    if (problems.empty()) NoteLineFeeds(check, place);
     ++check.records;
     previous_start = offset;
     previous_length = place.header.length;
@@ -156,8 +193,10 @@ void CheckRecords(CheckState& check) {
 std::uint64_t CheckDatabase(Output& out, Database& db,
                             const std::string& base) {
   CheckState check{out, db};
+  if (IndexOlderThanData(db)) Report(check, db.index.name, 0, IndexOlderText(db));
   CheckIndexAlone(check);
   CheckRecords(check);
+  AdviseOnLineFeeds(check);
   Emit(out, base);
   if (check.problems == 0) {
     Emit(out, ": sound: ");

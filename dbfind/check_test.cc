@@ -169,6 +169,46 @@ TEST(CheckTest, GarbageIsReportedWithoutCrashing) {
   }
 }
 
+TEST(CheckTest, AnIndexOlderThanTheDataFileIsAProblem) {
+  TempDatabase t(BuildTestDatabase(FruitRecords()));
+  MakeOlder(t.base + ".IDX", 1);
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, t.base, db);
+  EXPECT_EQ(CheckDatabase(out, db, "FRUIT"), 1u);
+  CloseDatabase(db);
+  EXPECT_EQ(WithoutDir(out.text, t.dir),
+            "FRUIT.IDX: offset 0: modified before FRUIT.DBS: the index may be "
+            "left from an earlier data file (compile the source again)\n"
+            "FRUIT: 1 problem\n");
+}
+
+// Line feeds in stored strings are well-formed but most often come from a
+// source with Linux line ends: a warning per record and one piece of
+// advice, and the files stay sound.
+TEST(CheckTest, StoredLineFeedsAreWarnedAboutButNoProblem) {
+  std::vector<TestRecord> records = {
+      {{"A"}, SingleLineRecord("one\ntwo\n")},
+      {{"B"}, TextRecord(2, 0, {"W\nX"}, {"fine", "three\nfour"})},
+      {{"C"}, IndexItemRecord(0, {"ok", "x\ny"})},
+      {{"D"}, IconRecord(0, {}, "\n\n\n")},  // an icon's bytes are no text
+      {{"E"}, SingleLineRecord("plain")},
+  };
+  CheckResult r = Check(BuildTestDatabase(records));
+  EXPECT_EQ(r.problems, 0u);
+  EXPECT_EQ(r.text,
+            "FRUIT.DBS: offset 8: warning: 1 stored line or word of the record "
+            "at 0 holds a line feed (byte 10)\n"
+            "FRUIT.DBS: offset 25: warning: 2 stored lines or words of the "
+            "record at 17 hold a line feed (byte 10)\n"
+            "FRUIT.DBS: offset 56: warning: 1 stored line or word of the record "
+            "at 45 holds a line feed (byte 10)\n"
+            "FRUIT.DBS: warning: 4 stored lines or words hold line feeds: the "
+            "source probably had Linux line ends (LF alone), which dbcomp reads "
+            "as part of a line; compile it with dbcomp --lf\n"
+            "FRUIT: sound: 5 index entries, 5 records, 85 bytes of data\n");
+}
+
 TEST(CheckTest, MissingFilesCannotBeRead) {
   TempDirectory temp;
   const std::string& dir = temp.path;

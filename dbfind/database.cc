@@ -15,6 +15,20 @@ void OpenOne(Output& out, const std::string& name, RandomFile& file,
 
 }  // namespace
 
+std::string BaseNameOf(const std::string& name) {
+  static const char* const kExtensions[] = {".DBL", ".DBS", ".IDX"};
+  for (const char* extension : kExtensions) {
+    std::size_t n = std::strlen(extension);
+    // Something must be left of the last path element ("dir/.DBS" is not
+    // the database "dir/").
+    if (name.size() > n && name.compare(name.size() - n, n, extension) == 0 &&
+        name[name.size() - n - 1] != '/') {
+      return name.substr(0, name.size() - n);
+    }
+  }
+  return name;
+}
+
 std::string IndexFileNameFor(const std::string& base) { return base + ".IDX"; }
 std::string DataFileNameFor(const std::string& base) { return base + ".DBS"; }
 
@@ -33,6 +47,24 @@ void OpenDatabase(Output& out, const std::string& base, Database& db) {
 void CloseDatabase(Database& db) {
   CloseRandomFile(db.index.file);
   CloseRandomFile(db.data.file);
+}
+
+bool IndexOlderThanData(const Database& db) {
+  return db.index.file.modified_ns < db.data.file.modified_ns;
+}
+
+std::string IndexOlderText(const Database& db) {
+  return "modified before " + db.data.name +
+         ": the index may be left from an earlier data file (compile the "
+         "source again)";
+}
+
+void WarnIfIndexOlder(Output& out, const Database& db) {
+  if (IndexOlderThanData(db)) {
+    Warn(out, db.index.name,
+         IndexOlderText(db) + "; what it finds may be wrong (dbfind --check "
+                              "tells more)");
+  }
 }
 
 IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number) {

@@ -53,6 +53,10 @@ struct Database {
   DataFile data;
 };
 
+// The base name that NAME stands for: NAME without a final ".DBL", ".DBS"
+// or ".IDX" (as dbcomp writes them, upper case), else NAME itself.
+std::string BaseNameOf(const std::string& name);
+
 // The file names of a database: the base name with ".IDX" and ".DBS".
 std::string IndexFileNameFor(const std::string& base);
 std::string DataFileNameFor(const std::string& base);
@@ -63,6 +67,17 @@ void OpenDatabase(Output& out, const std::string& base, Database& db);
 
 // Closes both files.
 void CloseDatabase(Database& db);
+
+// Whether the index was modified before the data file. dbcomp writes the
+// data file first, so such an index was left by an earlier compilation.
+bool IndexOlderThanData(const Database& db);
+
+// What IndexOlderThanData means, for a problem or a warning line.
+std::string IndexOlderText(const Database& db);
+
+// Warns when the index is older than the data file: whatever it finds may
+// be wrong.
+void WarnIfIndexOlder(Output& out, const Database& db);
 
 // Decodes the 8 bytes of an index entry.
 IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number);

@@ -9,7 +9,8 @@
 namespace {
 
 void EmitStray(Output& out, const Database& db, const IndexEntry& e,
-               const char* why) {
+               const char* why, std::uint64_t& strays) {
+  ++strays;
   Emit(out, "stray index entry at ");
   Emit(out, db.index.name);
   Emit(out, " offset ");
@@ -43,6 +44,7 @@ void DumpDatabase(Output& out, Database& db, bool hex) {
   StartEntryStream(stream);
   std::vector<Problem> problems;
   std::uint64_t records = 0;
+  std::uint64_t strays = 0;
   std::uint64_t offset = 0;
   while (offset < db.data.size) {
     RecordPlace place;
@@ -53,7 +55,7 @@ void DumpDatabase(Output& out, Database& db, bool hex) {
     if (!problems.empty()) FailAt(out, db.data.name, problems.front());
     const IndexEntry* e;
     while ((e = PeekEntry(out, db.index, stream)) && e->key_offset < offset) {
-      EmitStray(out, db, *e, "falls inside the record before");
+      EmitStray(out, db, *e, "falls inside the record before", strays);
       SkipEntry(stream);
     }
     EmitRecordHeader(out, place);
@@ -75,7 +77,8 @@ void DumpDatabase(Output& out, Database& db, bool hex) {
   while ((e = PeekEntry(out, db.index, stream))) {
     EmitStray(out, db, *e,
               e->key_offset < db.data.size ? "falls inside the last record"
-                                           : "is past the end of the data");
+                                           : "is past the end of the data",
+              strays);
     SkipEntry(stream);
   }
   EmitNumber(out, static_cast<std::int64_t>(records));
@@ -84,4 +87,11 @@ void DumpDatabase(Output& out, Database& db, bool hex) {
   Emit(out, " bytes, ");
   EmitNumber(out, static_cast<std::int64_t>(db.index.entry_count));
   Emit(out, db.index.entry_count == 1 ? " index entry\n" : " index entries\n");
+  if (strays > 0) {
+    Warn(out, db.index.name,
+         std::to_string(strays) +
+             (strays == 1 ? " entry leads" : " entries lead") +
+             " to no record start, so the index may not belong to " +
+             db.data.name + " (dbfind --check tells more)");
+  }
 }

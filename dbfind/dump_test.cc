@@ -6,13 +6,15 @@
 
 namespace {
 
-std::string Dump(const TestDatabase& built, bool hex = false) {
+std::string Dump(const TestDatabase& built, bool hex = false,
+                 std::string* warnings = nullptr) {
   TempDatabase t(built);
   Output out = KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   DumpDatabase(out, db, hex);
   CloseDatabase(db);
+  if (warnings) *warnings = WithoutDir(out.kept_warnings, t.dir);
   return WithoutDir(out.text, t.dir);
 }
 
@@ -47,7 +49,8 @@ TEST(DumpTest, EntriesThatLeadNowhereAreShownAsStray) {
   PutLittleEndian32(built.index, 3);
   PutLittleEndian32(built.index, 0x7FFFFFFF);  // past the end
   PutLittleEndian32(built.index, 99);
-  EXPECT_EQ(Dump(built),
+  std::string warnings;
+  EXPECT_EQ(Dump(built, false, &warnings),
             "record at 0: Type 0, Param 0, Words 0, Length 10, Lines 1\n"
             "  KeyHash: -2147483646\n"
             "  line 1: \"a\"\n"
@@ -59,6 +62,12 @@ TEST(DumpTest, EntriesThatLeadNowhereAreShownAsStray) {
             "stray index entry at FRUIT.IDX offset 16: KeyHash 2147483647, "
             "KeyOffset 99 is past the end of the data\n"
             "2 records, 20 bytes, 3 index entries\n");
+  // They also make a warning: the index may not belong to the data.
+  EXPECT_EQ(warnings,
+            "dbfind: FRUIT.IDX: 2 entries lead to no record start, so the "
+            "index may not belong to FRUIT.DBS (dbfind --check tells more)\n");
+  Dump(BuildTestDatabase(FruitRecords()), false, &warnings);
+  EXPECT_EQ(warnings, "");
 }
 
 TEST(DumpTest, AnEmptyDatabaseDumpsToItsSummary) {

@@ -136,6 +136,14 @@ bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex) {
     if (!problems.empty()) FailAtRecord(out, db, problems.front(), target);
     EmitRecordHeader(out, place);
     EmitRecordBody(out, place, hex);
+    if (!FollowedByRecord(out, db.data, place)) {
+      Warn(out, db.index.name,
+           "offset " + std::to_string(target.number * kIndexEntrySize) +
+               ": KeyOffset " + std::to_string(target.key_offset) +
+               " may not lead to the start of a record: no record follows "
+               "the one there, so the index may not belong to " +
+               db.data.name + " (dbfind --check tells more)");
+    }
     FlushOutputIfLarge(out);
   }
   return true;

@@ -32,5 +32,6 @@ KeyRun FindKeyRun(Output& out, IndexFile& index, std::int32_t key_hash);
 // word, its KeyHash and the number of records (noting that a KeyHash
 // shared by different words can lead to several), then each record once.
 // Returns whether the word was found. A damaged record it leads to ends
-// the run.
+// the run; a record that no other record follows is printed with a
+// warning (its entry may not lead to the start of a record).
 bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex);

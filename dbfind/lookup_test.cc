@@ -107,18 +107,24 @@ TEST(LookupTest, LongRunsAreFoundWhole) {
 struct LookUpResult {
   bool found;
   std::string text;
+  std::string warnings;
 };
 
-LookUpResult LookUp(const std::vector<TestRecord>& records,
-                    std::string_view word, bool hex = false) {
-  TempDatabase t(BuildTestDatabase(records));
+LookUpResult LookUpIn(const TestDatabase& built, std::string_view word,
+                      bool hex = false) {
+  TempDatabase t(built);
   Output out = KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   db.data.reads = 0;
   bool found = LookUpWord(out, db, word, hex);
   CloseDatabase(db);
-  return {found, out.text};
+  return {found, out.text, WithoutDir(out.kept_warnings, t.dir)};
+}
+
+LookUpResult LookUp(const std::vector<TestRecord>& records,
+                    std::string_view word, bool hex = false) {
+  return LookUpIn(BuildTestDatabase(records), word, hex);
 }
 
 TEST(LookupTest, AWordLeadsToItsRecordDecoded) {
@@ -134,6 +140,32 @@ TEST(LookupTest, AWordLeadsToItsRecordDecoded) {
             "\"FRUIT\": KeyHash -2138171273, 1 record\n"
             "record at 0: Type 0, Param 0, Words 0, Length 20, Lines 1\n"
             "  line 1: \"A red fruit\"\n");
+}
+
+// An entry moved into the middle of a record can hit bytes that read as a
+// record; what follows them is no record, and the lookup warns.
+TEST(LookupTest, ARecordThatNoRecordFollowsIsPrintedWithAWarning) {
+  std::string inner = std::string("\0\0\0\x08\0\0\0\0", 8) +  // header only
+                      std::string(8, '\xFF');                   // no header
+  TestDatabase built = BuildTestDatabase(
+      {{{"A"}, SingleLineRecord(inner)}, {{"B"}, SingleLineRecord("b")}});
+  for (const char* word : {"A", "B"}) {
+    LookUpResult r = LookUpIn(built, word);
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.warnings, "") << word;  // every record is followed
+  }
+  // The entries are A (KeyOffset 0) and B (25); B is moved to 9.
+  built.index[12] = 9;
+  LookUpResult r = LookUpIn(built, "B");
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(r.text,
+            "\"B\": KeyHash -2147483645, 1 record\n"
+            "record at 9: Type 0, Param 0, Words 0, Length 8, Lines 0 "
+            "(header only)\n");
+  EXPECT_EQ(r.warnings,
+            "dbfind: FRUIT.IDX: offset 8: KeyOffset 9 may not lead to the "
+            "start of a record: no record follows the one there, so the index "
+            "may not belong to FRUIT.DBS (dbfind --check tells more)\n");
 }
 
 TEST(LookupTest, AMissingWordIsNotFound) {

@@ -18,6 +18,16 @@ int WriteGathered(Output& out) {
   return err;
 }
 
+// The line "dbfind: SUBJECT: MESSAGE".
+std::string MessageLine(std::string_view subject, std::string_view message) {
+  std::string line = "dbfind: ";
+  line.append(subject);
+  line.append(": ");
+  line.append(message);
+  line.push_back('\n');
+  return line;
+}
+
 }  // namespace
 
 void Emit(Output& out, std::string_view text) { out.text.append(text); }
@@ -54,13 +64,20 @@ void FlushOutput(Output& out) {
   if (err != 0) Fail(out, "standard output", ErrorText(err));
 }
 
+void Warn(Output& out, std::string_view subject, std::string_view message) {
+  FlushOutput(out);  // the warning comes after what led to it
+  std::string line = MessageLine(subject, message);
+  if (out.fd < 0) {
+    out.kept_warnings += line;
+  } else {
+    WriteAll(2, line.data(), line.size());
+  }
+  ++out.warnings;
+}
+
 void Fail(Output& out, std::string_view subject, std::string_view message) {
   WriteGathered(out);  // a failure here cannot be told anywhere but below
-  std::string line = "dbfind: ";
-  line.append(subject);
-  line.append(": ");
-  line.append(message);
-  line.push_back('\n');
+  std::string line = MessageLine(subject, message);
   WriteAll(2, line.data(), line.size());
   std::exit(kExitTrouble);
 }

@@ -6,15 +6,19 @@
 #include <string>
 #include <string_view>
 
-// Text on its way to standard output. With fd -1 it is only kept (tests).
+// Text on its way to standard output. With fd -1 it is only kept (tests),
+// and so are the warnings.
 struct Output {
   std::string text;
   int fd = 1;
+  std::uint64_t warnings = 0;  // given by Warn
+  std::string kept_warnings;   // their lines, with fd -1
 };
 
 // Exit codes of dbfind.
 constexpr int kExitDone = 0;      // done; every word found, or sound files
-constexpr int kExitNotFound = 1;  // a word not found, or a check failed
+constexpr int kExitNotFound = 1;  // a word not found, a check failed, or
+                                  // a warning was given
 constexpr int kExitTrouble = 2;   // bad usage, or a file that cannot be read
 
 // Appends `text`.
@@ -32,6 +36,10 @@ void FlushOutputIfLarge(Output& out);
 
 // Writes out everything gathered.
 void FlushOutput(Output& out);
+
+// Writes out what has gathered, then "dbfind: SUBJECT: MESSAGE" to
+// standard error, and counts the warning; the run goes on.
+void Warn(Output& out, std::string_view subject, std::string_view message);
 
 // Flushes the output, writes "dbfind: SUBJECT: MESSAGE" to standard error
 // and ends the program with exit code 2.

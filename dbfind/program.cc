@@ -29,9 +29,12 @@ constexpr const char kHelp[] =
     "  --help         print this help\n"
     "  --version      print the version\n"
     "\n"
-    "Exit status: 0 done (every word found, or both files sound), 1 a word\n"
-    "not found or a check that failed, 2 bad usage or a file that cannot\n"
-    "be read.\n";
+    "NAME may also be given with .DBL, .DBS or .IDX.\n"
+    "\n"
+    "Exit status: 0 done (every word found, a dump written, or both files\n"
+    "sound), 1 a word not found, a check that failed, or a warning that the\n"
+    "index may not belong to the data file, 2 bad usage or a file that\n"
+    "cannot be read.\n";
 
 [[noreturn]] void FailUsage(FindRun& run, const std::string& message) {
   Fail(run.out, "usage", message + " (dbfind --help shows the usage)");
@@ -93,7 +96,7 @@ void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
     }
   }
   if (i == arguments.size()) FailUsage(run, "NAME is missing");
-  options.base = arguments[i++];
+  options.base = BaseNameOf(arguments[i++]);
   options.words.assign(arguments.begin() + static_cast<long>(i),
                        arguments.end());
   if (options.mode == Mode::kLookUp && options.words.empty()) {
@@ -119,6 +122,7 @@ int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
       break;
     case Mode::kLookUp:
       OpenDatabase(run.out, run.options.base, run.db);
+      WarnIfIndexOlder(run.out, run.db);
       if (run.db.index.size % kIndexEntrySize != 0) {
         Fail(run.out, run.db.index.name,
              "size " + std::to_string(run.db.index.size) +
@@ -128,6 +132,7 @@ int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
       break;
     case Mode::kDump:
       OpenDatabase(run.out, run.options.base, run.db);
+      WarnIfIndexOlder(run.out, run.db);
       DumpDatabase(run.out, run.db, run.options.hex);
       break;
     case Mode::kCheck:
@@ -139,5 +144,7 @@ int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
   }
   CloseDatabase(run.db);
   FlushOutput(run.out);
+  // An answer given with a warning is not one to rely on.
+  if (code == kExitDone && run.out.warnings > 0) code = kExitNotFound;
   return code;
 }

@@ -31,6 +31,7 @@ struct FindRun {
 void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments);
 
 // Does what the options ask and returns the exit code: 0 done (every word
-// found, or both files sound), 1 a word not found or a check that failed,
-// 2 (through Fail) bad usage or a file that cannot be read.
+// found, a dump written, or both files sound), 1 a word not found, a check
+// that failed or a warning given, 2 (through Fail) bad usage or a file
+// that cannot be read.
 int RunDbfind(FindRun& run, const std::vector<std::string>& arguments);

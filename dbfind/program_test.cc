@@ -1,9 +1,5 @@
 #include "dbfind/program.h"
 
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <random>
 
@@ -41,6 +37,18 @@ TEST(ProgramTest, CommandLinesAreRead) {
   EXPECT_EQ(r.options.base, "-NAME");
   EXPECT_EQ(r.options.words, (std::vector<std::string>{"-", ""}));
 
+  // NAME may name one of the files: the base name is taken.
+  const std::pair<const char*, const char*> names[] = {
+      {"FRUIT.DBS", "FRUIT"},       {"db/FRUIT.IDX", "db/FRUIT"},
+      {"FRUIT.DBL", "FRUIT"},       {"FRUIT.dbs", "FRUIT.dbs"},
+      {"db/.DBS", "db/.DBS"},       {".IDX", ".IDX"},
+      {"A.DBS.DBS", "A.DBS"},       {"FRUIT.DB", "FRUIT.DB"},
+  };
+  for (const auto& [name, base] : names) {
+    EXPECT_EQ(ParsedRun({"dbfind", "--check", name}).options.base, base)
+        << name;
+  }
+
   EXPECT_EQ(ParsedRun({"dbfind", "--help", "--bogus"}).options.mode,
             Mode::kHelp);
   EXPECT_EQ(ParsedRun({"dbfind", "--version"}).options.mode, Mode::kVersion);
@@ -64,59 +72,6 @@ TEST(ProgramTest, BadUsageEndsTheRunWithCode2) {
                 std::string("^dbfind: usage: ") + c.message +
                     " \\(dbfind --help shows the usage\\)\n$");
   }
-}
-
-struct ProgramResult {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the built dbfind with `arguments`, collecting its standard output
-// and standard error apart.
-ProgramResult RunProgram(const std::vector<std::string>& arguments) {
-  int out_pipe[2], err_pipe[2];
-  EXPECT_EQ(pipe(out_pipe), 0);
-  EXPECT_EQ(pipe(err_pipe), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    std::vector<char*> argv;
-    std::string program = DBFIND_PROGRAM;
-    argv.push_back(program.data());
-    for (const std::string& a : arguments) {
-      argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  ProgramResult result;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_fds = 2;
-  while (open_fds > 0 && poll(fds, 2, 10000) > 0) {
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char bytes[4096];
-      ssize_t n = read(fds[i].fd, bytes, sizeof bytes);
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_fds;
-      } else {
-        (i == 0 ? result.out : result.err).append(bytes, n);
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
 }
 
 TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
@@ -171,6 +126,13 @@ TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
                    "at or past the end of the file (size 100) (reached from " +
                    bad.base + ".IDX offset 32; dbfind --check tells more)\n");
 
+  r = RunProgram({t.base + ".DBS", "apple"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.rfind("\"APPLE\": KeyHash -2144976622, 1 record\n", 0), 0u);
+  r = RunProgram({"--check", t.base + ".IDX"});
+  EXPECT_EQ(r.out, t.base + ": sound: 6 index entries, 5 records, 142 bytes "
+                            "of data\n");
+
   r = RunProgram({"--check", t.dir + "/NONE"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
@@ -183,6 +145,41 @@ TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("dbfind: usage: NAME is missing"), std::string::npos);
+}
+
+// An index older than its data file was left by an earlier compilation:
+// every mode says so, and no answer through it ends with exit code 0.
+TEST(ProgramTest, AnIndexOlderThanItsDataFileIsNeverTrustedSilently) {
+  TempDatabase t(BuildTestDatabase(FruitRecords()));
+  MakeOlder(t.base + ".IDX", 60);
+  const std::string warning =
+      "dbfind: " + t.base + ".IDX: modified before " + t.base +
+      ".DBS: the index may be left from an earlier data file (compile the "
+      "source again); what it finds may be wrong (dbfind --check tells "
+      "more)\n";
+
+  ProgramResult r = RunProgram({t.base, "apple"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, warning);
+  EXPECT_EQ(r.out.rfind("\"APPLE\": KeyHash -2144976622, 1 record\n", 0), 0u);
+
+  r = RunProgram({"--dump", t.base});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, warning);
+  EXPECT_NE(r.out.find("5 records, 142 bytes, 6 index entries\n"),
+            std::string::npos);
+
+  r = RunProgram({"--check", t.base});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, t.base + ".IDX: offset 0: modified before " + t.base +
+                       ".DBS: the index may be left from an earlier data file "
+                       "(compile the source again)\n" +
+                       t.base + ": 1 problem\n");
+
+  // An index written after the data file is trusted again.
+  MakeOlder(t.base + ".DBS", 120);
+  EXPECT_EQ(RunProgram({t.base, "apple"}).code, 0);
 }
 
 // Damaged copies end every mode with an answer or a message, never a
@@ -207,7 +204,9 @@ TEST(ProgramTest, DamagedFilesNeverCrashTheProgram) {
       ProgramResult r = RunProgram(arguments);
       SCOPED_TRACE(arguments[0] + " round " + std::to_string(round));
       EXPECT_TRUE(r.code == 0 || r.code == 1 || r.code == 2) << r.code;
-      if (r.code == 2) {
+      // Exit code 2 comes with a message, 1 may come with warnings (an
+      // entry that leads to no record), 0 with nothing.
+      if (r.code == 2 || (r.code == 1 && !r.err.empty())) {
         EXPECT_EQ(r.err.rfind("dbfind: " + t.base, 0), 0u) << r.err;
       } else {
         EXPECT_EQ(r.err, "");

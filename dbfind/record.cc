@@ -184,6 +184,35 @@ void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems) {
   CheckFilled(place, pos, problems);
 }
 
+bool FollowedByRecord(Output& out, DataFile& data, const RecordPlace& place) {
+  std::uint64_t end = place.offset + place.header.length;
+  if (end == data.size) return true;
+  if (data.size - end < kRecordHeaderSize) return false;
+  RecordHeader next =
+      DecodeRecordHeader(ReadDataBytes(out, data, end, kRecordHeaderSize));
+  return next.length >= kRecordHeaderSize && next.length <= data.size - end &&
+         next.reserved == 0;
+}
+
+LineFeedCount CountLineFeeds(const RecordPlace& place) {
+  const RecordHeader& h = place.header;
+  std::size_t count = h.words + static_cast<std::size_t>(h.lines);
+  if (h.type == kIconItemType) count = h.words;
+  LineFeedCount found;
+  std::size_t pos = kRecordHeaderSize;
+  // An index item's words fill the record, whatever Words says.
+  for (std::size_t i = 0; h.type == kIndexItemType ? pos < h.length : i < count;
+       ++i) {
+    std::string_view text = ShortStringAt(place, pos);
+    if (text.find('\n') != std::string_view::npos) {
+      if (found.strings == 0) found.first_offset = place.offset + pos;
+      ++found.strings;
+    }
+    pos += 1 + text.size();
+  }
+  return found;
+}
+
 void EmitRecordHeader(Output& out, const RecordPlace& place) {
   const RecordHeader& h = place.header;
   Emit(out, "record at ");

@@ -43,6 +43,23 @@ void ReadRecordAt(Output& out, DataFile& data, std::uint64_t offset,
 // that do not agree with its kind.
 void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems);
 
+// Whether the bytes after a readable record can start another record (a
+// header with Length 8 or more that fits the file, Reserved 0), or the
+// file ends there, as after every record of a sound data file. Reads the
+// next header, so `place.bytes` is no longer valid.
+bool FollowedByRecord(Output& out, DataFile& data, const RecordPlace& place);
+
+// The ShortStrings of a record that passed CheckRecordBody holding a line
+// feed: how many, and the offset of the first one.
+struct LineFeedCount {
+  std::size_t strings = 0;
+  std::uint64_t first_offset = 0;
+};
+
+// Counts the ShortStrings (words and lines, not an icon's bytes) of the
+// record that hold a line feed.
+LineFeedCount CountLineFeeds(const RecordPlace& place);
+
 // Writes the line "record at OFFSET: Type T, Param P, Words W, Length L,
 // Lines N", marked "(header only)" for an empty type-0 record.
 void EmitRecordHeader(Output& out, const RecordPlace& place);

@@ -189,6 +189,56 @@ TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
             0u);
 }
 
+// The index of an earlier compilation beside a new data file (as a run
+// stopped between the two files leaves them): the lookup finds the old
+// offsets in the new data and must not pass the answer off as sound.
+TEST(RoundTripTest, AnIndexLeftFromAnEarlierCompilationIsNotTrusted) {
+  TempDirectory temp;
+  const std::string& dir = temp.path;
+  WriteFileBytes(dir + "/F.DBL",
+                 ":APPLE\r\nAn apple a day\r\n:PEAR\r\nA pear\r\n.EOF\r\n");
+  Compile(dir, "F");
+  std::string old_index = ReadFileBytes(dir + "/F.IDX");
+  WriteFileBytes(dir + "/F.DBL",
+                 ":PEAR\r\nA pear\r\n:APPLE\r\nNo apples\r\n.EOF\r\n");
+  Compile(dir, "F");
+  ProgramResult r = RunProgram({dir + "/F", "apple"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("\"No apples\""), std::string::npos) << r.out;
+
+  WriteFileBytes(dir + "/F.IDX", old_index);
+  MakeOlder(dir + "/F.IDX", 60);
+  r = RunProgram({dir + "/F", "apple"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("F.IDX: modified before " + dir + "/F.DBS"),
+            std::string::npos)
+      << r.err;
+  r = RunProgram({"--check", dir + "/F.DBS"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(dir + "/F: 3 problems"), std::string::npos) << r.out;
+}
+
+// A source whose head has CR LF line ends and whose text lines have LF
+// alone compiles, but the lines hold line feeds: the check warns.
+TEST(RoundTripTest, LineFeedsFromALinuxTextAreWarnedAbout) {
+  TempDirectory temp;
+  const std::string& dir = temp.path;
+  WriteFileBytes(dir + "/F.DBL",
+                 ":APPLE\r\n>2 0\r\nAn apple a day\nkeeps the doctor away\n"
+                 ":PEAR\nA pear\n.EOF\n");
+  Compile(dir, "F");
+  ProgramResult r = RunProgram({"--check", dir + "/F"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("F.DBS: offset 8: warning: 1 stored line or word of "
+                       "the record at 0 holds a line feed (byte 10)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("the source probably had Linux line ends"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(dir + "/F: sound: 1 index entry, 1 record"),
+            std::string::npos);
+}
+
 }  // namespace
 
 #endif  // DBCOMP_PROGRAM

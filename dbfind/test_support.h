@@ -2,7 +2,15 @@
 // in-process runs and temporary databases.
 #pragma once
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -52,6 +60,15 @@ struct TempDatabase {
   }
 };
 
+// Sets the modification time of `path` to `seconds` before now, as if it
+// were left by an earlier run.
+inline void MakeOlder(const std::string& path, int seconds) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - seconds, 0}};
+  EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
 // `text` without the temporary directory in the file names it mentions.
 inline std::string WithoutDir(std::string text, const std::string& dir) {
   std::string prefix = dir + "/";
@@ -77,3 +94,58 @@ inline RecordPlace PlaceOf(const std::string& bytes, std::uint64_t offset) {
   place.readable = true;
   return place;
 }
+
+#ifdef DBFIND_PROGRAM
+struct ProgramResult {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built dbfind with `arguments`, collecting its standard output
+// and standard error apart.
+inline ProgramResult RunProgram(const std::vector<std::string>& arguments) {
+  int out_pipe[2], err_pipe[2];
+  EXPECT_EQ(pipe(out_pipe), 0);
+  EXPECT_EQ(pipe(err_pipe), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    std::vector<char*> argv;
+    std::string program = DBFIND_PROGRAM;
+    argv.push_back(program.data());
+    for (const std::string& a : arguments) {
+      argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  ProgramResult result;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  int open_fds = 2;
+  while (open_fds > 0 && poll(fds, 2, 10000) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char bytes[4096];
+      ssize_t n = read(fds[i].fd, bytes, sizeof bytes);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      } else {
+        (i == 0 ? result.out : result.err).append(bytes, n);
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+#endif  // DBFIND_PROGRAM

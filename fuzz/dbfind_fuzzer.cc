@@ -43,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::size_t index_size = Le16(data);
   const char* rest = reinterpret_cast<const char*>(data + 2);
   if (index_size > size - 2) index_size = size - 2;
-  PutFile("D.IDX", std::string(rest, index_size));
+  // The data file first, as dbcomp writes them: an index older than its
+  // data file is a problem of its own.
   PutFile("D.DBS", std::string(rest + index_size, size - 2 - index_size));
+  PutFile("D.IDX", std::string(rest, index_size));
 
   int ended;
   volatile std::uint64_t problems = 0;
