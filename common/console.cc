@@ -137,6 +137,24 @@ void WriteScreen(Console& console, std::string_view bytes) {
   }
 }
 
+// Writes `text` with every CR LF as LF alone: the line ends of a stream.
+void WriteWithLineFeeds(int fd, std::string_view text, Site site) {
+  char lf_text[512];
+  while (!text.empty()) {
+    std::size_t n = 0;
+    while (!text.empty() && n < sizeof lf_text) {
+      if (!(text.size() >= 2 && text[0] == '\r' && text[1] == '\n')) {
+        lf_text[n++] = text[0];
+      }
+      text.remove_prefix(1);
+    }
+    FileHandle out{fd, {}};
+    AssignText(out.name, fd == STDERR_FILENO ? "standard error"
+                                             : "standard output");
+    WriteBlock(out, lf_text, n, site);
+  }
+}
+
 // Reads one key; false at the end of the keyboard input.
 bool ReadKey(Console& console, unsigned char& key) {
   for (;;) {
@@ -180,6 +198,14 @@ void OpenConsole(Console& console) {
   console.is_terminal = false;
 }
 
+void OpenStreamConsole(Console& console, const char* program, bool verbose) {
+  console.key_fd = -1;
+  console.screen_fd = verbose ? STDOUT_FILENO : -1;
+  console.is_terminal = false;
+  console.is_stream = true;
+  console.program = program;
+}
+
 void AttachConsole(Console& console, int key_fd, int screen_fd) {
   console.key_fd = key_fd;
   console.screen_fd = screen_fd;
@@ -197,11 +223,29 @@ void CheckBreak(Console& console) {
   ExitProgram(kBreakExitCode);
 }
 
-void ClearScreen(Console& console) { WriteText(console, "\x1b[2J\x1b[H"); }
+void ClearScreen(Console& console) {
+  if (!console.is_stream) WriteText(console, "\x1b[2J\x1b[H");
+}
 
 void WriteText(Console& console, std::string_view text) {
   CheckBreak(console);
-  WriteScreen(console, text);
+  if (!console.is_stream) {
+    WriteScreen(console, text);
+  } else if (console.screen_fd >= 0) {
+    WriteWithLineFeeds(console.screen_fd, text, kSiteScreenWrite);
+  }
+}
+
+void WriteRefusal(Console& console, std::string_view line) {
+  if (!console.is_stream) {
+    WriteText(console, line);
+    return;
+  }
+  OutputLine message;
+  PutText(message, console.program);
+  PutText(message, ": ");
+  PutText(message, line);
+  WriteWithLineFeeds(STDERR_FILENO, message.view(), kSiteScreenWrite);
 }
 
 void WriteLine(Console& console, std::string_view text) {
@@ -235,6 +279,7 @@ std::size_t ReadTypedLine(Console& console, char* out, std::size_t capacity) {
 }
 
 void WaitForEnter(Console& console) {
+  if (console.is_stream) return;
   char discarded[kMaxTypedLine];
   ReadTypedLine(console, discarded, sizeof discarded);
 }

@@ -10,10 +10,14 @@
 // The screen and keyboard of a run. With a controlling terminal both are
 // /dev/tty; without one the keyboard is standard input and the screen
 // standard output.
+// A command-line run has a stream console instead: no keyboard, the
+// screen standard output (or nothing, when quiet) with LF line ends.
 struct Console {
   int key_fd = -1;
   int screen_fd = -1;
   bool is_terminal = false;
+  bool is_stream = false;        // LF line ends, no keyboard, no clearing
+  const char* program = nullptr;  // names a stream console's messages
 };
 
 // Most characters a typed line holds.
@@ -22,6 +26,10 @@ constexpr std::size_t kMaxTypedLine = 126;
 // Opens the console, puts the terminal into line-input mode and installs
 // the handlers for Ctrl-Break, suspend, resume, hang-up and termination.
 void OpenConsole(Console& console);
+
+// Makes `console` a stream console of `program`: the screen is standard
+// output when `verbose`, else nothing is shown; the pauses do not wait.
+void OpenStreamConsole(Console& console, const char* program, bool verbose);
 
 // Uses the given descriptors as the console (no terminal set-up); for tests.
 void AttachConsole(Console& console, int key_fd, int screen_fd);
@@ -34,6 +42,10 @@ void WriteText(Console& console, std::string_view text);
 
 // Writes `text` and a line end (CR LF) to the screen in one write.
 void WriteLine(Console& console, std::string_view text);
+
+// Shows a refusal line (with its CR LF): on the screen, or on standard
+// error after the program name for a stream console.
+void WriteRefusal(Console& console, std::string_view line);
 
 // Reads one typed line with echo into `out` (at most `capacity` characters
 // kept) and returns its length. At most 126 characters are taken.

@@ -7,17 +7,19 @@
 #include <string_view>
 
 #include "common/run_error.h"
+#include "common/short_string.h"
+
+// A file name is significant up to its first 79 characters.
+constexpr std::size_t kSignificantNameLength = 79;
 
 // Whether a failing operation read or wrote, for the device error numbers.
 enum IoDirection { kReading, kWriting };
 
-// An open file; -1 when closed.
+// An open file; -1 when closed. The name is kept for failure reports.
 struct FileHandle {
   int fd = -1;
+  ShortString<kSignificantNameLength> name;
 };
-
-// A file name is significant up to its first 79 characters.
-constexpr std::size_t kSignificantNameLength = 79;
 
 // Error number for an errno that is not about a name (read, write, close).
 int ErrorNumberForErrno(int err, IoDirection direction);
@@ -48,6 +50,29 @@ void WriteBlock(FileHandle file, const void* bytes, std::size_t count,
 
 // Closes the file.
 void CloseFile(FileHandle& file, Site site);
+
+// Creates a file that must not exist yet, for writing.
+FileHandle CreateNewFile(std::string_view name, Site site);
+
+// Ends the run with error 5 when the existing file `name` may not be
+// written; a missing file is fine.
+void CheckWritable(std::string_view name, Site site);
+
+// Opens (creating it when missing) the lock file `name` and waits until
+// this run holds its exclusive lock, which lasts until the run ends.
+FileHandle LockFile(std::string_view name, Site site);
+
+// Forces the written content of the file `name` to the disk.
+void SyncFile(std::string_view name, Site site);
+
+// Forces the entries of the directory that holds `name` to the disk.
+void SyncDirectoryOf(std::string_view name, Site site);
+
+// Renames `from` to `to` in one step, replacing a file named `to`.
+void RenameFile(std::string_view from, std::string_view to, Site site);
+
+// Removes the file `name` when it exists; anything else is left alone.
+void RemoveFile(std::string_view name);
 
 // Takes a heap block of `size` bytes; error 203 when there is none.
 void* AllocateBlock(std::size_t size, Site site);

@@ -12,8 +12,10 @@ void OpenPrinter(PrinterStream& printer, const char* device_name) {
   // O_TRUNC empties a regular file and is ignored by devices and FIFOs.
   int fd = open(device_name, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY |
                                  O_CLOEXEC, 0666);
+  printer.name = device_name;
   if (fd < 0) {
     printer.open_error_number = PrinterOpenErrorNumber(errno, device_name);
+    printer.open_errno = errno;
     return;
   }
   if (isatty(fd)) {
@@ -27,9 +29,16 @@ void OpenPrinter(PrinterStream& printer, const char* device_name) {
   printer.open_error_number = 0;
 }
 
+void UseStandardOutputAsPrinter(PrinterStream& printer) {
+  printer.fd = STDOUT_FILENO;
+  printer.open_error_number = 0;
+  printer.name = "standard output";
+}
+
 void CheckPrinterOpen(const PrinterStream& printer, Site site) {
   if (printer.fd < 0) {
-    RunTimeError(printer.open_error_number, site);
+    FileError(printer.open_error_number, site, printer.name,
+              printer.open_errno);
   }
 }
 
@@ -53,9 +62,9 @@ void WritePrinter(PrinterStream& printer, std::string_view bytes, Site site) {
   do {
     n = write(printer.fd, bytes.data(), bytes.size());
   } while (n < 0 && errno == EINTR);
-  if (n < 0) RunTimeError(PrinterErrorNumber(errno), site);
+  if (n < 0) FileError(PrinterErrorNumber(errno), site, printer.name, errno);
   if (static_cast<std::size_t>(n) != bytes.size()) {
-    RunTimeError(kWriteFault, site);
+    FileError(kWriteFault, site, printer.name, 0);
   }
 }
 

@@ -12,11 +12,16 @@
 struct PrinterStream {
   int fd = -1;
   int open_error_number = 0;  // error number of a failed open, reported later
+  int open_errno = 0;         // and the errno behind it
+  const char* name = "LPT1";  // for failure reports; lives for the run
 };
 
 // Opens the printer; a failure is kept in `open_error_number`, not
 // reported.
 void OpenPrinter(PrinterStream& printer, const char* device_name);
+
+// Uses the standard output as the printer, as it is.
+void UseStandardOutputAsPrinter(PrinterStream& printer);
 
 // Reports a failed open kept by OpenPrinter.
 void CheckPrinterOpen(const PrinterStream& printer, Site site);

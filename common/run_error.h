@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // Location of a failing operation, reported as SSSS:OOOO in hexadecimal.
 // Each call site that can fail passes its own constant, so a report points
@@ -32,10 +33,26 @@ enum ErrorNumber : int {
 constexpr int kBreakExitCode = 255;
 
 // Writes "Runtime error NNN at SSSS:OOOO." to standard output and ends the
-// program with `number` as its exit code.
+// program with `number` as its exit code. After ReportFailuresInWords the
+// report is "PROGRAM: what happened" on standard error instead.
 [[noreturn]] void RunTimeError(int number, Site site);
 
-// Restores the terminal and ends the program with `code`.
+// As RunTimeError, for a failed operation on the file `name`; `err` is the
+// errno that caused it, 0 when there is none (a short read or write). The
+// report in words names the file and says what happened.
+[[noreturn]] void FileError(int number, Site site, std::string_view name,
+                            int err);
+
+// Makes every later failure report a line in words on standard error,
+// prefixed with `program`: the form of the command-line modes. Called once,
+// before anything can fail.
+void ReportFailuresInWords(const char* program);
+
+// What an error number means, in words, for a failure without an errno.
+const char* ErrorWords(int number);
+
+// Restores the terminal, removes the registered temporary files and ends
+// the program with `code`.
 [[noreturn]] void ExitProgram(int code);
 
 // Formats the report line (with its CR LF) into `out`, which holds at least

@@ -34,7 +34,9 @@ void OpenTextFile(TextFile& text, std::string_view name, Site site) {
 }
 
 void OpenStandardInputText(TextFile& text) {
-  StartText(text, FileHandle{STDIN_FILENO});
+  FileHandle input{STDIN_FILENO, {}};
+  AssignText(input.name, "standard input");
+  StartText(text, input);
 }
 
 bool AtEndOfText(TextFile& text, Site site) {

@@ -25,6 +25,7 @@ constexpr std::string_view kEndLine = ".EOF";
 // What one compile pass works on: the run's records, by reference.
 struct CompileJob {
   Console& console;
+  const FileNames& names;
   KeyTable& keys;
   RecordBuffer& record_buffer;
   CompileState& state;
@@ -69,7 +70,7 @@ bool NextItemLine(CompileState& state) {
   PutNumber(line, static_cast<std::int64_t>(kRecordBufferSize));
   PutText(line, " bytes: compilation stopped");
   PutLineEnd(line);
-  WriteText(job.console, line.view());
+  WriteRefusal(job.console, line.view());
   CloseFile(job.state.data_file, kSiteCloseData);
   ExitProgram(kRefusedExitCode);
 }
@@ -161,14 +162,16 @@ void AddTextItem(CompileJob& job, bool announce) {
 
 // The bytes of the file KEYNAME.ICN, after the parameter words. Its size
 // is checked before anything is read into the RecordBuffer.
-void AddIconItem(CompileJob& job, const KeyName& key_name) {
+void AddIconItem(CompileJob& job, const FileName& directory,
+                 const KeyName& key_name) {
   OutputLine line;
   PutText(line, "Icon ");
   PutText(line, key_name.view());
   WriteLine(job.console, line.view());
 
-  ShortString<kMaxWordLength + 4> icon_name;
-  AssignText(icon_name, key_name.view());
+  FileName icon_name;
+  AssignText(icon_name, directory.view());
+  AppendText(icon_name, key_name.view());
   AppendText(icon_name, ".ICN");
   FileHandle icon = OpenForReading(icon_name.view(), kSiteOpenIcon);
   std::uint64_t size = FileSize(icon, kSiteIconSize);
@@ -199,7 +202,7 @@ void CompileRecordBody(CompileJob& job) {
           AddTextItem(job, false);
           return;
         case 4:
-          AddIconItem(job, job.state.key_name);
+          AddIconItem(job, job.names.directory, job.state.key_name);
           return;
         default:
           AddTextItem(job, true);
@@ -256,12 +259,13 @@ bool PassEnds(CompileJob& job) {
 
 void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
                  RecordBuffer& record_buffer, CompileState& state) {
-  CompileJob job{console, keys, record_buffer, state};
+  CompileJob job{console, names, keys, record_buffer, state};
   state.data_file =
       CreateForWriting(names.data_file_name.view(), kSiteCreateData);
   keys.key_count = 0;
   state.data_position = 0;
   OpenTextFile(state.source, names.source_file_name.view(), kSiteOpenSource);
+  state.source.lf_ends_line = state.lf_ends_line;
 
   ReadSourceLine(state);
   // The end conditions are examined only after a line has been read here,

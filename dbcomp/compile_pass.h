@@ -27,6 +27,7 @@ struct CompileState {
   std::uint16_t record_length = 0;   // bytes assembled, header included
   std::uint32_t data_position = 0;   // where the next record begins
   KeyName key_name;
+  bool lf_ends_line = false;  // the source is Linux text (set by the caller)
 };
 
 // Creates the data file, compiles the source named in `names` into it and

@@ -41,6 +41,6 @@ void ShowEchoLines(Console& console, const BaseName& base_name) {
 }
 
 void RefuseLongBaseName(Console& console) {
-  WriteLine(console, "Base name longer than 8 characters: not compiled");
+  WriteRefusal(console, "Base name longer than 8 characters: not compiled\r\n");
   ExitProgram(kRefusedExitCode);
 }

@@ -4,10 +4,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/files.h"
 #include "common/short_string.h"
 
-// A file name of the compiler: at most 12 characters.
-using FileName = ShortString<12>;
+// A file name of the compiler: at most 12 characters from the dialogue; on
+// the command line a directory part may come before it.
+using FileName = ShortString<kSignificantNameLength>;
+
+// Characters the dialogue keeps of each name.
+constexpr std::size_t kDialogueNameLength = 12;
 
 // The typed base name: the first 12 characters of the typed line.
 using BaseName = ShortString<12>;
@@ -20,11 +25,17 @@ struct FileNames {
   FileName source_file_name;  // NAME.DBL, read
   FileName data_file_name;    // NAME.DBS, written by the compile pass
   FileName index_file_name;   // NAME.IDX, written by the index pass
+  FileName directory;         // of the source, before icon names: "" or "D/"
 };
 
 // Forms the three names: the base name and its extension, cut to 12
 // characters, in the order index, data, source.
 void FormFileNames(std::string_view base_name, FileNames& names);
+
+// Forms the three names of a command-line run: `directory` (empty or
+// ending in '/'), the base name and its extension, nothing cut.
+void FormPathNames(std::string_view directory, std::string_view base_name,
+                   FileNames& names);
 
 // Whether `base_name` is short enough for three distinct names.
 bool BaseNameFits(std::string_view base_name);

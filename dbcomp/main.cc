@@ -1,14 +1,19 @@
 // dbcomp: compiles the keyed text database NAME.DBL into the data file
-// NAME.DBS and the index file NAME.IDX.
+// NAME.DBS and the index file NAME.IDX. Without arguments it runs the
+// dialogue; with arguments it compiles the NAME they give, without it.
 
+#include "common/arguments.h"
 #include "common/console.h"
 #include "common/files.h"
 #include "common/run_error.h"
+#include "common/temporary_files.h"
+#include "dbcomp/command_line.h"
 #include "dbcomp/compile_pass.h"
 #include "dbcomp/dialogue.h"
 #include "dbcomp/file_names.h"
 #include "dbcomp/index_file.h"
 #include "dbcomp/key_sort.h"
+#include "dbcomp/replacement.h"
 #include "dbcomp/work_areas.h"
 
 namespace {
@@ -25,13 +30,21 @@ struct CompilerRun {
   KeyTable keys;
   RecordBuffer record_buffer;
   CompileState compile;
+  CompileCommand command;   // command-line runs only
+  Replacement replacement;  // command-line runs only
 };
 
-}  // namespace
+// The passes, from the opening of the source to the index file.
+void CompileSource(CompilerRun& run) {
+  run.source_file =
+      OpenForReading(run.names.source_file_name.view(), kSiteOpenSource);
+  AllocateWorkAreas(run.keys, run.record_buffer);
 
-int main() {
-  // Static storage: the compile state holds the source's 32 KB read buffer.
-  static CompilerRun run;
+  CompilePass(run.console, run.names, run.keys, run.record_buffer, run.compile);
+  CloseFile(run.source_file, kSiteCloseSource);
+}
+
+void RunDialogue(CompilerRun& run) {
   OpenConsole(run.console);
   ShowOpeningDialogue(run.console, run.base_name);
   ShowEchoLines(run.console, run.base_name);
@@ -40,16 +53,56 @@ int main() {
   FormFileNames(run.base_name.view(), run.names);
   WriteLine(run.console, "");
 
-  run.source_file =
-      OpenForReading(run.names.source_file_name.view(), kSiteOpenSource);
-  AllocateWorkAreas(run.keys, run.record_buffer);
-
-  CompilePass(run.console, run.names, run.keys, run.record_buffer,
-              run.compile);
-  CloseFile(run.source_file, kSiteCloseSource);
+  CompileSource(run);
   SortKeyTable(run.console, run.keys);
   WriteIndexFile(run.console, run.names, run.keys);
+}
 
+void RunCommandLine(CompilerRun& run, int argc, char** argv) {
+  CompileCommand& command = run.command;
+  ParseCompileCommand(argc, argv, command);
+  ReportFailuresInWords("dbcomp");
+  InstallRemovalHandlers();
+  OpenStreamConsole(run.console, "dbcomp", command.verbose);
+  if (!BaseNameFits(command.base_name)) {
+    FailCompileCommand(command.base_name,
+                       "base name longer than 8 characters: not compiled",
+                       kRefusedExitCode);
+  }
+  FormPathNames(command.directory, command.base_name, run.names);
+  if (!ReplacementNamesFit(run.names)) {
+    FailCompileCommand(run.names.source_file_name.view(),
+                       "name too long: file names keep 79 characters",
+                       kRefusedExitCode);
+  }
+  run.compile.lf_ends_line = command.lf_ends_line;
+
+  // The source must open before the lock or any output is created.
+  FileHandle probe =
+      OpenForReading(run.names.source_file_name.view(), kSiteOpenSource);
+  CloseFile(probe, kSiteCloseSource);
+  PrepareReplacement(run.names, run.replacement);
+
+  CompileSource(run);
+  if (!command.lf_ends_line) {
+    WarnOfLoneLineFeeds("dbcomp", run.names.source_file_name.view(),
+                        run.compile.source.first_lone_lf_line);
+  }
+  SortKeyTable(run.console, run.keys);
+  WriteIndexFile(run.console, run.names, run.keys);
+  CommitReplacement(run.names, run.replacement);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Static storage: the compile state holds the source's 32 KB read buffer.
+  static CompilerRun run;
+  if (argc > 1) {
+    RunCommandLine(run, argc, argv);
+  } else {
+    RunDialogue(run);
+  }
   ReleaseWorkAreas(run.keys, run.record_buffer);
   ExitProgram(0);
 }

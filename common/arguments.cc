@@ -1,0 +1,120 @@
+#include "common/arguments.h"
+
+#include <unistd.h>
+
+#include "common/output_line.h"
+#include "common/run_error.h"
+
+void StartArguments(ArgumentScan& scan, int argc, char** argv) {
+  scan.count = argc;
+  scan.values = argv;
+  scan.next = 1;
+  scan.options_ended = false;
+}
+
+namespace {
+
+// Takes the next argument as it is; false when none is left.
+bool TakeArgument(ArgumentScan& scan, std::string_view& arg) {
+  if (scan.next >= scan.count) return false;
+  arg = scan.values[scan.next++];
+  return true;
+}
+
+// Writes `first` and `second` to `fd` and ends the run with `code`. The
+// program is ending: a failed write cannot be reported.
+[[noreturn]] void WriteAndExit(int fd, std::string_view first,
+                               std::string_view second, int code) {
+  [[maybe_unused]] ssize_t n = write(fd, first.data(), first.size());
+  n = write(fd, second.data(), second.size());
+  ExitProgram(code);
+}
+
+}  // namespace
+
+bool NextArgument(ArgumentScan& scan, std::string_view& arg) {
+  if (!TakeArgument(scan, arg)) return false;
+  if (arg == "--" && !scan.options_ended) {
+    scan.options_ended = true;
+    return TakeArgument(scan, arg);
+  }
+  return true;
+}
+
+bool IsOptionArgument(const ArgumentScan& scan, std::string_view arg) {
+  return !scan.options_ended && arg.size() >= 2 && arg[0] == '-';
+}
+
+bool IsOption(std::string_view arg, std::string_view short_form,
+              std::string_view long_form) {
+  return (!short_form.empty() && arg == short_form) ||
+         (!long_form.empty() && arg == long_form);
+}
+
+bool IsOptionWithValue(ArgumentScan& scan, std::string_view arg,
+                       std::string_view short_form, std::string_view long_form,
+                       std::string_view& value, bool& has_value) {
+  std::string_view inline_value;
+  if (arg.substr(0, short_form.size()) == short_form &&
+      arg.size() > short_form.size() && arg.substr(0, 2) != "--") {
+    inline_value = arg.substr(short_form.size());
+  } else if (arg.size() > long_form.size() &&
+             arg.substr(0, long_form.size()) == long_form &&
+             arg[long_form.size()] == '=') {
+    inline_value = arg.substr(long_form.size() + 1);
+  } else if (!IsOption(arg, short_form, long_form)) {
+    return false;
+  } else {
+    has_value = TakeArgument(scan, value);
+    return true;
+  }
+  value = inline_value;
+  has_value = true;
+  return true;
+}
+
+void ShowAndExit(std::string_view first, std::string_view second) {
+  WriteAndExit(STDOUT_FILENO, first, second, 0);
+}
+
+void FailUsage(std::string_view program, std::string_view problem,
+               std::string_view usage) {
+  OutputLine line;
+  PutText(line, program);
+  PutText(line, ": ");
+  PutText(line, problem);
+  PutText(line, "\n");
+  PutText(line, usage);
+  PutText(line, "Try '");
+  PutText(line, program);
+  PutText(line, " --help'.\n");
+  WriteAndExit(STDERR_FILENO, line.view(), "", kUsageExitCode);
+}
+
+void FailCommand(std::string_view program, std::string_view subject,
+                 std::string_view message, int code) {
+  OutputLine line;
+  PutText(line, program);
+  PutText(line, ": ");
+  PutText(line, subject);
+  PutText(line, ": ");
+  PutText(line, message);
+  PutText(line, "\n");
+  WriteAndExit(STDERR_FILENO, line.view(), "", code);
+}
+
+void WarnOfLoneLineFeeds(std::string_view program, std::string_view file,
+                         std::size_t line_number) {
+  if (line_number == 0) return;
+  OutputLine line;
+  PutText(line, program);
+  PutText(line, ": warning: ");
+  PutText(line, file);
+  PutText(line, ": line ");
+  PutNumber(line, static_cast<std::int64_t>(line_number));
+  PutText(line,
+          " holds a line feed without a carriage return, read as part of "
+          "the line (for Linux line ends use --lf)\n");
+  // A warning that cannot be written changes nothing of the run.
+  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, line.bytes, line.length);
+}

@@ -1,0 +1,61 @@
+// Command-line arguments: options in their short and long forms, then the
+// operands, in the usual Linux manner ("--" ends the options).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// The arguments of a run and how far they have been read.
+struct ArgumentScan {
+  int count = 0;            // argc
+  char** values = nullptr;  // argv
+  int next = 1;             // the next argument to read
+  bool options_ended = false;
+};
+
+// Starts reading the arguments after the program name.
+void StartArguments(ArgumentScan& scan, int argc, char** argv);
+
+// Takes the next argument into `arg`; false when none is left. The first
+// "--" is passed over: it ends the options.
+bool NextArgument(ArgumentScan& scan, std::string_view& arg);
+
+// Whether `arg` is to be read as an option: it starts with "-", is not
+// "-" alone, and no "--" came before it.
+bool IsOptionArgument(const ArgumentScan& scan, std::string_view arg);
+
+// Whether `arg` is the option `short_form` ("-v") or `long_form`
+// ("--verbose"); either may be empty.
+bool IsOption(std::string_view arg, std::string_view short_form,
+              std::string_view long_form);
+
+// Whether `arg` is the option that takes a value, as "-o VALUE", "-oVALUE",
+// "--output VALUE" or "--output=VALUE"; its value goes into `value`, and
+// `has_value` tells whether there was one.
+bool IsOptionWithValue(ArgumentScan& scan, std::string_view arg,
+                       std::string_view short_form, std::string_view long_form,
+                       std::string_view& value, bool& has_value);
+
+// Exit code of a command line that cannot be used.
+constexpr int kUsageExitCode = 2;
+
+// Writes `first` and `second` to standard output and ends the run with
+// exit code 0: the answer to --help and --version.
+[[noreturn]] void ShowAndExit(std::string_view first, std::string_view second);
+
+// Ends the run with "PROGRAM: PROBLEM", the usage line and a pointer to
+// --help on standard error, and exit code 2.
+[[noreturn]] void FailUsage(std::string_view program, std::string_view problem,
+                            std::string_view usage);
+
+// Ends a command-line run with "PROGRAM: SUBJECT: MESSAGE" on standard
+// error and exit code `code`.
+[[noreturn]] void FailCommand(std::string_view program,
+                              std::string_view subject,
+                              std::string_view message, int code);
+
+// Writes the one warning of a command-line run reading `file` as DOS text
+// when its line `line_number` held a line feed without a carriage return
+// (nothing when `line_number` is 0).
+void WarnOfLoneLineFeeds(std::string_view program, std::string_view file,
+                         std::size_t line_number);

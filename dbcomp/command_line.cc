@@ -1,0 +1,84 @@
+#include "dbcomp/command_line.h"
+
+#include "common/arguments.h"
+#include "common/output_line.h"
+#include "common/run_error.h"
+
+namespace {
+
+constexpr std::string_view kProgram = "dbcomp";
+constexpr std::string_view kUsage = "Usage: dbcomp [OPTIONS] NAME\n";
+
+constexpr std::string_view kHelp =
+    "Compiles the keyed text database NAME.DBL into the data file NAME.DBS\n"
+    "and the index file NAME.IDX. NAME may be given as NAME.DBL and may have\n"
+    "a directory part; the outputs and the icon files are beside the source.\n"
+    "The earlier NAME.DBS and NAME.IDX are replaced only when both new files\n"
+    "are complete. Without arguments dbcomp asks for NAME in its dialogue.\n"
+    "\n"
+    "Sources are read with DOS line ends (CR or CR LF); a line feed alone is\n"
+    "part of the line. For a file with Linux line ends (LF) use --lf.\n"
+    "\n"
+    "  -v, --verbose  show the items, the sort trace and the index listing\n"
+    "      --lf       a line feed alone ends a line too (Linux text files)\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Exit codes: 0 compiled; 1 refused (base name longer than 8 characters,\n"
+    "a record longer than 16000 bytes); 2 usage; 2, 3, 4, 5, 100, 101,\n"
+    "150-162, 203 the error number of a failed operation (2 file not found,\n"
+    "3 directory not found, 5 access denied, 101 disk full, 203 no memory);\n"
+    "255 interrupted by Ctrl-C.\n";
+
+constexpr std::string_view kVersion = "dbcomp 1.0\n";
+
+constexpr std::string_view kSourceExtension = ".DBL";
+
+// Splits NAME into its directory part and its base name.
+void SplitName(std::string_view name, CompileCommand& command) {
+  std::size_t slash = name.rfind('/');
+  std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+  command.directory = name.substr(0, base);
+  std::string_view rest = name.substr(base);
+  if (rest.size() >= kSourceExtension.size() &&
+      rest.substr(rest.size() - kSourceExtension.size()) == kSourceExtension) {
+    rest.remove_suffix(kSourceExtension.size());
+  }
+  command.base_name = rest;
+}
+
+}  // namespace
+
+void ParseCompileCommand(int argc, char** argv, CompileCommand& command) {
+  ArgumentScan scan;
+  StartArguments(scan, argc, argv);
+  bool has_name = false;
+  std::string_view arg;
+  while (NextArgument(scan, arg)) {
+    if (!IsOptionArgument(scan, arg)) {
+      if (has_name)
+        FailUsage(kProgram, "only one NAME can be compiled at a time", kUsage);
+      SplitName(arg, command);
+      has_name = true;
+    } else if (IsOption(arg, "-v", "--verbose")) {
+      command.verbose = true;
+    } else if (IsOption(arg, "", "--lf")) {
+      command.lf_ends_line = true;
+    } else if (IsOption(arg, "-h", "--help")) {
+      ShowAndExit(kUsage, kHelp);
+    } else if (IsOption(arg, "-V", "--version")) {
+      ShowAndExit(kVersion, "");
+    } else {
+      OutputLine problem;
+      PutText(problem, "unknown option ");
+      PutText(problem, arg);
+      FailUsage(kProgram, problem.view(), kUsage);
+    }
+  }
+  if (!has_name) FailUsage(kProgram, "missing NAME", kUsage);
+}
+
+void FailCompileCommand(std::string_view subject, std::string_view message,
+                        int code) {
+  FailCommand(kProgram, subject, message, code);
+}

@@ -1,0 +1,23 @@
+// The command line of dbcomp: `dbcomp [OPTIONS] NAME` compiles NAME.DBL
+// without the dialogue. Without arguments the dialogue runs instead.
+#pragma once
+
+#include <string_view>
+
+// What the arguments ask for.
+struct CompileCommand {
+  bool verbose = false;        // show what the dialogue shows, LF line ends
+  bool lf_ends_line = false;   // the source is Linux text
+  std::string_view directory;  // of NAME, with its '/'; empty for none
+  std::string_view base_name;  // NAME without directory and ".DBL"
+};
+
+// Reads the arguments into `command`. --help and --version are answered
+// here (exit 0); an unknown option or a missing or second NAME ends the
+// run with the usage on standard error and exit code 2.
+void ParseCompileCommand(int argc, char** argv, CompileCommand& command);
+
+// Ends a command-line run with "dbcomp: SUBJECT: MESSAGE" on standard
+// error and exit code `code`.
+[[noreturn]] void FailCompileCommand(std::string_view subject,
+                                     std::string_view message, int code);
