@@ -28,9 +28,9 @@ bool MakePath(std::string_view name, char (&path)[kSignificantNameLength + 1]) {
 void DirectoryOf(std::string_view name,
                  char (&dir)[kSignificantNameLength + 2]) {
   std::size_t slash = name.rfind('/');
-  std::string_view part = slash == std::string_view::npos ? "."
-                          : slash == 0                    ? "/"
-                                                          : name.substr(0, slash);
+  std::string_view part = name.substr(0, slash);
+  if (slash == std::string_view::npos) part = ".";
+  if (slash == 0) part = "/";
   std::memcpy(dir, part.data(), part.size());
   dir[part.size()] = '\0';
 }
