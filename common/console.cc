@@ -30,10 +30,23 @@ int g_break_pipe[2] = {-1, -1};
 int g_terminal_fd = -1;
 termios g_saved_modes;
 termios g_line_modes;
+termios g_text_modes;  // the terminal's line mode, for a typed text
+volatile sig_atomic_t g_text_modes_in_use = 0;
 volatile sig_atomic_t g_modes_changed = 0;
 
+// A terminal used as a device (a printer on a serial line, or the console's
+// own terminal), put in raw mode; its modes are put back on every way out.
+int g_device_fd = -1;
+termios g_device_saved_modes;
+termios g_device_raw_modes;
+
+// The device's raw modes first: when it is the console's own terminal, the
+// console's line modes are what the keyboard needs.
 void ApplyLineModes() {
-  if (g_terminal_fd >= 0) tcsetattr(g_terminal_fd, TCSADRAIN, &g_line_modes);
+  if (g_device_fd >= 0) tcsetattr(g_device_fd, TCSANOW, &g_device_raw_modes);
+  if (g_terminal_fd < 0) return;
+  tcsetattr(g_terminal_fd, TCSADRAIN,
+            g_text_modes_in_use ? &g_text_modes : &g_line_modes);
 }
 
 void OnInterrupt(int) {
@@ -59,19 +72,15 @@ void OnSuspend(int) {
   // cannot be stopped). Either way the program goes on reading keys, so
   // its modes come back.
   signal(SIGTSTP, OnSuspend);
-  if (g_terminal_fd >= 0) {
-    ApplyLineModes();
-    g_modes_changed = 1;
-  }
+  ApplyLineModes();
+  g_modes_changed = 1;
   errno = saved_errno;
 }
 
 void OnResume(int) {
   int saved_errno = errno;
-  if (g_terminal_fd >= 0) {
-    ApplyLineModes();
-    g_modes_changed = 1;
-  }
+  ApplyLineModes();
+  g_modes_changed = 1;
   errno = saved_errno;
 }
 
@@ -173,13 +182,63 @@ bool ReadKey(Console& console, unsigned char& key) {
   }
 }
 
+// Discards typed-ahead keys of `key_terminal` (none when -1), echoes the
+// break on `screen_fd` and ends the program.
+[[noreturn]] void EndWithBreak(int key_terminal, int screen_fd) {
+  g_break_pressed = 0;
+  if (key_terminal >= 0) tcflush(key_terminal, TCIFLUSH);
+  static constexpr char kBreakEcho[] = "^C\r\n";
+  [[maybe_unused]] ssize_t n =
+      write(screen_fd, kBreakEcho, sizeof kBreakEcho - 1);
+  ExitProgram(kBreakExitCode);
+}
+
 }  // namespace
 
 void RestoreTerminalModes() {
-  if (g_modes_changed && g_terminal_fd >= 0) {
-    tcsetattr(g_terminal_fd, TCSADRAIN, &g_saved_modes);
-    g_modes_changed = 0;
-  }
+  if (!g_modes_changed) return;
+  g_modes_changed = 0;
+  // The device first, at once (a printer that takes nothing more must not
+  // hold up the way out); the console last, so that when both are one
+  // terminal it gets the modes it had before the program started.
+  if (g_device_fd >= 0) tcsetattr(g_device_fd, TCSANOW, &g_device_saved_modes);
+  if (g_terminal_fd >= 0) tcsetattr(g_terminal_fd, TCSADRAIN, &g_saved_modes);
+}
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+bool IsConsoleTerminal(const Console& console, int fd) {
+  // The console is the controlling terminal; only that one has a
+  // foreground process group for this process.
+  return console.is_terminal && isatty(fd) == 1 && tcgetpgrp(fd) >= 0;
+}
+
+void UseTerminalLineMode(Console& console) {
+  if (!console.is_terminal || g_terminal_fd < 0) return;
+  g_text_modes = g_saved_modes;
+  g_text_modes.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+  // The program echoes "^C" itself when it breaks.
+  g_text_modes.c_lflag &= ~ECHOCTL;
+  g_text_modes.c_iflag |= ICRNL;
+  g_text_modes.c_iflag &= ~(INLCR | IGNCR);
+  g_text_modes.c_oflag |= OPOST | ONLCR;
+  g_text_modes_in_use = 1;
+  ApplyLineModes();
+}
+
+void UseProgramModes(Console& console) {
+  if (!console.is_terminal || !g_text_modes_in_use) return;
+  g_text_modes_in_use = 0;
+  ApplyLineModes();
+}
+
+void MakeDeviceRaw(int fd) {
+  if (tcgetattr(fd, &g_device_saved_modes) != 0) return;
+  g_device_raw_modes = g_device_saved_modes;
+  cfmakeraw(&g_device_raw_modes);
+  g_device_fd = fd;
+  g_modes_changed = 1;
+  tcsetattr(fd, TCSANOW, &g_device_raw_modes);
 }
 
 void OpenConsole(Console& console) {
@@ -214,13 +273,15 @@ void AttachConsole(Console& console, int key_fd, int screen_fd) {
 
 void CheckBreak(Console& console) {
   if (!g_break_pressed) return;
-  g_break_pressed = 0;
+  EndWithBreak(console.is_terminal ? console.key_fd : -1, console.screen_fd);
+}
 
-  if (console.is_terminal) tcflush(console.key_fd, TCIFLUSH);
-  static constexpr char kBreakEcho[] = "^C\r\n";
-  [[maybe_unused]] ssize_t n =
-      write(console.screen_fd, kBreakEcho, sizeof kBreakEcho - 1);
-  ExitProgram(kBreakExitCode);
+void CheckBreakWhileWaiting() {
+  if (!g_break_pressed) return;
+  // The console's terminal, or standard output without one (also before
+  // the console is opened).
+  bool terminal = g_terminal_fd >= 0;
+  EndWithBreak(g_terminal_fd, terminal ? g_terminal_fd : STDOUT_FILENO);
 }
 
 void ClearScreen(Console& console) {

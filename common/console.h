@@ -65,6 +65,30 @@ void WaitForEnter(Console& console);
 // check; called by every console write and read.
 void CheckBreak(Console& console);
 
-// Puts the terminal back into the modes it had before OpenConsole; safe to
+// The same for waits outside the console (an open or read of a FIFO, a
+// pipe or a terminal): "^C" goes to the console's terminal, or to standard
+// output when there is none.
+void CheckBreakWhileWaiting();
+
+// Whether `fd` is a terminal.
+bool IsTerminal(int fd);
+
+// Whether `fd` is the console's own terminal.
+bool IsConsoleTerminal(const Console& console, int fd);
+
+// While a text is typed at the console's terminal: the terminal's own line
+// mode (canonical input with kernel echo and editing, Enter giving LF,
+// Ctrl-D ending the text, Ctrl-C a break), kept across a suspend.
+void UseTerminalLineMode(Console& console);
+
+// The program's own modes again, after UseTerminalLineMode.
+void UseProgramModes(Console& console);
+
+// Puts the terminal `fd`, used as a device (a terminal as printer), into
+// raw mode; every way out that restores the console restores it too.
+void MakeDeviceRaw(int fd);
+
+// Puts the terminals back into the modes they had before OpenConsole and
+// MakeDeviceRaw; safe to
 // call at any time, also from a signal handler.
 void RestoreTerminalModes();

@@ -1,6 +1,7 @@
 #include "common/files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/console.h"
+
 namespace {
+
+// Longest chain of symbolic links followed when judging a missing name, as
+// the kernel's own limit.
+constexpr int kMaxLinkHops = 40;
 
 // The name as a C string, cut to its significant characters. A name with
 // a NUL byte in it cannot name any file.
@@ -25,8 +32,9 @@ bool MakePath(std::string_view name, char (&path)[kSignificantNameLength + 1]) {
 }
 
 // The directory part of `name` as a C string: "." when it has none.
-void DirectoryOf(std::string_view name,
-                 char (&dir)[kSignificantNameLength + 2]) {
+// `dir` holds at least the name and its terminator.
+template <std::size_t Size>
+void DirectoryOf(std::string_view name, char (&dir)[Size]) {
   std::size_t slash = name.rfind('/');
   std::string_view part = name.substr(0, slash);
   if (slash == std::string_view::npos) part = ".";
@@ -37,10 +45,42 @@ void DirectoryOf(std::string_view name,
 
 bool DirectoryOfNameExists(std::string_view name) {
   if (name.rfind('/') == std::string_view::npos) return true;
-  char dir[kSignificantNameLength + 2];
+  char dir[PATH_MAX + 1];
   DirectoryOf(name, dir);
   struct stat info;
   return stat(dir, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Replaces `path`, a symbolic link, by its target; a relative target is
+// taken from the link's directory. False when it cannot be read or the
+// result would not fit.
+bool FollowLink(char (&path)[PATH_MAX]) {
+  char target[PATH_MAX];
+  ssize_t n = readlink(path, target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  const char* slash = std::strrchr(path, '/');
+  std::size_t keep = target[0] == '/' || slash == nullptr
+                         ? 0
+                         : static_cast<std::size_t>(slash - path) + 1;
+  if (keep + static_cast<std::size_t>(n) >= sizeof path) return false;
+  std::memcpy(path + keep, target, static_cast<std::size_t>(n) + 1);
+  return true;
+}
+
+// Whether the directory exists that the missing `name` would be in: for a
+// symbolic link (a chain of them), the directory of its final target.
+bool DirectoryOfTargetExists(std::string_view name) {
+  char path[PATH_MAX];
+  if (name.size() >= sizeof path) return false;
+  std::memcpy(path, name.data(), name.size());
+  path[name.size()] = '\0';
+  struct stat info;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (!FollowLink(path)) break;
+  }
+  return DirectoryOfNameExists(path);
 }
 
 // Ends the run for a failed opening of `path` with `err`.
@@ -58,17 +98,40 @@ bool DirectoryOfNameExists(std::string_view name) {
 FileHandle OpenWithFlags(std::string_view name, int flags, Site site) {
   char path[kSignificantNameLength + 1];
   if (!MakePath(name, path)) FileError(kFileNotFound, site, "", ENOENT);
-  int fd;
-  do {
-    fd = open(path, flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  int fd = OpenWaiting(path, flags | O_CLOEXEC);
   if (fd < 0) OpenError(path, errno, site);
   FileHandle file{fd, {}};
   AssignText(file.name, path);
   return file;
 }
 
+// Ends the run with error 5 unless `file` is a regular file (a directory,
+// FIFO, device or socket is no file to read); gives its size.
+std::uint64_t RegularFileSize(FileHandle file, Site site) {
+  struct stat info;
+  if (fstat(file.fd, &info) != 0) HandleError(file, errno, kReading, site);
+  if (!S_ISREG(info.st_mode)) {
+    close(file.fd);
+    if (S_ISDIR(info.st_mode)) HandleError(file, EISDIR, kReading, site);
+    FileError(kAccessDenied, site, file.name.view(), 0);
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+FileId IdOfStat(const struct stat& info) {
+  return FileId{true, static_cast<std::uint64_t>(info.st_dev),
+                static_cast<std::uint64_t>(info.st_ino)};
+}
+
 }  // namespace
+
+int OpenWaiting(const char* path, int flags) {
+  for (;;) {
+    int fd = open(path, flags, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+    CheckBreakWhileWaiting();
+  }
+}
 
 int ErrorNumberForErrno(int err, IoDirection direction) {
   switch (err) {
@@ -98,7 +161,7 @@ int ErrorNumberForErrno(int err, IoDirection direction) {
 
 int ErrorNumberForOpen(int err, std::string_view name) {
   if (err == ENOENT) {
-    return DirectoryOfNameExists(name) ? kFileNotFound : kPathNotFound;
+    return DirectoryOfTargetExists(name) ? kFileNotFound : kPathNotFound;
   }
   return ErrorNumberForErrno(err, kReading);
 }
@@ -112,6 +175,15 @@ FileHandle OpenForReading(std::string_view name, Site site) {
     close(file.fd);
     HandleError(file, EISDIR, kReading, site);
   }
+  return file;
+}
+
+FileHandle OpenRegularFile(std::string_view name, Site site,
+                           std::uint64_t& size) {
+  // O_NONBLOCK: a FIFO is refused at once instead of waiting for a writer.
+  FileHandle file = OpenWithFlags(name, O_RDONLY | O_NONBLOCK, site);
+  size = RegularFileSize(file, site);
+  fcntl(file.fd, F_SETFL, fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
   return file;
 }
 
@@ -131,6 +203,7 @@ std::size_t ReadSome(FileHandle file, void* bytes, std::size_t count,
     ssize_t n = read(file.fd, bytes, count);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) HandleError(file, errno, kReading, site);
+    CheckBreakWhileWaiting();  // a read waiting on a pipe or terminal
   }
 }
 
@@ -146,14 +219,19 @@ void ReadBlock(FileHandle file, void* bytes, std::size_t count, Site site) {
 
 void WriteBlock(FileHandle file, const void* bytes, std::size_t count,
                 Site site) {
-  if (count == 0) return;
-  ssize_t n;
-  do {
-    n = write(file.fd, bytes, count);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) HandleError(file, errno, kWriting, site);
-  if (static_cast<std::size_t>(n) != count) {
-    FileError(kShortWrite, site, file.name.view(), 0);
+  // A write cut short by a signal or a slow device goes on with the rest;
+  // only a failing write(2) is a fault.
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n =
+        write(file.fd, static_cast<const char*>(bytes) + done, count - done);
+    if (n < 0 && errno == EINTR) {
+      CheckBreakWhileWaiting();  // a FIFO whose reader does not read
+      continue;
+    }
+    if (n < 0) HandleError(file, errno, kWriting, site);
+    if (n == 0) FileError(kShortWrite, site, file.name.view(), 0);
+    done += static_cast<std::size_t>(n);
   }
 }
 
@@ -215,6 +293,23 @@ void RenameFile(std::string_view from, std::string_view to, Site site) {
 void RemoveFile(std::string_view name) {
   char path[kSignificantNameLength + 1];
   if (MakePath(name, path)) unlink(path);
+}
+
+FileId IdOfName(std::string_view name) {
+  char path[kSignificantNameLength + 1];
+  struct stat info;
+  if (!MakePath(name, path) || stat(path, &info) != 0) return FileId{};
+  return IdOfStat(info);
+}
+
+FileId IdOfFile(FileHandle file) {
+  struct stat info;
+  if (fstat(file.fd, &info) != 0) return FileId{};
+  return IdOfStat(info);
+}
+
+bool SameFile(const FileId& a, const FileId& b) {
+  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
 void* AllocateBlock(std::size_t size, Site site) {

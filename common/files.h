@@ -28,8 +28,19 @@ int ErrorNumberForErrno(int err, IoDirection direction);
 // is 2 when its directory exists, else 3.
 int ErrorNumberForOpen(int err, std::string_view name);
 
-// Opens an existing file for reading.
+// open(2) of `path` (0666 when it creates), retried when a signal cuts
+// it short; Ctrl-Break pressed while it waits (a FIFO without its other
+// end) ends the run. Returns the descriptor, or -1 with errno set.
+int OpenWaiting(const char* path, int flags);
+
+// Opens an existing file for reading (a FIFO waits for its writer).
 FileHandle OpenForReading(std::string_view name, Site site);
+
+// Opens an existing regular file for reading and gives its size; anything
+// whose size cannot be known in advance (a directory, FIFO, device or
+// socket) is error 5, refused at once.
+FileHandle OpenRegularFile(std::string_view name, Site site,
+                           std::uint64_t& size);
 
 // Creates a file for writing, or empties an existing one.
 FileHandle CreateForWriting(std::string_view name, Site site);
@@ -41,10 +52,12 @@ std::uint64_t FileSize(FileHandle file, Site site);
 void ReadBlock(FileHandle file, void* bytes, std::size_t count, Site site);
 
 // Reads up to `count` bytes; returns the number read, 0 at the end.
+// Ctrl-Break pressed while the read waits ends the run.
 std::size_t ReadSome(FileHandle file, void* bytes, std::size_t count,
                      Site site);
 
-// Writes `count` bytes in one write; fewer stored is error 101.
+// Writes `count` bytes: one write(2), continued while a signal or a slow
+// device cuts it short; a write that stores nothing is error 101.
 void WriteBlock(FileHandle file, const void* bytes, std::size_t count,
                 Site site);
 
@@ -73,6 +86,23 @@ void RenameFile(std::string_view from, std::string_view to, Site site);
 
 // Removes the file `name` when it exists; anything else is left alone.
 void RemoveFile(std::string_view name);
+
+// The identity of a file: its device and inode.
+struct FileId {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+// Identity of the file `name` leads to (symbolic links followed); not
+// existing when it cannot be found.
+FileId IdOfName(std::string_view name);
+
+// Identity of an open file.
+FileId IdOfFile(FileHandle file);
+
+// Whether both exist and are one file.
+bool SameFile(const FileId& a, const FileId& b);
 
 // Takes a heap block of `size` bytes; error 203 when there is none.
 void* AllocateBlock(std::size_t size, Site site);

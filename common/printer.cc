@@ -1,30 +1,40 @@
 #include "common/printer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "common/console.h"
 #include "common/files.h"
 
+namespace {
+
+// Error number of a printer write that stored nothing (`n` 0, or -1 with
+// errno) after `done` bytes of the same write were taken. A device that
+// stopped taking bytes in the middle of a write has a write fault, also
+// when it reports a full disk.
+int PrinterWriteFailure(ssize_t n, std::size_t done) {
+  if (n == 0) return kWriteFault;
+  int number = PrinterErrorNumber(errno);
+  return done > 0 && number == kShortWrite ? kWriteFault : number;
+}
+
+}  // namespace
+
 void OpenPrinter(PrinterStream& printer, const char* device_name) {
-  // O_TRUNC empties a regular file and is ignored by devices and FIFOs.
-  int fd = open(device_name, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY |
-                                 O_CLOEXEC, 0666);
+  // A FIFO waits here for its reader; Ctrl-Break ends that wait.
+  int fd = OpenWaiting(device_name,
+                       O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC);
   printer.name = device_name;
   if (fd < 0) {
     printer.open_error_number = PrinterOpenErrorNumber(errno, device_name);
     printer.open_errno = errno;
     return;
   }
-  if (isatty(fd)) {
-    termios modes;
-    if (tcgetattr(fd, &modes) == 0) {
-      cfmakeraw(&modes);
-      tcsetattr(fd, TCSANOW, &modes);
-    }
-  }
+  if (isatty(fd)) MakeDeviceRaw(fd);
   printer.fd = fd;
   printer.open_error_number = 0;
 }
@@ -33,6 +43,14 @@ void UseStandardOutputAsPrinter(PrinterStream& printer) {
   printer.fd = STDOUT_FILENO;
   printer.open_error_number = 0;
   printer.name = "standard output";
+}
+
+void EmptyPrinterFile(PrinterStream& printer, Site site) {
+  struct stat info;
+  if (fstat(printer.fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (ftruncate(printer.fd, 0) != 0) {
+    FileError(PrinterErrorNumber(errno), site, printer.name, errno);
+  }
 }
 
 void CheckPrinterOpen(const PrinterStream& printer, Site site) {
@@ -58,13 +76,16 @@ int PrinterErrorNumber(int err) {
 }
 
 void WritePrinter(PrinterStream& printer, std::string_view bytes, Site site) {
-  ssize_t n;
-  do {
-    n = write(printer.fd, bytes.data(), bytes.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) FileError(PrinterErrorNumber(errno), site, printer.name, errno);
-  if (static_cast<std::size_t>(n) != bytes.size()) {
-    FileError(kWriteFault, site, printer.name, 0);
+  // One write(2), continued while a signal or a slow device cuts it short.
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(printer.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      FileError(PrinterWriteFailure(n, done), site, printer.name,
+                n < 0 ? errno : 0);
+    }
+    done += static_cast<std::size_t>(n);
   }
 }
 

@@ -1,7 +1,8 @@
 // The printer device "LPT1": the name LPT1 in the current directory.
 //
-// A regular file is created or emptied (printing to a file); a device, FIFO
-// or symlink to one is used as it is; a terminal device is put in raw mode
+// A regular file is created, and emptied once the text is known not to be
+// the printer file itself; a device, FIFO or symlink to one is used as it
+// is; a terminal device is put in raw mode
 // so that no byte is translated. Each printer write is one write(2).
 #pragma once
 
@@ -23,6 +24,9 @@ void OpenPrinter(PrinterStream& printer, const char* device_name);
 // Uses the standard output as the printer, as it is.
 void UseStandardOutputAsPrinter(PrinterStream& printer);
 
+// Empties the printer when it is a regular file (printing to a file).
+void EmptyPrinterFile(PrinterStream& printer, Site site);
+
 // Reports a failed open kept by OpenPrinter.
 void CheckPrinterOpen(const PrinterStream& printer, Site site);
 
@@ -34,5 +38,6 @@ int PrinterErrorNumber(int err);
 // others as for any file.
 int PrinterOpenErrorNumber(int err, const char* device_name);
 
-// Hands `bytes` to the printer in one write.
+// Hands `bytes` to the printer: one write(2), continued while a signal or
+// a slow device cuts it short.
 void WritePrinter(PrinterStream& printer, std::string_view bytes, Site site);

@@ -16,7 +16,6 @@ constexpr Site kSiteWriteRecord{0x0011, 0x0004};
 constexpr Site kSiteCloseData{0x0011, 0x0005};
 constexpr Site kSiteCloseSource{0x0011, 0x0006};
 constexpr Site kSiteOpenIcon{0x0011, 0x0007};
-constexpr Site kSiteIconSize{0x0011, 0x0008};
 constexpr Site kSiteReadIcon{0x0011, 0x0009};
 constexpr Site kSiteCloseIcon{0x0011, 0x000A};
 
@@ -173,8 +172,8 @@ void AddIconItem(CompileJob& job, const FileName& directory,
   AssignText(icon_name, directory.view());
   AppendText(icon_name, key_name.view());
   AppendText(icon_name, ".ICN");
-  FileHandle icon = OpenForReading(icon_name.view(), kSiteOpenIcon);
-  std::uint64_t size = FileSize(icon, kSiteIconSize);
+  std::uint64_t size;
+  FileHandle icon = OpenRegularFile(icon_name.view(), kSiteOpenIcon, size);
   CheckRoom(job, size);
   ReadBlock(icon, job.record_buffer.bytes + job.state.record_length,
             static_cast<std::size_t>(size), kSiteReadIcon);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/console.h"
 #include "common/files.h"
 #include "common/short_string.h"
 
@@ -39,3 +40,20 @@ void FormPathNames(std::string_view directory, std::string_view base_name,
 
 // Whether `base_name` is short enough for three distinct names.
 bool BaseNameFits(std::string_view base_name);
+
+// Two names of a compilation that lead to one file: an output and the
+// source or the other output. Both null when there is none.
+struct NameClash {
+  const FileName* output = nullptr;
+  const FileName* other = nullptr;
+};
+
+// Finds an output that is the open `source` itself (a symbolic or hard
+// link to it), or an index file that is the data file: writing them would
+// destroy the source or each other.
+NameClash FindNameClash(const FileNames& names, FileHandle source);
+
+// The dialogue's refusal of a NameClash, before any output is created or
+// emptied: a line naming both names, then exit code 1.
+void RefuseOutputsThatAreOneFile(Console& console, const FileNames& names,
+                                 FileHandle source);

@@ -2,6 +2,8 @@
 // NAME.DBS and the index file NAME.IDX. Without arguments it runs the
 // dialogue; with arguments it compiles the NAME they give, without it.
 
+#include <string>
+
 #include "common/arguments.h"
 #include "common/console.h"
 #include "common/files.h"
@@ -34,10 +36,18 @@ struct CompilerRun {
   Replacement replacement;  // command-line runs only
 };
 
+// Opens the source, which must be a regular file (its size known).
+FileHandle OpenSource(const CompilerRun& run) {
+  std::uint64_t size;
+  return OpenRegularFile(run.names.source_file_name.view(), kSiteOpenSource,
+                         size);
+}
+
 // The passes, from the opening of the source to the index file.
 void CompileSource(CompilerRun& run) {
-  run.source_file =
-      OpenForReading(run.names.source_file_name.view(), kSiteOpenSource);
+  run.source_file = OpenSource(run);
+  // (A command-line run has refused this at its first opening already.)
+  RefuseOutputsThatAreOneFile(run.console, run.names, run.source_file);
   AllocateWorkAreas(run.keys, run.record_buffer);
 
   CompilePass(run.console, run.names, run.keys, run.record_buffer, run.compile);
@@ -78,8 +88,14 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
   run.compile.lf_ends_line = command.lf_ends_line;
 
   // The source must open before the lock or any output is created.
-  FileHandle probe =
-      OpenForReading(run.names.source_file_name.view(), kSiteOpenSource);
+  FileHandle probe = OpenSource(run);
+  NameClash clash = FindNameClash(run.names, probe);
+  if (clash.output != nullptr) {
+    FailCompileCommand(clash.output->view(),
+                       "the same file as " + std::string(clash.other->view()) +
+                           ": not compiled",
+                       kRefusedExitCode);
+  }
   CloseFile(probe, kSiteCloseSource);
   PrepareReplacement(run.names, run.replacement);
 

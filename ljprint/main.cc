@@ -9,6 +9,7 @@
 #include "ljprint/dialogue.h"
 #include "ljprint/page_layout.h"
 #include "ljprint/printer_codes.h"
+#include "ljprint/text_source.h"
 
 namespace {
 
@@ -35,9 +36,11 @@ int main() {
   static PrintRun run;
 
   // The printer is opened before anything is shown; a failure to open it
-  // is reported after the screen has been cleared.
-  OpenPrinter(run.printer, "LPT1");
+  // is reported after the screen has been cleared. The console comes
+  // first: Ctrl-Break must end a printer FIFO's wait for its reader, and a
+  // printer that is the console's terminal gets its own modes back last.
   OpenConsole(run.console);
+  OpenPrinter(run.printer, "LPT1");
   ClearScreen(run.console);
   CheckPrinterOpen(run.printer, kSitePrinterOpen);
 
@@ -55,19 +58,18 @@ int main() {
   WriteLine(run.console, kPrintingLine);
   WriteLine(run.console, "");
 
+  RefuseTextThatIsPrinter(run.console, run.printer, run.file_name.view());
+  EmptyPrinterFile(run.printer, kSitePrinterOpen);
   SendPrinterSetup(run.printer);
   ResetPageState(run.page);
 
   // An empty name prints the standard input.
-  if (run.file_name.empty()) {
-    OpenStandardInputText(run.source);
-  } else {
-    OpenTextFile(run.source, run.file_name.view(), kSiteSourceOpen);
-  }
+  OpenText(run.console, run.source, run.file_name.view(), kSiteSourceOpen);
   while (!AtEndOfText(run.source, kSiteSourceRead)) {
     ReadTextLine(run.source, run.line, kSiteSourceRead);
     HandleLine(run.page, run.line.view(), run.printer, run.source);
   }
+  EndText(run.console);
   FinishText(run.page, run.printer);
   CloseTextFile(run.source, kSiteSourceClose);
 

@@ -1,0 +1,44 @@
+#include "ljprint/text_source.h"
+
+#include <unistd.h>
+
+#include "common/files.h"
+#include "common/output_line.h"
+#include "common/run_error.h"
+
+namespace {
+
+constexpr std::string_view kStandardInputName = "the standard input";
+
+}  // namespace
+
+void RefuseTextThatIsPrinter(Console& console, const PrinterStream& printer,
+                             std::string_view name) {
+  FileId text_id = name.empty() ? IdOfFile(FileHandle{STDIN_FILENO})
+                                : IdOfName(name);
+  if (!SameFile(text_id, IdOfFile(FileHandle{printer.fd}))) return;
+  OutputLine line;
+  PutText(line, printer.name);
+  PutText(line, " is the same file as ");
+  PutText(line, name.empty() ? kStandardInputName : name);
+  PutText(line, ": not printed");
+  WriteLine(console, line.view());
+  ExitProgram(kTextRefusedExitCode);
+}
+
+void OpenText(Console& console, TextFile& text, std::string_view name,
+              Site site) {
+  if (!name.empty()) {
+    OpenTextFile(text, name, site);
+    return;
+  }
+  OpenStandardInputText(text);
+  if (!IsTerminal(STDIN_FILENO)) return;
+  // A terminal in line mode ends each line with LF (Enter is mapped to it).
+  text.lf_ends_line = true;
+  if (IsConsoleTerminal(console, STDIN_FILENO)) UseTerminalLineMode(console);
+}
+
+void EndText(Console& console) {
+  if (console.is_terminal) UseProgramModes(console);
+}

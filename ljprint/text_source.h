@@ -1,0 +1,27 @@
+// The text that ljprint prints: a named file or the standard input, and
+// the checks made before the printer receives anything.
+#pragma once
+
+#include <string_view>
+
+#include "common/console.h"
+#include "common/printer.h"
+#include "common/text_file.h"
+
+// Ends the run with exit code 1 and a one-line message naming both, before
+// the printer is emptied or written, when the text (the file `name`, or
+// the standard input when `name` is empty) is the printer file itself.
+void RefuseTextThatIsPrinter(Console& console, const PrinterStream& printer,
+                             std::string_view name);
+
+// Opens the text: the file `name`, or the standard input when `name` is
+// empty. A text typed at the console's terminal is read in the terminal's
+// own line mode with echo: Enter ends a line, Ctrl-D the text.
+void OpenText(Console& console, TextFile& text, std::string_view name,
+              Site site);
+
+// Puts the program's own terminal modes back once the text has been read.
+void EndText(Console& console);
+
+// Exit code of a print run refused by the printer program itself.
+constexpr int kTextRefusedExitCode = 1;
