@@ -21,6 +21,9 @@ constexpr Site kSiteKeyRead{0x0001, 0x0002};
 // Set by the SIGINT handler; acted on by the next console write or read.
 volatile sig_atomic_t g_break_pressed = 0;
 
+// Set by the SIGCONT handler: a typed line being read is shown again.
+volatile sig_atomic_t g_resumed = 0;
+
 // The handler also writes a byte here so that a key read waiting in poll(2)
 // wakes up even when the signal arrives just before the wait begins.
 int g_break_pipe[2] = {-1, -1};
@@ -79,6 +82,7 @@ void OnSuspend(int) {
 
 void OnResume(int) {
   int saved_errno = errno;
+  g_resumed = 1;
   ApplyLineModes();
   g_modes_changed = 1;
   errno = saved_errno;
@@ -164,10 +168,41 @@ void WriteWithLineFeeds(int fd, std::string_view text, Site site) {
   }
 }
 
+// The characters of a typed line so far.
+struct TypedLine {
+  char chars[kMaxTypedLine];
+  std::size_t length = 0;
+};
+
+// Keys after ESC that belong to one sequence: ESC [ parameters final, ESC O
+// and one key, or ESC and one key. A sequence arrives at once; an ESC with
+// nothing after it within this time is the Escape key alone.
+constexpr int kEscapeWaitMs = 50;
+constexpr int kMaxEscapeKeys = 32;
+
+// Writes the prompt and the typed characters again, on the line the
+// cursor is on, after the program was stopped and continued.
+void RedrawTypedLine(Console& console, const TypedLine& typed) {
+  g_resumed = 0;
+  if (!console.is_terminal) return;
+  OutputLine line;
+  PutChar(line, '\r');
+  PutText(line, std::string_view(console.prompt, console.prompt_length));
+  PutText(line, std::string_view(typed.chars, typed.length));
+  WriteScreen(console, line.view());
+}
+
+// Whether a key can be read within `wait_ms` milliseconds.
+bool KeyArrives(Console& console, int wait_ms) {
+  pollfd wait = {console.key_fd, POLLIN, 0};
+  return poll(&wait, 1, wait_ms) > 0;
+}
+
 // Reads one key; false at the end of the keyboard input.
-bool ReadKey(Console& console, unsigned char& key) {
+bool ReadKey(Console& console, unsigned char& key, const TypedLine& typed) {
   for (;;) {
     CheckBreak(console);
+    if (g_resumed) RedrawTypedLine(console, typed);
     pollfd waits[2] = {{console.key_fd, POLLIN, 0},
                        {g_break_pipe[0], POLLIN, 0}};
     if (poll(waits, 2, -1) < 0 && errno != EINTR) {
@@ -180,6 +215,55 @@ bool ReadKey(Console& console, unsigned char& key) {
     if (errno == EINTR) continue;
     RunTimeError(ErrorNumberForErrno(errno, kReading), kSiteKeyRead);
   }
+}
+
+// Reads and drops the rest of an escape sequence whose ESC has been read.
+void SkipEscapeSequence(Console& console, const TypedLine& typed) {
+  unsigned char key;
+  if (!KeyArrives(console, kEscapeWaitMs) || !ReadKey(console, key, typed)) {
+    return;
+  }
+  if (key == 'O') {
+    if (KeyArrives(console, kEscapeWaitMs)) ReadKey(console, key, typed);
+    return;
+  }
+  if (key != '[') return;
+  // Parameter and intermediate bytes (0x20 to 0x3F), then a final byte.
+  for (int i = 0; i < kMaxEscapeKeys; ++i) {
+    if (!KeyArrives(console, kEscapeWaitMs) || !ReadKey(console, key, typed)) {
+      return;
+    }
+    if (key < 0x20 || key > 0x3F) return;
+  }
+}
+
+// Removes the last UTF-8 character: its continuation bytes and its lead.
+void EraseLastCharacter(TypedLine& typed) {
+  while (typed.length > 0 &&
+         (static_cast<unsigned char>(typed.chars[typed.length - 1]) & 0xC0) ==
+             0x80) {
+    --typed.length;
+  }
+  if (typed.length > 0) --typed.length;
+}
+
+// Keeps what is written after the last line end, for RedrawTypedLine.
+void KeepPrompt(Console& console, std::string_view text) {
+  std::size_t end = text.rfind('\n');
+  if (end != std::string_view::npos) {
+    console.prompt_length = 0;
+    text.remove_prefix(end + 1);
+  }
+  std::size_t room = kMaxPromptKept - console.prompt_length;
+  std::size_t count = text.size() < room ? text.size() : room;
+  std::memcpy(console.prompt + console.prompt_length, text.data(), count);
+  console.prompt_length += count;
+}
+
+// The echo of typed keys: shown, but not part of the prompt.
+void Echo(Console& console, std::string_view text) {
+  CheckBreak(console);
+  WriteScreen(console, text);
 }
 
 // Discards typed-ahead keys of `key_terminal` (none when -1), echoes the
@@ -292,6 +376,7 @@ void WriteText(Console& console, std::string_view text) {
   CheckBreak(console);
   if (!console.is_stream) {
     WriteScreen(console, text);
+    KeepPrompt(console, text);
   } else if (console.screen_fd >= 0) {
     WriteWithLineFeeds(console.screen_fd, text, kSiteScreenWrite);
   }
@@ -317,25 +402,26 @@ void WriteLine(Console& console, std::string_view text) {
 }
 
 std::size_t ReadTypedLine(Console& console, char* out, std::size_t capacity) {
-  char typed[kMaxTypedLine];
-  std::size_t length = 0;
+  TypedLine typed;
   unsigned char key;
-  while (ReadKey(console, key)) {
+  while (ReadKey(console, key, typed)) {
     if (key == '\r' || key == '\n') break;
-    if (key == 8 || key == 127) {
-      if (length > 0) {
-        --length;
-        WriteText(console, "\b \b");
+    if (key == 27) {
+      SkipEscapeSequence(console, typed);
+    } else if (key == 8 || key == 127) {
+      if (typed.length > 0) {
+        EraseLastCharacter(typed);
+        Echo(console, "\b \b");
       }
-    } else if (key >= 32 && length < kMaxTypedLine) {
-      typed[length++] = static_cast<char>(key);
-      WriteText(console, std::string_view(&typed[length - 1], 1));
+    } else if (key >= 32 && typed.length < kMaxTypedLine) {
+      typed.chars[typed.length++] = static_cast<char>(key);
+      Echo(console, std::string_view(&typed.chars[typed.length - 1], 1));
     }
     // Other control characters, and keys past the limit, are refused.
   }
   WriteText(console, "\r\n");
-  std::size_t kept = length < capacity ? length : capacity;
-  std::memcpy(out, typed, kept);
+  std::size_t kept = typed.length < capacity ? typed.length : capacity;
+  std::memcpy(out, typed.chars, kept);
   return kept;
 }
 

@@ -7,6 +7,12 @@
 
 #include "common/short_string.h"
 
+// Most characters a typed line holds.
+constexpr std::size_t kMaxTypedLine = 126;
+
+// Most characters of the screen line kept for a redraw (a prompt).
+constexpr std::size_t kMaxPromptKept = 160;
+
 // The screen and keyboard of a run. With a controlling terminal both are
 // /dev/tty; without one the keyboard is standard input and the screen
 // standard output.
@@ -18,10 +24,11 @@ struct Console {
   bool is_terminal = false;
   bool is_stream = false;        // LF line ends, no keyboard, no clearing
   const char* program = nullptr;  // names a stream console's messages
+  // What the program wrote after the last line end: the prompt of a typed
+  // line, written again with the typed characters after a suspend.
+  char prompt[kMaxPromptKept];
+  std::size_t prompt_length = 0;
 };
-
-// Most characters a typed line holds.
-constexpr std::size_t kMaxTypedLine = 126;
 
 // Opens the console, puts the terminal into line-input mode and installs
 // the handlers for Ctrl-Break, suspend, resume, hang-up and termination.
@@ -48,7 +55,10 @@ void WriteLine(Console& console, std::string_view text);
 void WriteRefusal(Console& console, std::string_view line);
 
 // Reads one typed line with echo into `out` (at most `capacity` characters
-// kept) and returns its length. At most 126 characters are taken.
+// kept) and returns its length. At most 126 characters are taken; an
+// escape sequence (an arrow or function key) is dropped whole; Backspace
+// erases one UTF-8 character; after a suspend the prompt and the typed
+// characters are shown again.
 std::size_t ReadTypedLine(Console& console, char* out, std::size_t capacity);
 
 // Reads one typed line into `line`, keeping its first Capacity characters.

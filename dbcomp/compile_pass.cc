@@ -223,7 +223,10 @@ void EnterKeyWords(CompileJob& job) {
     ++keys.key_count;
     HashOf(keys, keys.key_count) = HashKeyWord(words.word(i).view());
     OffsetOf(keys, keys.key_count) = job.state.data_position;
-    if (!(i < n && keys.key_count < kMaxKeys)) break;
+    if (!(i < n && keys.key_count < kMaxKeys)) {
+      if (i < n) job.state.keys_left_out += static_cast<std::uint32_t>(n - i);
+      break;
+    }
   }
 }
 
@@ -248,6 +251,31 @@ void CompileRecord(CompileJob& job) {
   state.data_position += state.record_length;
 }
 
+// Reads on after the KeyTable has filled up, to count the key words of the
+// key lines not compiled: the one in the SourceLine (a record line that is
+// a key line) and those that follow; a key line without words would enter
+// the empty word. Nothing more is compiled; the count stops at the end of
+// the source or at an end line.
+void CountKeysLeftOut(CompileJob& job) {
+  CompileState& state = job.state;
+  for (;;) {
+    if (FirstCharacter(state.source_line) == ':') {
+      NormaliseLine(state.source_line);
+      SplitWords(state.source_line.view(), state.word_list);
+      int n = state.word_list.word_count;
+      state.keys_left_out += static_cast<std::uint32_t>(n > 0 ? n : 1);
+    }
+    if (AtEndOfSource(state) || state.source_line.view() == kEndLine) break;
+    ReadSourceLine(state);
+  }
+  if (state.keys_left_out == 0) return;
+  OutputLine line;
+  PutText(line, "Key table full: ");
+  PutNumber(line, state.keys_left_out);
+  PutText(line, " key words left out");
+  WriteLine(job.console, line.view());
+}
+
 bool PassEnds(CompileJob& job) {
   CompileState& state = job.state;
   return AtEndOfSource(state) || state.source_line.view() == kEndLine ||
@@ -262,6 +290,7 @@ void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
   state.data_file =
       CreateForWriting(names.data_file_name.view(), kSiteCreateData);
   keys.key_count = 0;
+  state.keys_left_out = 0;
   state.data_position = 0;
   OpenTextFile(state.source, names.source_file_name.view(), kSiteOpenSource);
   state.source.lf_ends_line = state.lf_ends_line;
@@ -276,6 +305,7 @@ void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
       ReadSourceLine(state);
     }
   } while (!PassEnds(job));
+  if (keys.key_count >= kMaxKeys) CountKeysLeftOut(job);
 
   CloseFile(state.data_file, kSiteCloseData);
   CloseTextFile(state.source, kSiteCloseSource);

@@ -28,10 +28,15 @@ struct CompileState {
   std::uint32_t data_position = 0;   // where the next record begins
   KeyName key_name;
   bool lf_ends_line = false;  // the source is Linux text (set by the caller)
+  // Key words of the source that got no KeyTable entry because it was full:
+  // the rest of the key line that filled it and the words of every later
+  // key line (counted up to the end of the source or its end line).
+  std::uint32_t keys_left_out = 0;
 };
 
 // Creates the data file, compiles the source named in `names` into it and
 // fills entries 1 to key_count of `keys`; both files are closed on return.
-// Writes one console line per item built.
+// Writes one console line per item built, and a last line when key words
+// were left out because the KeyTable was full.
 void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
                  RecordBuffer& record_buffer, CompileState& state);

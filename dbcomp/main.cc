@@ -120,5 +120,6 @@ int main(int argc, char** argv) {
     RunDialogue(run);
   }
   ReleaseWorkAreas(run.keys, run.record_buffer);
-  ExitProgram(0);
+  // The files are complete, but key words were left out of the index.
+  ExitProgram(run.compile.keys_left_out > 0 ? kRefusedExitCode : 0);
 }
