@@ -61,6 +61,29 @@ TEST(ConsoleTest, LineInputEchoesEditsAndIgnoresControlCharacters) {
   }
 }
 
+// Arrow and function keys send escape sequences; none of their keys may
+// reach the typed line. Backspace takes back a whole UTF-8 character.
+TEST(ConsoleTest, EscapeSequencesAreDroppedAndBackspaceErasesACharacter) {
+  struct Case {
+    std::string keys, line, echo;
+  } cases[] = {
+      {"F\x1b[AR\x1b[1;5CU\r", "FRU", "FRU\r\n"},      // arrows, Ctrl-Right
+      {"a\x1bOPb\x1b[15~c\r", "abc", "abc\r\n"},       // F1, F5
+      {"a\x1bxb\r", "ab", "ab\r\n"},                     // Alt-x
+      {"ab\x1b", "ab", "ab\r\n"},                         // Escape alone
+      {"x\xc3\xa9\x7fy\r", "xy", "x\xc3\xa9\b \by\r\n"},  // 2 bytes
+      {"\xe2\x82\xac\xf0\x9f\x98\x80\x7f\x7fz\r", "z",
+       "\xe2\x82\xac\xf0\x9f\x98\x80\b \b\b \bz\r\n"},  // 3 and 4 bytes
+  };
+  for (const Case& c : cases) {
+    PipeConsole pc(c.keys);
+    ShortString<126> line;
+    ReadLine(pc.console, line);
+    EXPECT_EQ(line.view(), c.line) << c.keys;
+    EXPECT_EQ(pc.Shown(), c.echo) << c.keys;
+  }
+}
+
 TEST(ConsoleTest, AtMost126CharactersAreTakenAndTheCapacityKeepsTheFirst) {
   std::string typed(130, 'x');
   {

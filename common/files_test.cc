@@ -38,6 +38,42 @@ TEST(FilesTest, AMissingNameIs2OnlyWhenItsDirectoryExists) {
   EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/no/missing"), 3);
 }
 
+// A symbolic link is judged by where it leads: into a directory that does
+// not exist is "path not found", also through a chain of links and for a
+// relative target, which is taken from the link's own directory.
+TEST(FilesTest, AMissingLinkTargetIsJudgedByItsDirectory) {
+  std::string dir = MakeTempDir();
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("no/x", (dir + "/into-missing").c_str()), 0);
+  ASSERT_EQ(symlink("into-missing", (dir + "/chain").c_str()), 0);
+  ASSERT_EQ(symlink("missing", (dir + "/sub/to-missing").c_str()), 0);
+  ASSERT_EQ(symlink("sub/no/x", (dir + "/relative").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/none/x").c_str(), (dir + "/absolute").c_str()),
+            0);
+  EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/into-missing"), 3);
+  EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/chain"), 3);
+  EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/relative"), 3);
+  EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/absolute"), 3);
+  EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/sub/to-missing"), 2);
+}
+
+// A file that cannot have a size known in advance is refused at once, a
+// FIFO without waiting for its writer.
+TEST(FilesTest, OnlyARegularFileOpensWithItsSize) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/f", "12345");
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+  std::uint64_t size = 0;
+  FileHandle file = OpenRegularFile(dir + "/f", kTestSite, size);
+  EXPECT_EQ(size, 5u);
+  CloseFile(file, kTestSite);
+  for (std::string name : {dir + "/fifo", std::string("/dev/null"), dir}) {
+    EXPECT_EXIT(OpenRegularFile(name, kTestSite, size),
+                ::testing::ExitedWithCode(5), "")
+        << name;
+  }
+}
+
 TEST(FilesTest, PrinterErrorsAreDeviceErrors) {
   EXPECT_EQ(PrinterErrorNumber(ENOSPC), 159);
   EXPECT_EQ(PrinterErrorNumber(EIO), 160);

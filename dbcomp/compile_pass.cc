@@ -270,9 +270,8 @@ void CountKeysLeftOut(CompileJob& job) {
   }
   if (state.keys_left_out == 0) return;
   OutputLine line;
-  PutText(line, "Key table full: ");
+  PutText(line, "Key table full, key words left out: ");
   PutNumber(line, state.keys_left_out);
-  PutText(line, " key words left out");
   WriteLine(job.console, line.view());
 }
 

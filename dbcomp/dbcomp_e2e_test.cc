@@ -504,4 +504,107 @@ TEST_F(DbcompRun, BundledExample) {
   }
 }
 
+// An output that is the source itself, through a symbolic or a hard link,
+// or two outputs that are one file: refused before anything is created or
+// emptied, naming both names.
+TEST_F(DbcompRun, OutputThatIsTheSourceIsRefused) {
+  const std::string source = ":A\r\nx\r\n";
+  struct Case {
+    const char* name;
+    void (*arrange)(const std::string& dir);
+    const char* message;
+  } cases[] = {
+      {"data file a symlink to the source",
+       [](const std::string& dir) {
+         std::filesystem::create_symlink("T.DBL", dir + "/T.DBS");
+       },
+       "T.DBS is the same file as T.DBL: not compiled"},
+      {"index file a hard link to the source",
+       [](const std::string& dir) {
+         std::filesystem::create_hard_link(dir + "/T.DBL", dir + "/T.IDX");
+       },
+       "T.IDX is the same file as T.DBL: not compiled"},
+      {"index file a symlink to the data file",
+       [](const std::string& dir) {
+         WriteFileBytes(dir + "/T.DBS", "old data");
+         std::filesystem::create_symlink("T.DBS", dir + "/T.IDX");
+       },
+       "T.IDX is the same file as T.DBS: not compiled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : Files()) {
+      std::filesystem::remove(Path(name));
+    }
+    Put("T.DBL", source);
+    c.arrange(dir_);
+    std::vector<std::string> before = Files();
+    session_ = PtySession{};
+    StartAndType("T");
+    EXPECT_EQ(Finish(), 1);
+    EXPECT_EQ(session_.screen,
+              DialogueFor("T", "T") + c.message + std::string("\r\n"));
+    EXPECT_EQ(Get("T.DBL"), source);
+    EXPECT_EQ(Files(), before);
+    if (!std::filesystem::is_symlink(Path("T.DBS")) &&
+        FileExists(Path("T.DBS"))) {
+      EXPECT_EQ(Get("T.DBS"), "old data");
+    }
+  }
+}
+
+// A source of more key words than the KeyTable holds: the files are those
+// of the first 15000 keys, as always, but the screen says how many were
+// left out (the rest of the line that filled the table and every later
+// key line up to the end line) and the run ends with exit code 1 after
+// both pauses. Exactly 15000 keys is a complete run.
+TEST_F(DbcompRun, FullKeyTableIsReported) {
+  const std::string kHeaderOnly("\0\0\0\x08\0\0\0\0", 8);
+  // Key lines of `words` key words each, every record header-only.
+  auto key_lines = [](int count, int words, const std::string& prefix) {
+    std::string text;
+    for (int l = 0; l < count; ++l) {
+      text += ":";
+      for (int w = 0; w < words; ++w) {
+        text += (w ? "," : "") + prefix + std::to_string(l * words + w);
+      }
+      text += "\r\n.\r\n";
+    }
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string source;
+    int records;  // compiled, 8 bytes each
+    const char* report;  // null: no line, a complete run
+  } cases[] = {
+      {"exactly 15000", key_lines(750, 20, "K") + "not a key line\r\n", 750,
+       nullptr},
+      {"exactly 15000, then a key line", key_lines(750, 20, "K") +
+       ":MORE\r\n.\r\n", 750, "Key table full, key words left out: 1"},
+      {"filled inside a key line", key_lines(749, 20, "K") +
+       key_lines(1, 10, "T") + key_lines(1, 20, "F") + key_lines(1, 3, "L") +
+       ":\r\n.\r\n.EOF\r\n" + key_lines(1, 5, "E"),
+       751, "Key table full, key words left out: 14"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("T.DBL", c.source);
+    session_ = PtySession{};
+    StartAndType("T");
+    EnterAfter("swap = ");
+    EnterAfter("15000,");
+    EXPECT_EQ(Finish(), c.report ? 1 : 0);
+    std::string line = c.report ? c.report + std::string("\r\ns = ") : "";
+    EXPECT_EQ(session_.screen.find("Key table full"),
+              c.report ? session_.screen.find(line) : std::string::npos);
+    EXPECT_EQ(session_.screen.find(DialogueFor("T", "T") + line), 0u)
+        << session_.screen.substr(0, 400);
+    std::string data;
+    for (int r = 0; r < c.records; ++r) data += kHeaderOnly;
+    EXPECT_EQ(Get("T.DBS"), data);
+    EXPECT_EQ(Get("T.IDX").size(), 15000u * 8);
+  }
+}
+
 }  // namespace

@@ -254,4 +254,43 @@ TEST(LjprintEndToEndTest, CtrlCAtThePromptEndsWithCaret) {
   EXPECT_EQ(ReadFileBytes(dir + "/LPT1"), "");
 }
 
+// LPT1 that is the text itself (a symbolic or hard link to it, or the
+// standard input when the name is empty) is refused before the printer is
+// emptied or written: the text stays whole.
+TEST(LjprintEndToEndTest, PrinterThatIsTheTextIsRefused) {
+  const std::string text = "precious\r\n";
+  struct Case {
+    const char* name;
+    bool hard_link;
+    std::string typed;   // empty: the standard input is LPT1
+    std::string message;
+  } cases[] = {
+      {"LPT1 a symlink to the text", false, "T.TXT",
+       "LPT1 is the same file as T.TXT: not printed"},
+      {"LPT1 a hard link to the text", true, "T.TXT",
+       "LPT1 is the same file as T.TXT: not printed"},
+      {"the standard input is LPT1", false, "",
+       "LPT1 is the same file as the standard input: not printed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = MakeTempDir();
+    WriteFileBytes(dir + "/T.TXT", text);
+    PtyOptions options;
+    if (c.typed.empty()) {
+      WriteFileBytes(dir + "/LPT1", text);
+      options.stdin_path = dir + "/LPT1";
+    } else if (c.hard_link) {
+      ASSERT_EQ(link((dir + "/T.TXT").c_str(), (dir + "/LPT1").c_str()), 0);
+    } else {
+      ASSERT_EQ(symlink("T.TXT", (dir + "/LPT1").c_str()), 0);
+    }
+    RunResult r = RunLjprint(dir, c.typed, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.screen, DialogueToPrinting(c.typed) + c.message + "\r\n");
+    EXPECT_EQ(ReadFileBytes(dir + "/T.TXT"), text);
+    EXPECT_EQ(ReadFileBytes(dir + "/LPT1"), text);
+  }
+}
+
 }  // namespace
