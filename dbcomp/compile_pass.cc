@@ -272,7 +272,8 @@ void CountKeysLeftOut(CompileJob& job) {
   OutputLine line;
   PutText(line, "Key table full, key words left out: ");
   PutNumber(line, state.keys_left_out);
-  WriteLine(job.console, line.view());
+  PutLineEnd(line);
+  WriteRefusal(job.console, line.view());
 }
 
 bool PassEnds(CompileJob& job) {
