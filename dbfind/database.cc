@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::size_t kReadAhead = 128 * 1024;
-
 void OpenOne(Output& out, const std::string& name, RandomFile& file,
              std::uint64_t& size) {
   int err = OpenRandomFile(name, file);
@@ -38,10 +36,12 @@ void OpenDatabase(Output& out, const std::string& base, Database& db) {
   OpenOne(out, db.index.name, db.index.file, db.index.size);
   OpenOne(out, db.data.name, db.data.file, db.data.size);
   db.index.entry_count = db.index.size / kIndexEntrySize;
-  db.data.window.resize(kMaxRecordLength + kReadAhead);
-  // Nothing of a file opened before may be served from the window.
+  if (!db.data.window) db.data.window.reset(new std::uint8_t[kDataWindowSize]);
+  // Nothing of a file opened before may be served from the window or the
+  // search tree.
   db.data.window_offset = 0;
   db.data.window_length = 0;
+  db.index.tree_known = 0;
 }
 
 void CloseDatabase(Database& db) {
@@ -68,7 +68,7 @@ void WarnIfIndexOlder(Output& out, const Database& db) {
 }
 
 IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number) {
-  IndexEntry entry;
+  IndexEntry entry{};
   entry.number = number;
   IndexRecord record = DecodeIndexRecord(bytes);
   entry.key_hash = record.key_hash;
@@ -77,7 +77,7 @@ IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number) {
 }
 
 IndexEntry ReadIndexEntry(Output& out, IndexFile& index, std::uint64_t number) {
-  IndexEntry entry;
+  IndexEntry entry{};
   ReadIndexEntries(out, index, number, &entry, 1);
   return entry;
 }
@@ -97,6 +97,7 @@ std::size_t ReadIndexEntries(Output& out, IndexFile& index,
     std::size_t done = 0;
     int err = ReadAt(index.file, at, bytes, want * kIndexEntrySize, done);
     ++index.reads;
+    index.bytes_read += done;
     if (err != 0) Fail(out, index.name, ErrorText(err));
     if (done < want * kIndexEntrySize) {
       Fail(out, index.name, "the file became shorter while it was read");
@@ -112,21 +113,29 @@ std::size_t ReadIndexEntries(Output& out, IndexFile& index,
 
 const std::uint8_t* ReadDataBytes(Output& out, DataFile& data,
                                   std::uint64_t offset, std::size_t count) {
-  if (offset >= data.window_offset &&
-      offset + count <= data.window_offset + data.window_length) {
-    return data.window.data() + (offset - data.window_offset);
+  std::uint8_t* window = data.window.get();
+  std::uint64_t end = data.window_offset + data.window_length;
+  if (offset >= data.window_offset && offset + count <= end) {
+    return window + (offset - data.window_offset);
   }
-  std::size_t want = count > data.read_ahead ? count : data.read_ahead;
-  if (want > data.window.size()) want = data.window.size();
-  if (offset + want > data.size) want = static_cast<std::size_t>(data.size - offset);
-  std::size_t done = 0;
-  int err = ReadAt(data.file, offset, data.window.data(), want, done);
-  ++data.reads;
-  if (err != 0) Fail(out, data.name, ErrorText(err));
+  std::size_t kept = 0;
+  if (offset >= data.window_offset && offset < end) {
+    kept = static_cast<std::size_t>(end - offset);
+    std::memmove(window, window + (offset - data.window_offset), kept);
+  }
   data.window_offset = offset;
-  data.window_length = done;
-  if (done < count) {
+  data.window_length = kept;
+  std::size_t want = count > data.read_ahead ? count : data.read_ahead;
+  if (want > kDataWindowSize) want = kDataWindowSize;
+  if (want > data.size - offset) want = static_cast<std::size_t>(data.size - offset);
+  std::size_t done = 0;
+  int err = ReadAt(data.file, offset + kept, window + kept, want - kept, done);
+  ++data.reads;
+  data.bytes_read += done;
+  if (err != 0) Fail(out, data.name, ErrorText(err));
+  data.window_length = kept + done;
+  if (data.window_length < count) {
     Fail(out, data.name, "the file became shorter while it was read");
   }
-  return data.window.data();
+  return window;
 }

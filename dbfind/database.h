@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "common/random_file.h"
 #include "dbcomp/file_format.h"
@@ -18,12 +18,25 @@ constexpr std::size_t kIndexEntrySize = kIndexRecordSize;
 // A record's Length is 16-bit, so no record is longer than this.
 constexpr std::size_t kMaxRecordLength = 65535;
 
+// The most a walk through the data file reads at once.
+constexpr std::size_t kWalkReadAhead = 128 * 1024;
+
+// Bytes of the data window: the longest record after the longest read.
+constexpr std::size_t kDataWindowSize = kMaxRecordLength + kWalkReadAhead;
+
 // One index entry and its place: entry `number` starts at byte 8 * number.
+// No member initialisers: the blocks of them a lookup reads into are not
+// cleared first (write `IndexEntry e{}` for a zeroed one).
 struct IndexEntry {
-  std::uint64_t number = 0;
-  std::int32_t key_hash = 0;
-  std::uint32_t key_offset = 0;
+  std::uint64_t number;
+  std::int32_t key_hash;
+  std::uint32_t key_offset;
 };
+
+// Nodes of the top of the binary search's tree that are kept: node 1 is
+// the middle of the whole index, nodes 2k and 2k + 1 the middles of the
+// lower and upper halves of node k's range.
+constexpr int kSearchTreeNodes = 64;
 
 struct IndexFile {
   std::string name;
@@ -31,15 +44,24 @@ struct IndexFile {
   std::uint64_t size = 0;
   std::uint64_t entry_count = 0;  // whole entries: size / 8
   std::uint64_t reads = 0;        // positioned reads made, for the tests
+  std::uint64_t bytes_read = 0;   // and the bytes they read
+  // The entries the search met at the top of its tree, bit k of
+  // `tree_known` set for node k: every lookup passes the same few, so
+  // many lookups in one run read each of them once.
+  IndexEntry tree[kSearchTreeNodes];
+  std::uint64_t tree_known = 0;
 };
 
 struct DataFile {
   std::string name;
   RandomFile file;
   std::uint64_t size = 0;
-  std::uint64_t reads = 0;
-  // Bytes [window_offset, window_offset + window_length) of the file.
-  std::vector<std::uint8_t> window;
+  std::uint64_t reads = 0;        // positioned reads made, for the tests
+  std::uint64_t bytes_read = 0;   // and the bytes they read
+  // Bytes [window_offset, window_offset + window_length) of the file, in
+  // a buffer of kDataWindowSize bytes that is not cleared: a lookup
+  // touches only the pages it reads into.
+  std::unique_ptr<std::uint8_t[]> window;
   std::uint64_t window_offset = 0;
   std::size_t window_length = 0;
   // How much a refill reads at least: a little for lookups, which read
@@ -93,6 +115,7 @@ std::size_t ReadIndexEntries(Output& out, IndexFile& index,
 
 // Bytes [offset, offset + count) of the data file, which the caller has
 // found to lie within the file; count is at most kMaxRecordLength. Valid
-// until the next call.
+// until the next call. Bytes of the window from `offset` on are kept, so
+// no byte is read twice for a record that starts in the window.
 const std::uint8_t* ReadDataBytes(Output& out, DataFile& data,
                                   std::uint64_t offset, std::size_t count);

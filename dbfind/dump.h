@@ -5,9 +5,6 @@
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 
-// How much a walk through the data file reads at once.
-constexpr std::size_t kWalkReadAhead = 128 * 1024;
-
 // Writes the dump. Index entries that lead to no record are written as
 // "stray" lines where they fall, and a warning counts them. A record that cannot be decoded, or an
 // index whose size is not a multiple of 8, ends the run (the check tells

@@ -26,7 +26,7 @@ void LoadWindow(Output& out, IndexFile& index, EntryStream& stream) {
   w.clear();
   stream.next = 0;
   bool bounded = false;
-  IndexEntry bound;
+  IndexEntry bound{};
   IndexEntry chunk[1024];
   for (std::uint64_t at = 0; at < index.entry_count;) {
     std::size_t n = ReadIndexEntries(out, index, at, chunk, 1024);

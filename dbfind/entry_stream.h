@@ -17,7 +17,7 @@ struct EntryStream {
   std::size_t next = 0;
   bool more = true;         // whether entries beyond the window remain
   bool started = false;     // whether `last` is set
-  IndexEntry last;          // the last entry of the previous window
+  IndexEntry last{};        // the last entry of the previous window
   std::uint64_t passes = 0; // passes over the index made, for the tests
 };
 

@@ -1,6 +1,7 @@
 #include "dbfind/lookup.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,38 +9,68 @@
 
 namespace {
 
-// A range of at most this many entries is read in one piece (4 KB)
-// instead of being halved further.
-constexpr std::uint64_t kSearchBlock = 512;
+// The entries that a search read last: the block [first, first + count)
+// and, when the halving read it, the entry just after the block.
+struct SearchBlock {
+  std::uint64_t first = 0;
+  std::size_t count = 0;
+  IndexEntry entries[kSearchBlock + 1];  // the block, then the one after
+  bool after_known = false;
+};
+
+// Entry `number`, met at node `node` of the search tree (0: a node not
+// kept, as in a search that does not start at entry 0).
+IndexEntry SearchTreeEntry(Output& out, IndexFile& index, std::uint64_t number,
+                           std::uint64_t node) {
+  if (node == 0 || node >= kSearchTreeNodes) {
+    return ReadIndexEntry(out, index, number);
+  }
+  std::uint64_t bit = std::uint64_t{1} << node;
+  if ((index.tree_known & bit) == 0) {
+    index.tree[node] = ReadIndexEntry(out, index, number);
+    index.tree_known |= bit;
+  }
+  return index.tree[node];
+}
 
 // First entry from `from` whose KeyHash is not below (or, with `above`, is
-// above) `key_hash`.
+// above) `key_hash`; leaves the entries it read last in `block`.
 std::uint64_t SearchIndex(Output& out, IndexFile& index, std::uint64_t from,
-                          std::int32_t key_hash, bool above) {
+                          std::int32_t key_hash, bool above,
+                          SearchBlock& block) {
   auto goes_before = [&](std::int32_t h) {
     return h < key_hash || (above && h == key_hash);
   };
   std::uint64_t low = from;
   std::uint64_t high = index.entry_count;
+  std::uint64_t node = from == 0 ? 1 : 0;
+  block.after_known = false;
+  IndexEntry at_high{};
   while (high - low > kSearchBlock) {
     std::uint64_t middle = low + (high - low) / 2;
-    if (goes_before(ReadIndexEntry(out, index, middle).key_hash)) {
+    IndexEntry e = SearchTreeEntry(out, index, middle, node);
+    bool before = goes_before(e.key_hash);
+    if (before) {
       low = middle + 1;
     } else {
       high = middle;
+      at_high = e;
+      block.after_known = true;
     }
+    if (node != 0) node = 2 * node + (before ? 1 : 0);
   }
-  IndexEntry block[kSearchBlock];
-  std::size_t n = ReadIndexEntries(out, index, low, block, high - low);
+  block.first = low;
+  block.count = ReadIndexEntries(out, index, low, block.entries, high - low);
+  if (block.after_known) block.entries[block.count] = at_high;
   std::size_t i = 0;
-  while (i < n && goes_before(block[i].key_hash)) ++i;
+  while (i < block.count && goes_before(block.entries[i].key_hash)) ++i;
   return low + i;
 }
 
 // The entries of the run, one per distinct KeyOffset (the first in index
 // order), in ascending KeyOffset order.
 std::vector<IndexEntry> DistinctTargets(Output& out, IndexFile& index,
-                                        KeyRun run) {
+                                        const KeyRun& run) {
   auto by_offset = [](const IndexEntry& a, const IndexEntry& b) {
     return a.key_offset != b.key_offset ? a.key_offset < b.key_offset
                                         : a.number < b.number;
@@ -47,23 +78,25 @@ std::vector<IndexEntry> DistinctTargets(Output& out, IndexFile& index,
   auto same_offset = [](const IndexEntry& a, const IndexEntry& b) {
     return a.key_offset == b.key_offset;
   };
-  std::vector<IndexEntry> targets;
+  std::vector<IndexEntry> targets(run.head, run.head + run.known);
   std::size_t distinct = 0;  // targets[0, distinct) is sorted and unique
   IndexEntry chunk[1024];
-  for (std::uint64_t at = run.first; at < run.first + run.count;) {
-    std::uint64_t left = run.first + run.count - at;
-    std::size_t n = ReadIndexEntries(out, index, at, chunk,
-                                     left < 1024 ? left : 1024);
-    targets.insert(targets.end(), chunk, chunk + n);
-    at += n;
+  std::uint64_t end = run.first + run.count;
+  for (std::uint64_t at = run.first + run.known; at <= end;) {
     // Repeated offsets are merged as they come, so memory follows the
     // number of records printed, not the length of the run.
-    if (targets.size() >= 2 * distinct + 1024 || at == run.first + run.count) {
+    if (targets.size() >= 2 * distinct + 1024 || at == end) {
       std::sort(targets.begin(), targets.end(), by_offset);
       targets.erase(std::unique(targets.begin(), targets.end(), same_offset),
                     targets.end());
       distinct = targets.size();
+      if (at == end) break;
     }
+    std::uint64_t left = end - at;
+    std::size_t n = ReadIndexEntries(out, index, at, chunk,
+                                     left < 1024 ? left : 1024);
+    targets.insert(targets.end(), chunk, chunk + n);
+    at += n;
   }
   return targets;
 }
@@ -90,20 +123,32 @@ int ScanQueryWords(std::string_view argument, WordList& words) {
 
 KeyRun FindKeyRun(Output& out, IndexFile& index, std::int32_t key_hash) {
   KeyRun run;
-  run.first = SearchIndex(out, index, 0, key_hash, false);
+  SearchBlock block;
+  run.first = SearchIndex(out, index, 0, key_hash, false, block);
   if (run.first == index.entry_count) return run;
+  // The run's entries that the search read: from run.first to the end of
+  // the block, and the entry after it.
+  std::size_t known = block.count + (block.after_known ? 1 : 0);
+  std::size_t i = static_cast<std::size_t>(run.first - block.first);
+  while (i < known && block.entries[i].key_hash == key_hash) {
+    run.head[run.known++] = block.entries[i++];
+  }
+  run.count = run.known;
+  std::uint64_t next = block.first + known;
+  if (i < known || next == index.entry_count) return run;
   // Most runs are short: look at the entries that follow in one read
   // before searching for the end.
-  IndexEntry next[64];
-  std::size_t n = ReadIndexEntries(out, index, run.first, next, 64);
-  std::size_t i = 0;
-  while (i < n && next[i].key_hash == key_hash) ++i;
-  if (i < n || run.first + n == index.entry_count) {
-    run.count = i;
-  } else {
-    run.count =
-        SearchIndex(out, index, run.first + n, key_hash, true) - run.first;
+  IndexEntry following[64];
+  std::size_t n = ReadIndexEntries(out, index, next, following, 64);
+  std::size_t k = 0;
+  while (k < n && following[k].key_hash == key_hash) {
+    if (run.known < std::size(run.head)) run.head[run.known++] = following[k];
+    ++k;
   }
+  run.count += k;
+  if (k < n || next + n == index.entry_count) return run;
+  run.count = SearchIndex(out, index, next + n, key_hash, true, block) -
+              run.first;
   return run;
 }
 

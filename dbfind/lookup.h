@@ -9,10 +9,18 @@
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 
+// A range of at most this many entries is read in one piece (4 KB)
+// instead of being halved further.
+constexpr std::size_t kSearchBlock = 512;
+
 // The entries [first, first + count) of the index whose KeyHash is equal.
 struct KeyRun {
   std::uint64_t first = 0;
   std::uint64_t count = 0;
+  // The first `known` entries of the run, as the search read them, so
+  // that a short run is not read a second time.
+  std::size_t known = 0;
+  IndexEntry head[kSearchBlock + 1];
 };
 
 // The words a command-line argument stands for, scanned as the words of a
@@ -23,9 +31,11 @@ struct KeyRun {
 int ScanQueryWords(std::string_view argument, WordList& words);
 
 // Finds the run of entries with `key_hash` by binary search: about
-// log2(n / 512) single-entry reads, then one read of at most 512 entries
-// and one of the 64 entries from the run's start (a longer run is ended by
-// a second search). Relies on the index being in ascending order.
+// log2(n / 512) single-entry reads (fewer once the top of the search tree
+// is kept), then one read of at most 512 entries; a run that reaches the
+// end of that block takes one read of the 64 entries after it, and a
+// longer run is ended by a second search. No entry is read twice. Relies
+// on the index being in ascending order.
 KeyRun FindKeyRun(Output& out, IndexFile& index, std::int32_t key_hash);
 
 // Looks up one scanned word and writes what it leads to: a line naming the

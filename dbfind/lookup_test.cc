@@ -58,6 +58,57 @@ TEST(LookupTest, BinarySearchReadsLogarithmicallyManyEntries) {
   CloseDatabase(db);
 }
 
+// The top of the search tree is read once per run; after it, a lookup
+// reads its block of entries and nothing more, and no entry twice.
+TEST(LookupTest, ManyLookupsReadTheTopOfTheSearchOnce) {
+  TempDatabase t(BuildTestDatabase(GeneratedRecords(15000)));
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, t.base, db);
+  // 15000 entries: 5 halvings down to 468 or 469 entries, then the block.
+  KeyRun run = FindKeyRun(out, db.index, HashKeyWord("K" + GeneratedKey(77)));
+  EXPECT_EQ(run.count, 1u);
+  EXPECT_EQ(db.index.reads, 6u);
+  EXPECT_LE(db.index.bytes_read, 8u * (5 + 469));
+  // The 31 nodes of the 5 levels are read the first time they are met.
+  db.index.reads = 0;
+  for (std::uint32_t k = 0; k < 15000; k += 7) {
+    FindKeyRun(out, db.index, HashKeyWord("K" + GeneratedKey(k)));
+  }
+  EXPECT_LE(db.index.reads, 2u * (15000 / 7 + 1) + 31 - 5);
+  for (std::uint32_t k = 0; k < 15000; k += 7) {
+    std::int32_t key_hash = HashKeyWord("K" + GeneratedKey(k));
+    db.index.reads = 0;
+    db.index.bytes_read = 0;
+    run = FindKeyRun(out, db.index, key_hash);
+    ASSERT_EQ(run.count, 1u);
+    EXPECT_EQ(run.known, 1u);  // the run comes with the search
+    // The block, and the 64 entries after it for a run at its very end.
+    EXPECT_LE(db.index.reads, 2u);
+    EXPECT_LE(db.index.bytes_read, 8u * (469 + 64));
+  }
+  CloseDatabase(db);
+}
+
+// A long record that starts in the window is completed, not read again.
+TEST(LookupTest, ALongRecordIsReadOnce) {
+  TestDatabase built = BuildTestDatabase(
+      {{{"LONG"}, TextRecord(2, 0, {}, {std::string(255, 'a'),
+                                         std::string(255, 'b'),
+                                         std::string(255, 'c')})},
+       {{"NEXT"}, SingleLineRecord("next")}});
+  TempDatabase t(built);
+  Output out = KeptOutput();
+  Database db;
+  OpenDatabase(out, t.base, db);
+  EXPECT_TRUE(LookUpWord(out, db, "LONG", false));
+  // 512 bytes with the header, the rest of the record, then the next
+  // record's header: every byte of the file once.
+  EXPECT_EQ(db.data.reads, 3u);
+  EXPECT_EQ(db.data.bytes_read, built.data.size());
+  CloseDatabase(db);
+}
+
 TEST(LookupTest, RunsAreFoundAtTheEndsOfTheSignedRange) {
   std::string index;
   const std::int32_t hashes[] = {INT_MIN, INT_MIN, -1, 0, 0, 0, 5, INT_MAX};
