@@ -1,11 +1,16 @@
 // ljprint: prints a text file on a PCL laser printer ("LPT1") in condensed
-// type, with page headers, a left margin and dot commands.
+// type, with page headers, a left margin and dot commands. Without
+// arguments it runs the dialogue; with arguments it prints the FILE they
+// give, without it.
 
+#include "common/arguments.h"
 #include "common/console.h"
 #include "common/printer.h"
 #include "common/run_error.h"
 #include "common/short_string.h"
+#include "common/temporary_files.h"
 #include "common/text_file.h"
+#include "ljprint/command_line.h"
 #include "ljprint/dialogue.h"
 #include "ljprint/page_layout.h"
 #include "ljprint/printer_codes.h"
@@ -26,15 +31,23 @@ struct PrintRun {
   PageState page;
   TextFile source;
   InputLine line;
+  PrintCommand command;  // command-line runs only
 };
 
-}  // namespace
+// Sends the whole open text through the page layout, then the restore
+// sequence.
+void PrintText(PrintRun& run) {
+  while (!AtEndOfText(run.source, kSiteSourceRead)) {
+    ReadTextLine(run.source, run.line, kSiteSourceRead);
+    HandleLine(run.page, run.line.view(), run.printer, run.source);
+  }
+  EndText(run.console);
+  FinishText(run.page, run.printer);
+  CloseTextFile(run.source, kSiteSourceClose);
+  SendPrinterRestore(run.printer);
+}
 
-int main() {
-  // Static: the text buffer is too big for a stack frame, and the program
-  // uses no heap.
-  static PrintRun run;
-
+void RunDialogue(PrintRun& run) {
   // The printer is opened before anything is shown; a failure to open it
   // is reported after the screen has been cleared. The console comes
   // first: Ctrl-Break must end a printer FIFO's wait for its reader, and a
@@ -65,17 +78,50 @@ int main() {
 
   // An empty name prints the standard input.
   OpenText(run.console, run.source, run.file_name.view(), kSiteSourceOpen);
-  while (!AtEndOfText(run.source, kSiteSourceRead)) {
-    ReadTextLine(run.source, run.line, kSiteSourceRead);
-    HandleLine(run.page, run.line.view(), run.printer, run.source);
-  }
-  EndText(run.console);
-  FinishText(run.page, run.printer);
-  CloseTextFile(run.source, kSiteSourceClose);
-
-  SendPrinterRestore(run.printer);
+  PrintText(run);
 
   WriteLine(run.console, "");
   WriteLine(run.console, kFinishedLine);
+}
+
+void RunCommandLine(PrintRun& run, int argc, char** argv) {
+  PrintCommand& command = run.command;
+  ParsePrintCommand(argc, argv, command);
+  ReportFailuresInWords("ljprint");
+  InstallRemovalHandlers();
+  OpenStreamConsole(run.console, "ljprint", false);
+  // The text first: the output is not created or emptied for a text that
+  // cannot be read.
+  OpenText(run.console, run.source, command.file, kSiteSourceOpen);
+  if (command.lf_ends_line) run.source.lf_ends_line = true;
+  if (command.output_to_standard_output) {
+    UseStandardOutputAsPrinter(run.printer);
+    RefuseTextThatIsPrinter(run.console, run.printer, command.file);
+  } else {
+    OpenPrinter(run.printer, command.output.data());
+    CheckPrinterOpen(run.printer, kSitePrinterOpen);
+    RefuseTextThatIsPrinter(run.console, run.printer, command.file);
+    EmptyPrinterFile(run.printer, kSitePrinterOpen);
+  }
+  SendPrinterSetup(run.printer);
+  ResetPageState(run.page);
+  PrintText(run);
+  if (!command.lf_ends_line) {
+    WarnOfLoneLineFeeds("ljprint", run.source.file.name.view(),
+                        run.source.first_lone_lf_line);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Static: the text buffer is too big for a stack frame, and the program
+  // uses no heap.
+  static PrintRun run;
+  if (argc > 1) {
+    RunCommandLine(run, argc, argv);
+  } else {
+    RunDialogue(run);
+  }
   ExitProgram(0);
 }

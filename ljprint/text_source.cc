@@ -14,15 +14,16 @@ constexpr std::string_view kStandardInputName = "the standard input";
 
 void RefuseTextThatIsPrinter(Console& console, const PrinterStream& printer,
                              std::string_view name) {
-  FileId text_id = name.empty() ? IdOfFile(FileHandle{STDIN_FILENO})
+  FileId text_id = name.empty() ? IdOfFile(FileHandle{STDIN_FILENO, {}})
                                 : IdOfName(name);
-  if (!SameFile(text_id, IdOfFile(FileHandle{printer.fd}))) return;
+  if (!SameFile(text_id, IdOfFile(FileHandle{printer.fd, {}}))) return;
   OutputLine line;
   PutText(line, printer.name);
   PutText(line, " is the same file as ");
   PutText(line, name.empty() ? kStandardInputName : name);
   PutText(line, ": not printed");
-  WriteLine(console, line.view());
+  PutLineEnd(line);
+  WriteRefusal(console, line.view());
   ExitProgram(kTextRefusedExitCode);
 }
 

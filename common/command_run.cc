@@ -1,0 +1,138 @@
+#include "common/command_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+void ApplyLimit(int resource, long value) {
+  if (value < 0) return;
+  rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  setrlimit(resource, &limit);
+}
+
+std::string ReadMemoryFile(int fd) {
+  std::string text;
+  char buffer[65536];
+  off_t at = 0;
+  ssize_t n;
+  while ((n = pread(fd, buffer, sizeof buffer, at)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return text;
+}
+
+// In the child: descriptors, directory, limits and environment, then the
+// program.
+[[noreturn]] void ExecCommand(const std::string& program,
+                              const std::vector<std::string>& args,
+                              const std::string& directory,
+                              const CommandOptions& options, int out_fd,
+                              int err_fd) {
+  setsid();  // no controlling terminal
+  int in = open(options.stdin_path.c_str(), O_RDONLY);
+  if (in < 0) _exit(125);
+  dup2(in, STDIN_FILENO);
+  dup2(out_fd, STDOUT_FILENO);
+  dup2(err_fd, STDERR_FILENO);
+  close_range(3, ~0U, 0);
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  if (options.file_size_blocks >= 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    ApplyLimit(RLIMIT_FSIZE, options.file_size_blocks * 512);
+  }
+  ApplyLimit(RLIMIT_NOFILE, options.nofile_limit);
+  for (const std::string& e : options.environment) putenv(strdup(e.c_str()));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+void StartCommand(CommandRun& run, const std::string& program,
+                  const std::vector<std::string>& args,
+                  const std::string& directory, const CommandOptions& options) {
+  run.stdout_file = memfd_create("stdout", 0);
+  run.stderr_file = memfd_create("stderr", 0);
+  int pipe_fds[2] = {-1, -1};
+  if (options.stdout_pipe && pipe(pipe_fds) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  int out_fd = options.stdout_pipe ? pipe_fds[1] : run.stdout_file;
+  run.pid = fork();
+  if (run.pid < 0) throw std::runtime_error("fork");
+  if (run.pid == 0) {
+    ExecCommand(program, args, directory, options, out_fd, run.stderr_file);
+  }
+  if (options.stdout_pipe) {
+    close(pipe_fds[1]);
+    run.stdout_pipe = pipe_fds[0];
+  }
+}
+
+int FinishCommand(CommandRun& run) {
+  if (run.stdout_pipe >= 0) {
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(run.stdout_pipe, buffer, sizeof buffer)) > 0) {
+      run.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(run.stdout_pipe);
+    run.stdout_pipe = -1;
+  }
+  int status = 0;
+  waitpid(run.pid, &status, 0);
+  run.exit_code =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out += ReadMemoryFile(run.stdout_file);
+  run.err = ReadMemoryFile(run.stderr_file);
+  close(run.stdout_file);
+  close(run.stderr_file);
+  return run.exit_code;
+}
+
+CommandRun RunCommand(const std::string& program,
+                      const std::vector<std::string>& args,
+                      const std::string& directory,
+                      const CommandOptions& options) {
+  CommandRun run;
+  StartCommand(run, program, args, directory, options);
+  FinishCommand(run);
+  return run;
+}
+
+bool WaitUntilBlockedOnOutput(const CommandRun& run) {
+  // Full but for the part of a page a write could not fill, and no longer
+  // growing.
+  int capacity = fcntl(run.stdout_pipe, F_GETPIPE_SZ);
+  int last = -1;
+  int steady = 0;
+  for (int i = 0; i < 10000 && steady < 50; ++i) {
+    int unread = 0;
+    ioctl(run.stdout_pipe, FIONREAD, &unread);
+    steady = unread == last && unread > capacity - 4096 ? steady + 1 : 0;
+    last = unread;
+    siginfo_t info{};
+    waitid(P_PID, run.pid, &info, WEXITED | WNOHANG | WNOWAIT);
+    if (info.si_pid == run.pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return steady >= 50;
+}

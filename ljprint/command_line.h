@@ -1,0 +1,19 @@
+// The command line of ljprint: `ljprint [OPTIONS] [FILE]` prints FILE
+// without the dialogue. Without arguments the dialogue runs instead.
+#pragma once
+
+#include <string_view>
+
+// What the arguments ask for.
+struct PrintCommand {
+  bool lf_ends_line = false;         // the text is Linux text
+  std::string_view file;             // empty for standard input
+  std::string_view output = "LPT1";  // the printer; "-" standard output
+  bool output_to_standard_output = false;
+};
+
+// Reads the arguments into `command`. --help and --version are answered
+// here (exit 0) and never open the output; an unknown option, a missing
+// OUTPUT or a second FILE end the run with the usage on standard error and
+// exit code 2.
+void ParsePrintCommand(int argc, char** argv, PrintCommand& command);

@@ -1,0 +1,485 @@
+// dbcomp from the command line, end to end: the same files as the
+// dialogue, --lf and its warning, the failure messages and exit codes, and
+// the safe replacement of the earlier pair under failures, signals and a
+// second run at once (checked with dbfind --check).
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/command_run.h"
+#include "common/directory_test.h"
+
+namespace {
+
+constexpr char kProgram[] = DBCOMP_PROGRAM;
+constexpr char kDbfind[] = DBFIND_PROGRAM;
+constexpr char kExamples[] = DBCOMP_EXAMPLES;
+
+// A source of `records` records of every kind but icons, each key line
+// holding `keys_per_record` words, with the given line end.
+std::string GeneratedSource(int records, int keys_per_record,
+                            const std::string& end = "\r\n") {
+  std::string text = "generated source" + end;
+  for (int r = 0; r < records; ++r) {
+    std::string n = std::to_string(r);
+    text += ":K" + n;
+    for (int k = 1; k < keys_per_record; ++k) {
+      text += ",W" + n + "X" + std::to_string(k);
+    }
+    text += end;
+    switch (r % 4) {
+      case 0:
+        text += "single line " + n + end;
+        break;
+      case 1:
+        text += ">2 " + n + " param" + end + "text " + n + end + ".dot" + end +
+                "more text" + end;
+        break;
+      case 2:
+        text += ">1 0" + end + "word" + n + ", other/third" + end;
+        break;
+      default:
+        text += ".header only" + end;
+        break;
+    }
+  }
+  return text + ".EOF" + end;
+}
+
+std::string WithLineFeeds(std::string text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\r\n") == 0) continue;
+    out += text[i];
+  }
+  return out;
+}
+
+class DbcompCommandLine : public DirectoryTest {
+ protected:
+  CommandRun Run(const std::vector<std::string>& args,
+                 const CommandOptions& options = {}) {
+    return RunCommand(kProgram, args, dir_, options);
+  }
+  // dbfind's verdict on NAME in the test directory.
+  int Check(const std::string& name) {
+    return RunCommand(kDbfind, {"--check", name}, dir_).exit_code;
+  }
+  // The files of NAME: data, then index.
+  std::pair<std::string, std::string> Pair(const std::string& name) {
+    return {Get(name + ".DBS"), Get(name + ".IDX")};
+  }
+  // Compiles `source` as NAME by the dialogue in a directory of its own,
+  // answering both pauses; returns the screen after the echo lines.
+  std::string CompileByDialogue(const std::string& dir,
+                                const std::string& name) {
+    PtySession session;
+    StartPty(session, kProgram, dir);
+    EXPECT_TRUE(WaitForScreen(session, "filename : "));
+    TypeKeys(session, name + "\r");
+    EXPECT_TRUE(WaitForScreen(session, "swap = "));
+    TypeKeys(session, "\r");
+    EXPECT_TRUE(WaitForScreen(session, "\r\n", 5000,
+                              session.screen.rfind("swap = ") + 12));
+    std::string before_listing = session.screen;
+    TypeKeys(session, "\r");
+    EXPECT_EQ(FinishPty(session), 0);
+    return session.screen;
+  }
+  // An earlier pair of NAME compiled from a small source, kept in
+  // `earlier`.
+  void CompileEarlierPair(std::pair<std::string, std::string>& earlier) {
+    Put("T.DBL", ":FIRST\r\nkept\r\n:SECOND\r\n>2 0\r\nline\r\n");
+    ASSERT_EQ(Run({"T"}).exit_code, 0);
+    earlier = Pair("T");
+    ASSERT_EQ(Check("T"), 0);
+  }
+  // The earlier pair is there as it was, sound, with nothing left over.
+  void ExpectEarlierPair(const std::pair<std::string, std::string>& earlier) {
+    EXPECT_EQ(Pair("T"), earlier);
+    EXPECT_EQ(Check("T"), 0);
+    EXPECT_FALSE(FileExists(Path("T.DBS.new")));
+    EXPECT_FALSE(FileExists(Path("T.IDX.new")));
+  }
+};
+
+TEST_F(DbcompCommandLine, SameFilesAndLinesAsTheDialogue) {
+  struct Case {
+    std::string what;
+    std::string source;
+    bool with_icon;
+  } cases[] = {
+      {"the bundled example",
+       ReadFileBytes(std::string(kExamples) + "/FRUIT.DBL"), true},
+      {"a generated source", GeneratedSource(400, 3), false},
+      {"many keys", GeneratedSource(2000, 7), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dialogue_dir = MakeTempDir();
+    WriteFileBytes(dialogue_dir + "/FRUIT.DBL", c.source);
+    Put("FRUIT.DBL", c.source);
+    if (c.with_icon) {
+      std::string icon = ReadFileBytes(std::string(kExamples) + "/LOGO.ICN");
+      WriteFileBytes(dialogue_dir + "/LOGO.ICN", icon);
+      Put("LOGO.ICN", icon);
+    }
+    std::string screen = CompileByDialogue(dialogue_dir, "FRUIT");
+
+    CommandRun quiet = Run({"FRUIT"});
+    EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(Get("FRUIT.DBS"), ReadFileBytes(dialogue_dir + "/FRUIT.DBS"));
+    EXPECT_EQ(Get("FRUIT.IDX"), ReadFileBytes(dialogue_dir + "/FRUIT.IDX"));
+
+    // The verbose lines are the screen's from the item lines on, with LF
+    // line ends and without the echoes of the two Enters.
+    CommandRun verbose = Run({"-v", "FRUIT"});
+    EXPECT_EQ(verbose.exit_code, 0) << verbose.err;
+    std::size_t items =
+        screen.find("\r\n\r\n\r\n", screen.find("Index    filename")) + 6;
+    std::size_t swap_end = screen.find("\r\n", screen.rfind("swap = ")) + 2;
+    std::string expected =
+        screen.substr(items, swap_end - items) +
+        screen.substr(swap_end + 2, screen.size() - swap_end - 4);
+    EXPECT_EQ(verbose.out, WithLineFeeds(expected));
+    EXPECT_EQ(Get("FRUIT.DBS"), ReadFileBytes(dialogue_dir + "/FRUIT.DBS"));
+    std::vector<std::string> files = {"FRUIT.DBL", "FRUIT.DBS", "FRUIT.IDX",
+                                      "FRUIT.LCK"};
+    if (c.with_icon) files.push_back("LOGO.ICN");
+    EXPECT_EQ(Files(), files);
+    std::filesystem::remove_all(dialogue_dir);
+    for (const std::string& f : Files()) std::filesystem::remove(Path(f));
+  }
+}
+
+TEST_F(DbcompCommandLine, NameWithExtensionOrDirectory) {
+  std::string example = ReadFileBytes(std::string(kExamples) + "/FRUIT.DBL");
+  std::string icon = ReadFileBytes(std::string(kExamples) + "/LOGO.ICN");
+  std::filesystem::create_directory(Path("db"));
+  Put("db/FRUIT.DBL", example);
+  Put("db/LOGO.ICN", icon);  // beside the source, not in the current one
+  ASSERT_EQ(Run({"db/FRUIT"}).exit_code, 0);
+  std::pair<std::string, std::string> by_name = Pair("db/FRUIT");
+  ASSERT_EQ(Run({"db/FRUIT.DBL"}).exit_code, 0);
+  EXPECT_EQ(Pair("db/FRUIT"), by_name);
+  EXPECT_EQ(Check("db/FRUIT"), 0);
+  Put("FRUIT.DBL", example);
+  Put("LOGO.ICN", icon);
+  ASSERT_EQ(Run({"--", "FRUIT.DBL"}).exit_code, 0);
+  EXPECT_EQ(Pair("FRUIT"), by_name);
+}
+
+TEST_F(DbcompCommandLine, LinuxLineEndsWithLf) {
+  std::string dos = GeneratedSource(40, 2);
+  // Mixed: DOS line ends up to a line, Linux ones from there on.
+  std::size_t split = dos.find("\r\n", 200) + 2;
+  int dos_lines = 0;
+  for (std::size_t at = 0; (at = dos.find("\r\n", at)) < split; at += 2) {
+    ++dos_lines;
+  }
+  Put("T.DBL", dos);
+  ASSERT_EQ(Run({"T"}).exit_code, 0);
+  std::pair<std::string, std::string> reference = Pair("T");
+
+  struct Case {
+    std::string what;
+    std::string source;
+    std::string warning;  // without --lf
+  } cases[] = {
+      {"CR LF", dos, ""},
+      {"LF", GeneratedSource(40, 2, "\n"), "line 1"},
+      {"CR", GeneratedSource(40, 2, "\r"), ""},
+      {"mixed", dos.substr(0, split) + WithLineFeeds(dos.substr(split)),
+       "line " + std::to_string(dos_lines + 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("T.DBL", c.source);
+    CommandRun lf = Run({"--lf", "T"});
+    EXPECT_EQ(lf.exit_code, 0);
+    EXPECT_EQ(lf.err, "");
+    EXPECT_EQ(Pair("T"), reference);
+
+    CommandRun dos_rules = Run({"T"});
+    EXPECT_EQ(dos_rules.exit_code, 0);
+    if (c.warning.empty()) {
+      EXPECT_EQ(dos_rules.err, "");
+      EXPECT_EQ(Pair("T"), reference);
+    } else {
+      EXPECT_EQ(dos_rules.err,
+                "dbcomp: warning: T.DBL: " + c.warning +
+                    " holds a line feed without a carriage return, read as "
+                    "part of the line (for Linux line ends use --lf)\n");
+      EXPECT_NE(Pair("T"), reference);
+    }
+  }
+}
+
+TEST_F(DbcompCommandLine, UsageHelpAndVersion) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out_start, err_start;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: dbcomp [OPTIONS] NAME\n", ""},
+      {{"-h"}, 0, "Usage: dbcomp [OPTIONS] NAME\n", ""},
+      {{"--version"}, 0, "dbcomp 1.0\n", ""},
+      {{"-x", "T"}, 2, "", "dbcomp: unknown option -x\nUsage: dbcomp"},
+      {{"--verbose"}, 2, "", "dbcomp: missing NAME\nUsage: dbcomp"},
+      {{"T", "U"}, 2, "", "dbcomp: only one NAME"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Put("T.DBL", ":KEY\r\nline\r\n");
+    CommandRun run = Run(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start);
+    EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start);
+    EXPECT_EQ(Files(), std::vector<std::string>{"T.DBL"});  // none touched
+  }
+  EXPECT_NE(Run({"--help"}).out.find("--lf"), std::string::npos);
+}
+
+// Every failure: its message and exit code, the earlier pair as it was and
+// sound, and no temporary file left.
+TEST_F(DbcompCommandLine, FailuresLeaveTheEarlierPair) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::string source;  // of T.DBL; empty: leave the earlier one
+    int exit_code;
+    std::string message;
+    long file_size_blocks;
+    long nofile_limit;
+  } cases[] = {
+      {"missing source",
+       {"U"},
+       "",
+       2,
+       "dbcomp: U.DBL: No such file or directory\n",
+       -1,
+       -1},
+      {"missing directory",
+       {"none/T"},
+       "",
+       3,
+       "dbcomp: none/T.DBL: No such file or directory\n",
+       -1,
+       -1},
+      {"long base name",
+       {"ABCDEFGHI"},
+       "",
+       1,
+       "dbcomp: ABCDEFGHI: base name longer than 8 characters: not "
+       "compiled\n",
+       -1,
+       -1},
+      {"missing icon",
+       {"T"},
+       ":ART\r\n>4 0\r\n",
+       2,
+       "dbcomp: ART.ICN: No such file or directory\n",
+       -1,
+       -1},
+      {"record too long",
+       {"T"},
+       ":BIG\r\n>2 0\r\n" + std::string(100, 'x') + "\r\n" +
+           [] {
+             std::string lines;
+             for (int i = 0; i < 100; ++i)
+               lines += std::string(200, 'y') + "\r\n";
+             return lines;
+           }(),
+       1,
+       "dbcomp: Record of key \"BIG\" longer than 16000 bytes: compilation "
+       "stopped\n",
+       -1,
+       -1},
+      {"disk full",
+       {"T"},
+       GeneratedSource(300, 2),
+       101,
+       "dbcomp: T.DBS.new: No space left on device\n",
+       4,
+       -1},
+      {"no file handle",
+       {"T"},
+       GeneratedSource(3, 1),
+       4,
+       "dbcomp: T.DBL: Too many open files\n",
+       -1,
+       4},
+  };
+  std::pair<std::string, std::string> earlier;
+  CompileEarlierPair(earlier);
+  std::string earlier_source = Get("T.DBL");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("T.DBL", c.source.empty() ? earlier_source : c.source);
+    CommandOptions options;
+    options.file_size_blocks = c.file_size_blocks;
+    options.nofile_limit = c.nofile_limit;
+    CommandRun run = Run(c.args, options);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+    ExpectEarlierPair(earlier);
+  }
+}
+
+TEST_F(DbcompCommandLine, ReadFaultsAndADirectoryAsSource) {
+  std::pair<std::string, std::string> earlier;
+  CompileEarlierPair(earlier);
+  // A source that opens and then fails its first read; an icon whose size
+  // says more than it holds; a source that is a directory.
+  symlink("/proc/self/mem", Path("MEM.DBL").c_str());
+  Put("SHORT.DBL", ":CPU\r\n>4 0\r\n");
+  symlink("/sys/devices/system/cpu/online", Path("CPU.ICN").c_str());
+  std::filesystem::create_directory(Path("DIR.DBL"));
+  struct Case {
+    std::string name;
+    int exit_code;
+    std::string message;
+  } cases[] = {
+      {"MEM", 161, "dbcomp: MEM.DBL: Input/output error\n"},
+      {"SHORT", 100, "dbcomp: CPU.ICN: File shorter than its size\n"},
+      {"DIR", 5, "dbcomp: DIR.DBL: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandRun run = Run({c.name});
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_FALSE(FileExists(Path(c.name + ".DBS")));
+    EXPECT_FALSE(FileExists(Path(c.name + ".IDX")));
+    EXPECT_FALSE(FileExists(Path(c.name + ".DBS.new")));
+  }
+  ExpectEarlierPair(earlier);
+}
+
+#ifdef FAILING_MALLOC_LIBRARY
+TEST_F(DbcompCommandLine, NoMemory) {
+  std::pair<std::string, std::string> earlier;
+  CompileEarlierPair(earlier);
+  CommandOptions options;
+  options.environment = {std::string("LD_PRELOAD=") + FAILING_MALLOC_LIBRARY,
+                         "FAILING_MALLOC_SIZE=8000"};  // the sort's stack
+  CommandRun run = Run({"T"}, options);
+  EXPECT_EQ(run.exit_code, 203);
+  EXPECT_EQ(run.err, "dbcomp: Out of memory\n");
+  ExpectEarlierPair(earlier);
+}
+#endif
+
+TEST_F(DbcompCommandLine, ReadOnlyEarlierFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes anyway";
+  std::pair<std::string, std::string> earlier;
+  CompileEarlierPair(earlier);
+  chmod(Path("T.IDX").c_str(), 0444);
+  CommandRun run = Run({"T"});
+  EXPECT_EQ(run.exit_code, 5);
+  EXPECT_EQ(run.err, "dbcomp: T.IDX: Permission denied\n");
+  ExpectEarlierPair(earlier);
+}
+
+// A signal while the run is blocked writing its verbose lines, in the
+// compile pass (many item lines) or in the listing (many keys).
+TEST_F(DbcompCommandLine, SignalsMidRunLeaveTheEarlierPair) {
+  struct Case {
+    std::string what;
+    int signal_number;
+    std::string source;
+    int exit_code;
+  } cases[] = {
+      {"SIGTERM in the compile pass", SIGTERM, GeneratedSource(8000, 1),
+       128 + SIGTERM},
+      {"SIGHUP in the listing", SIGHUP, GeneratedSource(800, 20), 128 + SIGHUP},
+      {"Ctrl-C in the listing", SIGINT, GeneratedSource(800, 20), 255},
+  };
+  std::pair<std::string, std::string> earlier;
+  CompileEarlierPair(earlier);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("T.DBL", c.source);
+    CommandOptions options;
+    options.stdout_pipe = true;
+    CommandRun run;
+    StartCommand(run, kProgram, {"-v", "T"}, dir_, options);
+    ASSERT_TRUE(WaitUntilBlockedOnOutput(run));
+    EXPECT_TRUE(FileExists(Path("T.DBS.new")));
+    kill(run.pid, c.signal_number);
+    EXPECT_EQ(FinishCommand(run), c.exit_code);
+    ExpectEarlierPair(earlier);
+  }
+}
+
+TEST_F(DbcompCommandLine, KilledRunLeavesTheEarlierPairAndTheNextCleansUp) {
+  std::pair<std::string, std::string> earlier;
+  CompileEarlierPair(earlier);
+  Put("T.DBL", GeneratedSource(800, 20));
+  CommandOptions options;
+  options.stdout_pipe = true;
+  CommandRun run;
+  StartCommand(run, kProgram, {"-v", "T"}, dir_, options);
+  ASSERT_TRUE(WaitUntilBlockedOnOutput(run));
+  kill(run.pid, SIGKILL);
+  EXPECT_EQ(FinishCommand(run), 128 + SIGKILL);
+  EXPECT_EQ(Pair("T"), earlier);
+  EXPECT_EQ(Check("T"), 0);
+  EXPECT_TRUE(FileExists(Path("T.DBS.new")));  // nothing could remove it
+
+  // The next run takes the leftovers over; one that fails removes them.
+  CommandOptions full_disk;
+  full_disk.file_size_blocks = 1;
+  CommandRun failing = Run({"--lf", "T"}, full_disk);
+  EXPECT_EQ(failing.exit_code, 101);
+  ExpectEarlierPair(earlier);
+  EXPECT_EQ(Run({"T"}).exit_code, 0);
+  EXPECT_EQ(Check("T"), 0);
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"T.DBL", "T.DBS", "T.IDX", "T.LCK"}));
+}
+
+// A second run on the same NAME waits until the first has replaced the
+// pair; the pair is then wholly the second run's.
+TEST_F(DbcompCommandLine, SecondRunWaitsForTheFirst) {
+  std::string first_source = GeneratedSource(800, 20);
+  std::string second_source = GeneratedSource(300, 3);
+  std::string reference_dir = MakeTempDir();
+  WriteFileBytes(reference_dir + "/T.DBL", second_source);
+  ASSERT_EQ(RunCommand(kProgram, {"T"}, reference_dir).exit_code, 0);
+
+  Put("T.DBL", first_source);
+  CommandOptions options;
+  options.stdout_pipe = true;
+  CommandRun first;
+  StartCommand(first, kProgram, {"-v", "T"}, dir_, options);
+  ASSERT_TRUE(WaitUntilBlockedOnOutput(first));  // in the listing
+  // The first run has read its source: a new one goes to the second run.
+  Put("T.DBL.tmp", second_source);
+  std::filesystem::rename(Path("T.DBL.tmp"), Path("T.DBL"));
+  CommandRun second;
+  StartCommand(second, kProgram, {"T"}, dir_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  siginfo_t info{};
+  waitid(P_PID, second.pid, &info, WEXITED | WNOHANG | WNOWAIT);
+  EXPECT_EQ(info.si_pid, 0) << "the second run did not wait";
+
+  EXPECT_EQ(FinishCommand(first), 0);
+  EXPECT_EQ(FinishCommand(second), 0);
+  EXPECT_EQ(Get("T.DBS"), ReadFileBytes(reference_dir + "/T.DBS"));
+  EXPECT_EQ(Get("T.IDX"), ReadFileBytes(reference_dir + "/T.IDX"));
+  EXPECT_EQ(Check("T"), 0);
+  std::filesystem::remove_all(reference_dir);
+}
+
+}  // namespace
