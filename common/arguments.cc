@@ -91,6 +91,15 @@ void FailUsage(std::string_view program, std::string_view problem,
   WriteAndExit(STDERR_FILENO, line.view(), "", kUsageExitCode);
 }
 
+void AnswerOtherOption(std::string_view arg, const ProgramTexts& texts) {
+  if (IsOption(arg, "-h", "--help")) ShowAndExit(texts.usage, texts.help);
+  if (IsOption(arg, "-V", "--version")) ShowAndExit(texts.version, "");
+  OutputLine problem;
+  PutText(problem, "unknown option ");
+  PutText(problem, arg);
+  FailUsage(texts.program, problem.view(), texts.usage);
+}
+
 void FailCommand(std::string_view program, std::string_view subject,
                  std::string_view message, int code) {
   OutputLine line;

@@ -36,6 +36,20 @@ bool IsOptionWithValue(ArgumentScan& scan, std::string_view arg,
                        std::string_view short_form, std::string_view long_form,
                        std::string_view& value, bool& has_value);
 
+// The texts a program answers the common options with.
+struct ProgramTexts {
+  std::string_view program;  // "dbcomp"
+  std::string_view usage;    // the usage line, with its line feed
+  std::string_view help;     // what follows it for --help
+  std::string_view version;  // for --version, with its line feed
+};
+
+// Answers an option that no program option matched: -h or --help with the
+// usage and help, -V or --version with the version (exit 0 both), any
+// other with "unknown option" and the usage (exit 2).
+[[noreturn]] void AnswerOtherOption(std::string_view arg,
+                                    const ProgramTexts& texts);
+
 // Exit code of a command line that cannot be used.
 constexpr int kUsageExitCode = 2;
 

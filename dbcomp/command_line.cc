@@ -1,8 +1,6 @@
 #include "dbcomp/command_line.h"
 
 #include "common/arguments.h"
-#include "common/output_line.h"
-#include "common/run_error.h"
 
 namespace {
 
@@ -64,15 +62,8 @@ void ParseCompileCommand(int argc, char** argv, CompileCommand& command) {
       command.verbose = true;
     } else if (IsOption(arg, "", "--lf")) {
       command.lf_ends_line = true;
-    } else if (IsOption(arg, "-h", "--help")) {
-      ShowAndExit(kUsage, kHelp);
-    } else if (IsOption(arg, "-V", "--version")) {
-      ShowAndExit(kVersion, "");
     } else {
-      OutputLine problem;
-      PutText(problem, "unknown option ");
-      PutText(problem, arg);
-      FailUsage(kProgram, problem.view(), kUsage);
+      AnswerOtherOption(arg, {kProgram, kUsage, kHelp, kVersion});
     }
   }
   if (!has_name) FailUsage(kProgram, "missing NAME", kUsage);

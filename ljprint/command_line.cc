@@ -1,7 +1,6 @@
 #include "ljprint/command_line.h"
 
 #include "common/arguments.h"
-#include "common/output_line.h"
 
 namespace {
 
@@ -54,15 +53,8 @@ void ParsePrintCommand(int argc, char** argv, PrintCommand& command) {
       }
     } else if (IsOption(arg, "", "--lf")) {
       command.lf_ends_line = true;
-    } else if (IsOption(arg, "-h", "--help")) {
-      ShowAndExit(kUsage, kHelp);
-    } else if (IsOption(arg, "-V", "--version")) {
-      ShowAndExit(kVersion, "");
     } else {
-      OutputLine problem;
-      PutText(problem, "unknown option ");
-      PutText(problem, arg);
-      FailUsage(kProgram, problem.view(), kUsage);
+      AnswerOtherOption(arg, {kProgram, kUsage, kHelp, kVersion});
     }
   }
   command.output_to_standard_output = command.output == "-";

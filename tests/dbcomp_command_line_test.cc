@@ -15,6 +15,7 @@
 
 #include "common/command_run.h"
 #include "common/directory_test.h"
+#include "tests/command_line_cases.h"
 
 namespace {
 
@@ -51,15 +52,6 @@ std::string GeneratedSource(int records, int keys_per_record,
     }
   }
   return text + ".EOF" + end;
-}
-
-std::string WithLineFeeds(std::string text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 2, "\r\n") == 0) continue;
-    out += text[i];
-  }
-  return out;
 }
 
 class DbcompCommandLine : public DirectoryTest {
@@ -180,30 +172,13 @@ TEST_F(DbcompCommandLine, NameWithExtensionOrDirectory) {
 
 TEST_F(DbcompCommandLine, LinuxLineEndsWithLf) {
   std::string dos = GeneratedSource(40, 2);
-  // Mixed: DOS line ends up to a line, Linux ones from there on.
-  std::size_t split = dos.find("\r\n", 200) + 2;
-  int dos_lines = 0;
-  for (std::size_t at = 0; (at = dos.find("\r\n", at)) < split; at += 2) {
-    ++dos_lines;
-  }
   Put("T.DBL", dos);
   ASSERT_EQ(Run({"T"}).exit_code, 0);
   std::pair<std::string, std::string> reference = Pair("T");
-
-  struct Case {
-    std::string what;
-    std::string source;
-    std::string warning;  // without --lf
-  } cases[] = {
-      {"CR LF", dos, ""},
-      {"LF", GeneratedSource(40, 2, "\n"), "line 1"},
-      {"CR", GeneratedSource(40, 2, "\r"), ""},
-      {"mixed", dos.substr(0, split) + WithLineFeeds(dos.substr(split)),
-       "line " + std::to_string(dos_lines + 1)},
-  };
-  for (const Case& c : cases) {
+  for (const LineEndCase& c :
+       LineEndCases(dos, GeneratedSource(40, 2, "\r"), 200)) {
     SCOPED_TRACE(c.what);
-    Put("T.DBL", c.source);
+    Put("T.DBL", c.text);
     CommandRun lf = Run({"--lf", "T"});
     EXPECT_EQ(lf.exit_code, 0);
     EXPECT_EQ(lf.err, "");
@@ -211,25 +186,19 @@ TEST_F(DbcompCommandLine, LinuxLineEndsWithLf) {
 
     CommandRun dos_rules = Run({"T"});
     EXPECT_EQ(dos_rules.exit_code, 0);
-    if (c.warning.empty()) {
+    if (c.warning_line == 0) {
       EXPECT_EQ(dos_rules.err, "");
       EXPECT_EQ(Pair("T"), reference);
     } else {
       EXPECT_EQ(dos_rules.err,
-                "dbcomp: warning: T.DBL: " + c.warning +
-                    " holds a line feed without a carriage return, read as "
-                    "part of the line (for Linux line ends use --lf)\n");
+                LoneLfWarning("dbcomp", "T.DBL", c.warning_line));
       EXPECT_NE(Pair("T"), reference);
     }
   }
 }
 
 TEST_F(DbcompCommandLine, UsageHelpAndVersion) {
-  struct Case {
-    std::vector<std::string> args;
-    int exit_code;
-    std::string out_start, err_start;
-  } cases[] = {
+  const AnswerCase cases[] = {
       {{"--help"}, 0, "Usage: dbcomp [OPTIONS] NAME\n", ""},
       {{"-h"}, 0, "Usage: dbcomp [OPTIONS] NAME\n", ""},
       {{"--version"}, 0, "dbcomp 1.0\n", ""},
@@ -237,13 +206,10 @@ TEST_F(DbcompCommandLine, UsageHelpAndVersion) {
       {{"--verbose"}, 2, "", "dbcomp: missing NAME\nUsage: dbcomp"},
       {{"T", "U"}, 2, "", "dbcomp: only one NAME"},
   };
-  for (const Case& c : cases) {
+  for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.args[0]);
     Put("T.DBL", ":KEY\r\nline\r\n");
-    CommandRun run = Run(c.args);
-    EXPECT_EQ(run.exit_code, c.exit_code);
-    EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start);
-    EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start);
+    ExpectAnswer(Run(c.args), c);
     EXPECT_EQ(Files(), std::vector<std::string>{"T.DBL"});  // none touched
   }
   EXPECT_NE(Run({"--help"}).out.find("--lf"), std::string::npos);

@@ -1,0 +1,216 @@
+// ljprint from the command line, end to end: the same printer stream as
+// the dialogue into LPT1, a named output or standard output, --lf and its
+// warning, and the failures: their messages, exit codes and the output
+// left uncreated or untouched.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/command_run.h"
+#include "common/directory_test.h"
+#include "tests/command_line_cases.h"
+
+namespace {
+
+constexpr char kProgram[] = LJPRINT_PROGRAM;
+
+// A text of `lines` lines with dot commands, long lines and page breaks.
+std::string GeneratedText(int lines, const std::string& end = "\r\n") {
+  std::string text = ".TT Generated" + end + ".LM 4" + end;
+  for (int i = 0; i < lines; ++i) {
+    text += "line " + std::to_string(i) + end;
+    if (i % 97 == 0) text += ".FF" + end;
+    if (i % 151 == 0) text += std::string(300, 'w') + end;
+    if (i % 211 == 0) text += ".PN 40" + end;
+  }
+  return text;
+}
+
+class LjprintCommandLine : public DirectoryTest {
+ protected:
+  CommandRun Run(const std::vector<std::string>& args,
+                 const CommandOptions& options = {}) {
+    return RunCommand(kProgram, args, dir_, options);
+  }
+  // The printer stream the dialogue sends for the file `name` of the test
+  // directory, printed in a directory of its own.
+  std::string PrintByDialogue(const std::string& name) {
+    std::string dir = MakeTempDir();
+    WriteFileBytes(dir + "/" + name, Get(name));
+    PtySession session;
+    StartPty(session, kProgram, dir);
+    EXPECT_TRUE(WaitForScreen(session, "Source file name : "));
+    TypeKeys(session, name + "\r");
+    EXPECT_EQ(FinishPty(session), 0);
+    EXPECT_TRUE(session.screen.find("Finished.") != std::string::npos);
+    std::string stream = ReadFileBytes(dir + "/LPT1");
+    std::filesystem::remove_all(dir);
+    return stream;
+  }
+};
+
+TEST_F(LjprintCommandLine, SameStreamAsTheDialogueWhereverItGoes) {
+  struct Case {
+    std::string what;
+    std::string text;
+  } cases[] = {
+      {"many pages", GeneratedText(1000)},
+      {"an empty text", ""},
+      {"no line end at the end", "first\r\nlast"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("notes.txt", c.text);
+    std::string stream = PrintByDialogue("notes.txt");
+    ASSERT_GE(stream.size(), 45u);
+
+    CommandRun to_lpt1 = Run({"notes.txt"});
+    EXPECT_EQ(to_lpt1.exit_code, 0);
+    EXPECT_EQ(to_lpt1.out + to_lpt1.err, "");
+    EXPECT_EQ(Get("LPT1"), stream);
+
+    CommandRun to_file = Run({"-o", "out.pcl", "notes.txt"});
+    EXPECT_EQ(to_file.exit_code, 0);
+    EXPECT_EQ(Get("out.pcl"), stream);
+
+    CommandOptions from_stdin;
+    from_stdin.stdin_path = Path("notes.txt");
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"-o", "-"},
+          std::vector<std::string>{"--output=-", "-"},
+          std::vector<std::string>{"-o-", "--lf", "notes.txt"}}) {
+      CommandRun to_stdout = Run(args, from_stdin);
+      EXPECT_EQ(to_stdout.exit_code, 0) << args[0];
+      EXPECT_EQ(to_stdout.out, stream) << args[0];
+      EXPECT_EQ(to_stdout.err, "") << args[0];
+    }
+  }
+}
+
+TEST_F(LjprintCommandLine, LinuxLineEndsWithLf) {
+  std::string dos = GeneratedText(300);
+  Put("notes.txt", dos);
+  ASSERT_EQ(Run({"-o", "dos.pcl", "notes.txt"}).exit_code, 0);
+  std::string reference = Get("dos.pcl");
+  for (const LineEndCase& c :
+       LineEndCases(dos, GeneratedText(300, "\r"), 500)) {
+    SCOPED_TRACE(c.what);
+    Put("notes.txt", c.text);
+    CommandRun lf = Run({"--lf", "notes.txt"});
+    EXPECT_EQ(lf.exit_code, 0);
+    EXPECT_EQ(lf.err, "");
+    EXPECT_EQ(Get("LPT1"), reference);
+
+    CommandRun dos_rules = Run({"notes.txt"});
+    EXPECT_EQ(dos_rules.exit_code, 0);
+    if (c.warning_line == 0) {
+      EXPECT_EQ(dos_rules.err, "");
+      EXPECT_EQ(Get("LPT1"), reference);
+    } else {
+      EXPECT_EQ(dos_rules.err,
+                LoneLfWarning("ljprint", "notes.txt", c.warning_line));
+      EXPECT_NE(Get("LPT1"), reference);
+    }
+  }
+}
+
+TEST_F(LjprintCommandLine, UsageHelpAndVersionNeverTouchTheOutput) {
+  const AnswerCase cases[] = {
+      {{"--help"}, 0, "Usage: ljprint [OPTIONS] [FILE]\n", ""},
+      {{"--version"}, 0, "ljprint 1.0\n", ""},
+      {{"-V", "notes.txt"}, 0, "ljprint 1.0\n", ""},
+      {{"-q", "notes.txt"}, 2, "", "ljprint: unknown option -q\nUsage:"},
+      {{"notes.txt", "-o"}, 2, "", "ljprint: -o needs the name"},
+      {{"a", "b"}, 2, "", "ljprint: only one FILE"},
+  };
+  Put("notes.txt", "text\r\n");
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ExpectAnswer(Run(c.args), c);
+    EXPECT_EQ(Files(), std::vector<std::string>{"notes.txt"});
+  }
+}
+
+TEST_F(LjprintCommandLine, FailuresNameTheFile) {
+  std::filesystem::create_directory(Path("dir"));
+  symlink("/proc/self/mem", Path("mem").c_str());
+  Put("notes.txt", "text\r\n");
+  const std::string setup =
+      "\x1b"
+      "E"
+      "\x1b(s16.66H"
+      "\x1b&l8D";
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string message;
+    std::string lpt1;  // what LPT1 holds afterwards
+  } cases[] = {
+      // The text cannot be opened: the output is neither created nor
+      // emptied.
+      {{"missing"},
+       2,
+       "ljprint: missing: No such file or directory\n",
+       "earlier job"},
+      {{"-o", "new.pcl", "missing"},
+       2,
+       "ljprint: missing: No such file or directory\n",
+       "earlier job"},
+      {{"none/notes.txt"},
+       3,
+       "ljprint: none/notes.txt: No such file or directory\n",
+       "earlier job"},
+      {{"dir"}, 5, "ljprint: dir: Is a directory\n", "earlier job"},
+      // The output cannot be opened or written.
+      {{"-o", "dir", "notes.txt"},
+       5,
+       "ljprint: dir: Is a directory\n",
+       "earlier job"},
+      {{"-o", "none/x", "notes.txt"},
+       3,
+       "ljprint: none/x: No such file or directory\n",
+       "earlier job"},
+      {{"-o", "/dev/full", "notes.txt"},
+       159,
+       "ljprint: /dev/full: No space left on device\n",
+       "earlier job"},
+      // A read fault in the middle: the set-up has gone out.
+      {{"mem"}, 161, "ljprint: mem: Input/output error\n", setup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Put("LPT1", "earlier job");
+    CommandRun run = Run(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Get("LPT1"), c.lpt1);
+    EXPECT_FALSE(FileExists(Path("new.pcl")));
+  }
+}
+
+TEST_F(LjprintCommandLine, CtrlCEndsWith255) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  CommandOptions options;
+  options.stdin_path = Path("fifo");
+  CommandRun run;
+  StartCommand(run, kProgram, {"-o", "out.pcl"}, dir_, options);
+  int writer = open(Path("fifo").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "line\r\n", 6), 6);
+  for (int i = 0; i < 2000 && Get("out.pcl").size() < 16; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(run.pid, SIGINT);
+  EXPECT_EQ(FinishCommand(run), 255);
+  close(writer);
+}
+
+}  // namespace
