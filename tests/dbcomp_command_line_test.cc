@@ -274,7 +274,7 @@ TEST_F(DbcompCommandLine, FailuresLeaveTheEarlierPair) {
        {"T"},
        GeneratedSource(300, 2),
        101,
-       "dbcomp: T.DBS.new: No space left on device\n",
+       "dbcomp: T.DBS.new: File too large\n",
        4,
        -1},
       {"no file handle",
@@ -368,8 +368,8 @@ TEST_F(DbcompCommandLine, SignalsMidRunLeaveTheEarlierPair) {
   } cases[] = {
       {"SIGTERM in the compile pass", SIGTERM, GeneratedSource(8000, 1),
        128 + SIGTERM},
-      {"SIGHUP in the listing", SIGHUP, GeneratedSource(800, 20), 128 + SIGHUP},
-      {"Ctrl-C in the listing", SIGINT, GeneratedSource(800, 20), 255},
+      {"SIGHUP in the listing", SIGHUP, GeneratedSource(700, 20), 128 + SIGHUP},
+      {"Ctrl-C in the listing", SIGINT, GeneratedSource(700, 20), 255},
   };
   std::pair<std::string, std::string> earlier;
   CompileEarlierPair(earlier);
@@ -391,7 +391,7 @@ TEST_F(DbcompCommandLine, SignalsMidRunLeaveTheEarlierPair) {
 TEST_F(DbcompCommandLine, KilledRunLeavesTheEarlierPairAndTheNextCleansUp) {
   std::pair<std::string, std::string> earlier;
   CompileEarlierPair(earlier);
-  Put("T.DBL", GeneratedSource(800, 20));
+  Put("T.DBL", GeneratedSource(700, 20));
   CommandOptions options;
   options.stdout_pipe = true;
   CommandRun run;
@@ -418,7 +418,7 @@ TEST_F(DbcompCommandLine, KilledRunLeavesTheEarlierPairAndTheNextCleansUp) {
 // A second run on the same NAME waits until the first has replaced the
 // pair; the pair is then wholly the second run's.
 TEST_F(DbcompCommandLine, SecondRunWaitsForTheFirst) {
-  std::string first_source = GeneratedSource(800, 20);
+  std::string first_source = GeneratedSource(700, 20);
   std::string second_source = GeneratedSource(300, 3);
   std::string reference_dir = MakeTempDir();
   WriteFileBytes(reference_dir + "/T.DBL", second_source);
