@@ -294,6 +294,9 @@ TEST_F(DbcompCommandLine, FailuresLeaveTheEarlierPair) {
     CommandOptions options;
     options.file_size_blocks = c.file_size_blocks;
     options.nofile_limit = c.nofile_limit;
+    // A sanitized build's leak check at exit needs descriptors of its own.
+    if (c.nofile_limit >= 0)
+      options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
     CommandRun run = Run(c.args, options);
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.err, c.message);
