@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 int OpenRandomFile(const std::string& name, RandomFile& file) {
@@ -44,6 +45,39 @@ int ReadAt(RandomFile file, std::uint64_t offset, void* bytes,
       return errno;
     }
     if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int OpenScratchFile(RandomFile& file) {
+  file.fd = -1;
+  file.size = 0;
+  const char* dir = std::getenv("TMPDIR");
+  if (dir == nullptr || *dir == '\0') dir = "/tmp";
+  int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    // A file system without unnamed files: a named one, removed at once.
+    std::string name = std::string(dir) + "/dbtools.XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(name.c_str());
+  }
+  if (fd < 0) return errno;
+  file.fd = fd;
+  return 0;
+}
+
+int WriteAt(RandomFile file, std::uint64_t offset, const void* bytes,
+            std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = pwrite(file.fd, static_cast<const char*>(bytes) + done,
+                       count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
     done += static_cast<std::size_t>(n);
   }
   return 0;

@@ -28,6 +28,15 @@ int OpenRandomFile(const std::string& name, RandomFile& file);
 int ReadAt(RandomFile file, std::uint64_t offset, void* bytes,
            std::size_t count, std::size_t& done);
 
+// Creates an unnamed file for reading and writing in $TMPDIR (else /tmp),
+// gone when it is closed: room for work that does not fit in memory.
+int OpenScratchFile(RandomFile& file);
+
+// Writes all `count` bytes at `offset`, resuming after short writes and
+// interruptions.
+int WriteAt(RandomFile file, std::uint64_t offset, const void* bytes,
+            std::size_t count);
+
 // Closes the file, if open.
 void CloseRandomFile(RandomFile& file);
 

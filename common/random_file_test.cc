@@ -52,6 +52,27 @@ TEST(RandomFileTest, RefusesWhatIsNoRegularFile) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(RandomFileTest, AScratchFileIsWrittenAndReadBackAndLeavesNoName) {
+  std::string dir = MakeTempDir();
+  setenv("TMPDIR", dir.c_str(), 1);
+  RandomFile file;
+  int err = OpenScratchFile(file);
+  unsetenv("TMPDIR");
+  ASSERT_EQ(err, 0);
+  EXPECT_EQ(WriteAt(file, 5, "hello", 5), 0);
+  EXPECT_EQ(WriteAt(file, 0, "01234", 5), 0);
+  char bytes[16];
+  std::size_t done = 0;
+  EXPECT_EQ(ReadAt(file, 0, bytes, sizeof bytes, done), 0);
+  EXPECT_EQ(std::string(bytes, done), "01234hello");
+  EXPECT_TRUE(std::filesystem::is_empty(dir));  // no name in the directory
+  CloseRandomFile(file);
+  setenv("TMPDIR", (dir + "/missing").c_str(), 1);
+  EXPECT_EQ(OpenScratchFile(file), ENOENT);
+  unsetenv("TMPDIR");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(RandomFileTest, WriteAllWritesEverything) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

@@ -79,11 +79,12 @@ void CheckIndexAlone(CheckState& check) {
                " after the last whole entry: the size " +
                std::to_string(index.size) + " is not a multiple of 8");
   }
-  IndexEntry chunk[1024];
+  std::vector<IndexEntry> chunk(8192);
   bool first = true;
   std::int32_t previous = 0;
   for (std::uint64_t at = 0; at < index.entry_count;) {
-    std::size_t n = ReadIndexEntries(check.out, index, at, chunk, 1024);
+    std::size_t n =
+        ReadIndexEntries(check.out, index, at, chunk.data(), chunk.size());
     at += n;
     for (std::size_t i = 0; i < n; ++i) {
       const IndexEntry& e = chunk[i];
@@ -185,7 +186,7 @@ void CheckRecords(CheckState& check) {
                         InsideRecord(previous_start, previous_length));
   }
   // Entries past the end of the data were reported with the index.
-  while (PeekEntry(check.out, check.db.index, stream)) SkipEntry(stream);
+  EndEntryStream(stream);
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ void DumpDatabase(Output& out, Database& db, bool hex) {
               strays);
     SkipEntry(stream);
   }
+  EndEntryStream(stream);
   EmitNumber(out, static_cast<std::int64_t>(records));
   Emit(out, records == 1 ? " record, " : " records, ");
   EmitNumber(out, static_cast<std::int64_t>(db.data.size));

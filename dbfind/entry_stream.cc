@@ -1,6 +1,8 @@
 #include "dbfind/entry_stream.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 
 namespace {
 
@@ -9,65 +11,224 @@ bool Before(const IndexEntry& a, const IndexEntry& b) {
                                       : a.number < b.number;
 }
 
-// Keeps the `capacity` first entries of the window; the entry after them
-// becomes the bound that later entries must stay below.
-void TrimWindow(EntryStream& stream, bool& bounded, IndexEntry& bound) {
-  std::vector<IndexEntry>& w = stream.window;
-  std::nth_element(w.begin(), w.begin() + stream.capacity, w.end(), Before);
-  bound = w[stream.capacity];
-  bounded = true;
-  w.resize(stream.capacity);
+// Sorts `count` entries that are in index order by KeyOffset, keeping
+// index order among equal KeyOffsets: a stable radix sort on the two
+// 16-bit halves of KeyOffset for many entries, a comparison sort for few.
+void SortByOffset(IndexEntry* entries, std::size_t count,
+                  std::vector<IndexEntry>& spare) {
+  if (count < (1 << 16)) {
+    std::sort(entries, entries + count, Before);
+    return;
+  }
+  spare.resize(count);
+  IndexEntry* from = entries;
+  IndexEntry* to = spare.data();
+  std::vector<std::size_t> place(1 << 16);
+  for (int shift : {0, 16}) {
+    std::fill(place.begin(), place.end(), 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      ++place[(from[i].key_offset >> shift) & 0xFFFF];
+    }
+    std::size_t sum = 0;
+    for (std::size_t& p : place) {
+      std::size_t n = p;
+      p = sum;
+      sum += n;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      to[place[(from[i].key_offset >> shift) & 0xFFFF]++] = from[i];
+    }
+    std::swap(from, to);
+  }
+  // Two passes: the result is back in `entries`.
 }
 
-// Fills the window with the entries that come after `last`, up to the
-// capacity, in one pass over the index.
-void LoadWindow(Output& out, IndexFile& index, EntryStream& stream) {
-  std::vector<IndexEntry>& w = stream.window;
-  w.clear();
-  stream.next = 0;
-  bool bounded = false;
-  IndexEntry bound{};
-  IndexEntry chunk[1024];
-  for (std::uint64_t at = 0; at < index.entry_count;) {
-    std::size_t n = ReadIndexEntries(out, index, at, chunk, 1024);
-    at += n;
-    for (std::size_t i = 0; i < n; ++i) {
-      const IndexEntry& e = chunk[i];
-      if (stream.started && !Before(stream.last, e)) continue;
-      if (bounded && !Before(e, bound)) continue;
-      w.push_back(e);
-      if (w.size() >= 2 * stream.capacity) TrimWindow(stream, bounded, bound);
+std::size_t BufferEntries(const EntryStream& stream) {
+  std::size_t n = stream.capacity / stream.fan_in;
+  return n > 0 ? n : 1;
+}
+
+[[noreturn]] void FailScratch(Output& out, int err) {
+  Fail(out, "scratch file", ErrorText(err));
+}
+
+// Reads the next buffer of `run` from the scratch file; false when the run
+// is used up.
+bool FillRun(Output& out, EntryStream& stream, EntryRun& run) {
+  if (run.left == 0) return false;
+  std::size_t n = BufferEntries(stream);
+  if (n > run.left) n = static_cast<std::size_t>(run.left);
+  run.buffer.resize(n);
+  std::size_t done = 0;
+  int err = ReadAt(stream.scratch, run.next * sizeof(IndexEntry),
+                   run.buffer.data(), n * sizeof(IndexEntry), done);
+  if (err != 0) FailScratch(out, err);
+  if (done < n * sizeof(IndexEntry)) FailScratch(out, EIO);
+  run.next += n;
+  run.left -= n;
+  run.pos = 0;
+  return true;
+}
+
+bool RunBefore(const EntryStream& stream, std::size_t a, std::size_t b) {
+  const EntryRun& x = stream.runs[a];
+  const EntryRun& y = stream.runs[b];
+  return Before(x.buffer[x.pos], y.buffer[y.pos]);
+}
+
+void SiftDown(EntryStream& stream, std::size_t i) {
+  std::vector<std::size_t>& heap = stream.heap;
+  for (;;) {
+    std::size_t least = i;
+    std::size_t left = 2 * i + 1;
+    if (left < heap.size() && RunBefore(stream, heap[left], heap[least])) {
+      least = left;
     }
+    if (left + 1 < heap.size() &&
+        RunBefore(stream, heap[left + 1], heap[least])) {
+      least = left + 1;
+    }
+    if (least == i) return;
+    std::swap(heap[i], heap[least]);
+    i = least;
   }
-  if (w.size() > stream.capacity) TrimWindow(stream, bounded, bound);
-  std::sort(w.begin(), w.end(), Before);
-  stream.more = bounded;
-  if (!w.empty()) {
-    stream.last = w.back();
-    stream.started = true;
+}
+
+// Makes `runs` the runs being merged.
+void StartMerge(Output& out, EntryStream& stream, std::vector<EntryRun> runs) {
+  stream.runs = std::move(runs);
+  stream.heap.clear();
+  for (std::size_t i = 0; i < stream.runs.size(); ++i) {
+    if (FillRun(out, stream, stream.runs[i])) stream.heap.push_back(i);
   }
+  for (std::size_t i = stream.heap.size() / 2; i-- > 0;) SiftDown(stream, i);
+  stream.skipped = false;
+}
+
+// The least entry of the runs being merged, or nullptr.
+const IndexEntry* MergeTop(Output& out, EntryStream& stream) {
+  std::vector<std::size_t>& heap = stream.heap;
+  if (stream.skipped) {
+    stream.skipped = false;
+    EntryRun& top = stream.runs[heap[0]];
+    if (++top.pos == top.buffer.size() && !FillRun(out, stream, top)) {
+      heap[0] = heap.back();
+      heap.pop_back();
+    }
+    if (!heap.empty()) SiftDown(stream, 0);
+  }
+  if (heap.empty()) return nullptr;
+  const EntryRun& top = stream.runs[heap[0]];
+  return &top.buffer[top.pos];
+}
+
+// Appends `count` entries to the scratch file.
+void WriteScratch(Output& out, EntryStream& stream, const IndexEntry* entries,
+                  std::size_t count) {
+  int err = WriteAt(stream.scratch, stream.scratch_end * sizeof(IndexEntry),
+                    entries, count * sizeof(IndexEntry));
+  if (err != 0) FailScratch(out, err);
+  stream.scratch_end += count;
+}
+
+// Merges every `fan_in` runs into one, appended to the scratch file.
+std::vector<EntryRun> MergeGroups(Output& out, EntryStream& stream,
+                                  const std::vector<EntryRun>& runs) {
+  std::vector<EntryRun> merged;
+  std::vector<IndexEntry> gathered;
+  gathered.reserve(BufferEntries(stream));
+  for (std::size_t g = 0; g < runs.size(); g += stream.fan_in) {
+    std::size_t end = std::min(runs.size(), g + stream.fan_in);
+    StartMerge(out, stream,
+               std::vector<EntryRun>(runs.begin() + static_cast<long>(g),
+                                     runs.begin() + static_cast<long>(end)));
+    EntryRun result;
+    result.next = stream.scratch_end;
+    while (const IndexEntry* e = MergeTop(out, stream)) {
+      gathered.push_back(*e);
+      stream.skipped = true;
+      if (gathered.size() == gathered.capacity()) {
+        WriteScratch(out, stream, gathered.data(), gathered.size());
+        result.left += gathered.size();
+        gathered.clear();
+      }
+    }
+    WriteScratch(out, stream, gathered.data(), gathered.size());
+    result.left += gathered.size();
+    gathered.clear();
+    merged.push_back(std::move(result));
+  }
+  ++stream.merges;
+  return merged;
+}
+
+// Reads the index once: sorts it in memory when it fits, else writes it
+// as sorted runs and merges them down to `fan_in` at most.
+void LoadEntries(Output& out, IndexFile& index, EntryStream& stream) {
+  stream.loaded = true;
   ++stream.passes;
+  std::vector<IndexEntry> spare;
+  std::uint64_t count = index.entry_count;
+  if (count <= stream.capacity) {
+    stream.window.resize(static_cast<std::size_t>(count));
+    std::size_t n = ReadIndexEntries(out, index, 0, stream.window.data(),
+                                     stream.window.size());
+    SortByOffset(stream.window.data(), n, spare);
+    return;
+  }
+  int err = OpenScratchFile(stream.scratch);
+  if (err != 0) FailScratch(out, err);
+  std::vector<EntryRun> runs;
+  std::vector<IndexEntry> chunk(stream.capacity);
+  for (std::uint64_t at = 0; at < count;) {
+    std::size_t n = ReadIndexEntries(out, index, at, chunk.data(), chunk.size());
+    SortByOffset(chunk.data(), n, spare);
+    EntryRun run;
+    run.next = stream.scratch_end;
+    run.left = n;
+    runs.push_back(std::move(run));
+    WriteScratch(out, stream, chunk.data(), n);
+    at += n;
+  }
+  std::vector<IndexEntry>().swap(chunk);  // the merge has its own buffers
+  std::vector<IndexEntry>().swap(spare);
+  while (runs.size() > stream.fan_in) runs = MergeGroups(out, stream, runs);
+  StartMerge(out, stream, std::move(runs));
 }
 
 }  // namespace
 
 void StartEntryStream(EntryStream& stream) {
   if (stream.capacity == 0) stream.capacity = 1;
-  stream.window.clear();
-  stream.next = 0;
-  stream.more = true;
-  stream.started = false;
+  if (stream.fan_in < 2) stream.fan_in = 2;
+  EndEntryStream(stream);
   stream.passes = 0;
+  stream.merges = 0;
 }
 
 const IndexEntry* PeekEntry(Output& out, IndexFile& index,
                             EntryStream& stream) {
-  if (stream.next == stream.window.size()) {
-    if (!stream.more) return nullptr;
-    LoadWindow(out, index, stream);
-    if (stream.window.empty()) return nullptr;
-  }
-  return &stream.window[stream.next];
+  if (!stream.loaded) LoadEntries(out, index, stream);
+  if (stream.scratch.fd >= 0) return MergeTop(out, stream);
+  return stream.next < stream.window.size() ? &stream.window[stream.next]
+                                            : nullptr;
 }
 
-void SkipEntry(EntryStream& stream) { ++stream.next; }
+void SkipEntry(EntryStream& stream) {
+  if (stream.scratch.fd >= 0) {
+    stream.skipped = true;
+  } else {
+    ++stream.next;
+  }
+}
+
+void EndEntryStream(EntryStream& stream) {
+  CloseRandomFile(stream.scratch);
+  stream.loaded = false;
+  std::vector<IndexEntry>().swap(stream.window);
+  stream.next = 0;
+  stream.scratch_end = 0;
+  stream.runs.clear();
+  stream.heap.clear();
+  stream.skipped = false;
+}
