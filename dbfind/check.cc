@@ -105,22 +105,24 @@ void CheckIndexAlone(CheckState& check) {
   }
 }
 
-// Entries that come before `offset` in the stream and are no record start.
+std::string InsideRecord(std::uint64_t start, std::uint64_t length) {
+  return "is not the start of a record: it falls inside the record at " +
+         std::to_string(start) + " (Length " + std::to_string(length) + ")";
+}
+
+// Entries that come before `offset` in the stream and are no record start:
+// they fall inside the record at `start` of `length` bytes.
 void ReportEntriesBefore(CheckState& check, EntryStream& stream,
-                         std::uint64_t offset, const std::string& where) {
+                         std::uint64_t offset, std::uint64_t start,
+                         std::uint64_t length) {
   const IndexEntry* e;
   while ((e = PeekEntry(check.out, check.db.index, stream)) &&
          e->key_offset < offset) {
     if (e->key_offset < check.db.data.size) {  // else reported already
-      ReportEntry(check, *e, where);
+      ReportEntry(check, *e, InsideRecord(start, length));
     }
     SkipEntry(stream);
   }
-}
-
-std::string InsideRecord(std::uint64_t start, std::uint64_t length) {
-  return "is not the start of a record: it falls inside the record at " +
-         std::to_string(start) + " (Length " + std::to_string(length) + ")";
 }
 
 // Walks the records from byte 0 beside the entries in KeyOffset order.
@@ -137,8 +139,7 @@ void CheckRecords(CheckState& check) {
   while (offset < data.size) {
     RecordPlace place;
     ReadRecordAt(check.out, data, offset, place);
-    ReportEntriesBefore(check, stream, offset,
-                        InsideRecord(previous_start, previous_length));
+    ReportEntriesBefore(check, stream, offset, previous_start, previous_length);
     if (!place.readable) {
       Report(check, data.name, place.problem.offset, place.problem.text);
       broken = true;
@@ -182,8 +183,8 @@ void CheckRecords(CheckState& check) {
                  "records, and cannot be checked");
     }
   } else {
-    ReportEntriesBefore(check, stream, data.size,
-                        InsideRecord(previous_start, previous_length));
+    ReportEntriesBefore(check, stream, data.size, previous_start,
+                        previous_length);
   }
   // Entries past the end of the data were reported with the index.
   EndEntryStream(stream);

@@ -12,8 +12,9 @@ bool Before(const IndexEntry& a, const IndexEntry& b) {
 }
 
 // Sorts `count` entries that are in index order by KeyOffset, keeping
-// index order among equal KeyOffsets: a stable radix sort on the two
-// 16-bit halves of KeyOffset for many entries, a comparison sort for few.
+// index order among equal KeyOffsets: a stable radix sort on KeyOffset,
+// 11 bits at a time (a pass whose digit is the same for all is left out),
+// for many entries, a comparison sort for few.
 void SortByOffset(IndexEntry* entries, std::size_t count,
                   std::vector<IndexEntry>& spare) {
   if (count < (1 << 16)) {
@@ -23,12 +24,15 @@ void SortByOffset(IndexEntry* entries, std::size_t count,
   spare.resize(count);
   IndexEntry* from = entries;
   IndexEntry* to = spare.data();
-  std::vector<std::size_t> place(1 << 16);
-  for (int shift : {0, 16}) {
-    std::fill(place.begin(), place.end(), 0);
+  constexpr int kDigitBits = 11;
+  constexpr std::uint32_t kDigits = 1u << kDigitBits;
+  std::size_t place[kDigits];
+  for (int shift = 0; shift < 32; shift += kDigitBits) {
+    std::fill(place, place + kDigits, 0);
     for (std::size_t i = 0; i < count; ++i) {
-      ++place[(from[i].key_offset >> shift) & 0xFFFF];
+      ++place[(from[i].key_offset >> shift) & (kDigits - 1)];
     }
+    if (place[(from[0].key_offset >> shift) & (kDigits - 1)] == count) continue;
     std::size_t sum = 0;
     for (std::size_t& p : place) {
       std::size_t n = p;
@@ -36,11 +40,11 @@ void SortByOffset(IndexEntry* entries, std::size_t count,
       sum += n;
     }
     for (std::size_t i = 0; i < count; ++i) {
-      to[place[(from[i].key_offset >> shift) & 0xFFFF]++] = from[i];
+      to[place[(from[i].key_offset >> shift) & (kDigits - 1)]++] = from[i];
     }
     std::swap(from, to);
   }
-  // Two passes: the result is back in `entries`.
+  if (from != entries) std::copy(from, from + count, entries);
 }
 
 std::size_t BufferEntries(const EntryStream& stream) {
@@ -70,55 +74,48 @@ bool FillRun(Output& out, EntryStream& stream, EntryRun& run) {
   return true;
 }
 
-bool RunBefore(const EntryStream& stream, std::size_t a, std::size_t b) {
-  const EntryRun& x = stream.runs[a];
-  const EntryRun& y = stream.runs[b];
-  return Before(x.buffer[x.pos], y.buffer[y.pos]);
+std::uint64_t RunKey(const EntryStream& stream, std::size_t run) {
+  const EntryRun& r = stream.runs[run];
+  return std::uint64_t{r.buffer[r.pos].key_offset} << 32 | run;
 }
 
-void SiftDown(EntryStream& stream, std::size_t i) {
-  std::vector<std::size_t>& heap = stream.heap;
-  for (;;) {
-    std::size_t least = i;
-    std::size_t left = 2 * i + 1;
-    if (left < heap.size() && RunBefore(stream, heap[left], heap[least])) {
-      least = left;
-    }
-    if (left + 1 < heap.size() &&
-        RunBefore(stream, heap[left + 1], heap[least])) {
-      least = left + 1;
-    }
-    if (least == i) return;
-    std::swap(heap[i], heap[least]);
-    i = least;
-  }
-}
-
-// Makes `runs` the runs being merged.
+// Makes `runs` the runs being merged: fills each buffer and plays the
+// tournament from the leaves up, keeping each match's loser.
 void StartMerge(Output& out, EntryStream& stream, std::vector<EntryRun> runs) {
   stream.runs = std::move(runs);
-  stream.heap.clear();
-  for (std::size_t i = 0; i < stream.runs.size(); ++i) {
-    if (FillRun(out, stream, stream.runs[i])) stream.heap.push_back(i);
+  std::size_t k = stream.runs.size();
+  std::vector<std::uint64_t> won(2 * k);
+  for (std::size_t r = 0; r < k; ++r) {
+    won[k + r] = FillRun(out, stream, stream.runs[r]) ? RunKey(stream, r)
+                                                      : kRunDone;
   }
-  for (std::size_t i = stream.heap.size() / 2; i-- > 0;) SiftDown(stream, i);
+  stream.losers.assign(k, kRunDone);
+  for (std::size_t i = k; i-- > 1;) {
+    won[i] = std::min(won[2 * i], won[2 * i + 1]);
+    stream.losers[i] = std::max(won[2 * i], won[2 * i + 1]);
+  }
+  stream.winner = k == 0 ? kRunDone : won[1];
   stream.skipped = false;
 }
 
-// The least entry of the runs being merged, or nullptr.
+// The least entry of the runs being merged, or nullptr. After a skip the
+// winner's run moves on and its new key plays the matches on its way to
+// the root: one comparison per level.
 const IndexEntry* MergeTop(Output& out, EntryStream& stream) {
-  std::vector<std::size_t>& heap = stream.heap;
-  if (stream.skipped) {
+  if (stream.skipped && stream.winner != kRunDone) {
     stream.skipped = false;
-    EntryRun& top = stream.runs[heap[0]];
-    if (++top.pos == top.buffer.size() && !FillRun(out, stream, top)) {
-      heap[0] = heap.back();
-      heap.pop_back();
+    std::size_t run = static_cast<std::uint32_t>(stream.winner);
+    EntryRun& top = stream.runs[run];
+    std::uint64_t key = ++top.pos < top.buffer.size() || FillRun(out, stream, top)
+                            ? RunKey(stream, run)
+                            : kRunDone;
+    for (std::size_t i = (stream.runs.size() + run) / 2; i >= 1; i /= 2) {
+      if (stream.losers[i] < key) std::swap(stream.losers[i], key);
     }
-    if (!heap.empty()) SiftDown(stream, 0);
+    stream.winner = key;
   }
-  if (heap.empty()) return nullptr;
-  const EntryRun& top = stream.runs[heap[0]];
+  if (stream.winner == kRunDone) return nullptr;
+  const EntryRun& top = stream.runs[static_cast<std::uint32_t>(stream.winner)];
   return &top.buffer[top.pos];
 }
 
@@ -201,6 +198,7 @@ void LoadEntries(Output& out, IndexFile& index, EntryStream& stream) {
 void StartEntryStream(EntryStream& stream) {
   if (stream.capacity == 0) stream.capacity = 1;
   if (stream.fan_in < 2) stream.fan_in = 2;
+  if (stream.fan_in > (1 << 20)) stream.fan_in = 1 << 20;  // a run is 32 bits of a key
   EndEntryStream(stream);
   stream.passes = 0;
   stream.merges = 0;
@@ -229,6 +227,7 @@ void EndEntryStream(EntryStream& stream) {
   stream.next = 0;
   stream.scratch_end = 0;
   stream.runs.clear();
-  stream.heap.clear();
+  stream.losers.clear();
+  stream.winner = kRunDone;
   stream.skipped = false;
 }

@@ -14,6 +14,9 @@
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 
+// The merge key of a run that has no entry left.
+constexpr std::uint64_t kRunDone = ~std::uint64_t{0};
+
 // A sorted run of entries in the scratch file, read a buffer at a time.
 struct EntryRun {
   std::uint64_t next = 0;  // place in the scratch file of the entry after
@@ -30,13 +33,19 @@ struct EntryStream {
   // All entries, sorted, when they fit: window[next] comes next.
   std::vector<IndexEntry> window;
   std::size_t next = 0;
-  // Otherwise the runs in the scratch file, and those being merged as a
-  // heap ordered by their next entries (runs[heap[0]] has the least).
+  // Otherwise the runs in the scratch file, and those being merged in a
+  // tree of losers over the keys of their next entries. A run holds
+  // entries from one stretch of the index, the stretches in the order of
+  // the runs, so (KeyOffset, run) orders as (KeyOffset, place): the key
+  // is KeyOffset * 2^32 + the run's number, kRunDone for a run used up.
   RandomFile scratch;
   std::uint64_t scratch_end = 0;  // entries written to the scratch file
   std::vector<EntryRun> runs;
-  std::vector<std::size_t> heap;
-  bool skipped = false;      // the least entry was taken: the heap is due
+  // Node i (1 to runs - 1) holds the key that lost there; the leaves,
+  // runs + r for run r, are the runs' next keys.
+  std::vector<std::uint64_t> losers;
+  std::uint64_t winner = 0;  // the least key
+  bool skipped = false;      // the winner was taken: its run moves on
   std::uint64_t passes = 0;  // passes over the index, for the tests
   std::uint64_t merges = 0;  // merge passes through the scratch file
 };

@@ -33,7 +33,18 @@ std::string MessageLine(std::string_view subject, std::string_view message) {
 void Emit(Output& out, std::string_view text) { out.text.append(text); }
 
 void EmitNumber(Output& out, std::int64_t value) {
-  out.text.append(std::to_string(value));
+  // A dump writes several numbers per record: no string made for each.
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  out.text.append(p, static_cast<std::size_t>(end - p));
 }
 
 void EmitQuoted(Output& out, std::string_view bytes) {

@@ -1,0 +1,44 @@
+#include "dbfind/output.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+
+#include "dbfind/test_support.h"
+
+namespace {
+
+TEST(OutputTest, NumbersAreWrittenInDecimal) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0"},
+      {7, "7"},
+      {-1, "-1"},
+      {1234567890, "1234567890"},
+      {-2147483648LL, "-2147483648"},
+      {INT64_MAX, "9223372036854775807"},
+      {INT64_MIN, "-9223372036854775808"},
+  };
+  for (const auto& [value, text] : cases) {
+    Output out = KeptOutput();
+    Emit(out, "n=");
+    EmitNumber(out, value);
+    EXPECT_EQ(out.text, std::string("n=") + text);
+  }
+}
+
+TEST(OutputTest, QuotedBytesAreEscaped) {
+  Output out = KeptOutput();
+  EmitQuoted(out, std::string("a\"b\\c\n\x7F\xE9", 8));
+  EXPECT_EQ(out.text, "\"a\\\"b\\\\c\\x0A\\x7F\\xE9\"");
+}
+
+TEST(OutputTest, WarningsAreCountedAndTheRunGoesOn) {
+  Output out = KeptOutput();
+  Emit(out, "before\n");
+  Warn(out, "F.IDX", "one");
+  Warn(out, "F.DBS", "two");
+  EXPECT_EQ(out.warnings, 2u);
+  EXPECT_EQ(out.kept_warnings, "dbfind: F.IDX: one\ndbfind: F.DBS: two\n");
+  EXPECT_EQ(out.text, "before\n");  // kept: there is nowhere to write it
+}
+
+}  // namespace
