@@ -22,19 +22,25 @@ namespace {
 constexpr std::uint32_t kKeys = 15000;
 constexpr int kLookups = 10000;
 
+// A database opened for the rest of the run.
+Database& OpenedDatabase(const std::string& base) {
+  Database* db = new Database;
+  Output out;
+  OpenDatabase(out, base, *db);
+  return *db;
+}
+
+std::string WriteBenchDatabase() {
+  char dir[] = "/tmp/dbfind_bench.XXXXXX";
+  if (mkdtemp(dir) == nullptr) abort();
+  std::string base = std::string(dir) + "/BENCH";
+  WriteTestDatabase(base, BuildTestDatabase(GeneratedRecords(kKeys)));
+  return base;
+}
+
 // The database, written once and opened once for every benchmark.
 Database& BenchDatabase() {
-  static Database db;
-  static bool ready = false;
-  if (!ready) {
-    char dir[] = "/tmp/dbfind_bench.XXXXXX";
-    if (mkdtemp(dir) == nullptr) abort();
-    std::string base = std::string(dir) + "/BENCH";
-    WriteTestDatabase(base, BuildTestDatabase(GeneratedRecords(kKeys)));
-    Output out;
-    OpenDatabase(out, base, db);
-    ready = true;
-  }
+  static Database& db = OpenedDatabase(WriteBenchDatabase());
   return db;
 }
 
@@ -65,14 +71,18 @@ void BM_TenThousandLookups(benchmark::State& state) {
 }
 BENCHMARK(BM_TenThousandLookups)->Unit(benchmark::kMillisecond);
 
-void BM_Check(benchmark::State& state) {
-  Database& db = BenchDatabase();
+void CheckEachIteration(benchmark::State& state, Database& db) {
   Output out;
   out.fd = -1;
   for (auto _ : state) {
     out.text.clear();
     if (CheckDatabase(out, db, "BENCH") != 0) state.SkipWithError("unsound");
   }
+}
+
+void BM_Check(benchmark::State& state) {
+  Database& db = BenchDatabase();
+  CheckEachIteration(state, db);
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(db.data.size + db.index.size));
 }
@@ -143,25 +153,13 @@ double PeakMegabytes() {
 constexpr std::uint32_t kLargeRecords = 16 * 1024 * 1024 + 1;
 
 Database& LargeDatabase() {
-  static Database db;
-  static bool ready = false;
-  if (!ready) {
-    std::string base = WriteLargeDatabase(kLargeRecords);
-    Output out;
-    OpenDatabase(out, base, db);
-    ready = true;
-  }
+  static Database& db = OpenedDatabase(WriteLargeDatabase(kLargeRecords));
   return db;
 }
 
 void BM_CheckLargeIndex(benchmark::State& state) {
   Database& db = LargeDatabase();
-  Output out;
-  out.fd = -1;
-  for (auto _ : state) {
-    out.text.clear();
-    if (CheckDatabase(out, db, "LARGE") != 0) state.SkipWithError("unsound");
-  }
+  CheckEachIteration(state, db);
   state.counters["index_entries"] = static_cast<double>(db.index.entry_count);
   state.counters["peak_MB"] = PeakMegabytes();
 }
