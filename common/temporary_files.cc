@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/console.h"
 #include "common/files.h"
 #include "common/run_error.h"
 
@@ -19,6 +20,7 @@ volatile sig_atomic_t g_count = 0;
 constexpr int kRemovalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void OnRemovalSignal(int signal_number) {
+  RestoreTerminalModes();  // a printer that is a terminal
   RemoveTemporaryFiles();
   if (signal_number == SIGINT) _exit(kBreakExitCode);
   signal(signal_number, SIG_DFL);

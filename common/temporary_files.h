@@ -18,9 +18,9 @@ void ForgetTemporaryFiles();
 // Removes the registered files that exist; safe in a signal handler.
 void RemoveTemporaryFiles();
 
-// Ctrl-C (SIGINT) removes the temporary files and ends the run with exit
-// code 255; SIGTERM, SIGHUP and SIGQUIT remove them and end it by the
-// signal. For runs without the console dialogue.
+// Ctrl-C (SIGINT) restores the terminal modes, removes the temporary files
+// and ends the run with exit code 255; SIGTERM, SIGHUP and SIGQUIT do the
+// same and end it by the signal. For runs without the console dialogue.
 void InstallRemovalHandlers();
 
 // Holds back those signals until the run ends: the renames that put the

@@ -34,6 +34,7 @@ constexpr std::string_view kSourceExtension = ".DBL";
 
 // Splits NAME into its directory part and its base name.
 void SplitName(std::string_view name, CompileCommand& command) {
+  command.name = name;
   std::size_t slash = name.rfind('/');
   std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
   command.directory = name.substr(0, base);

@@ -8,6 +8,7 @@
 struct CompileCommand {
   bool verbose = false;        // show what the dialogue shows, LF line ends
   bool lf_ends_line = false;   // the source is Linux text
+  std::string_view name;       // NAME as given
   std::string_view directory;  // of NAME, with its '/'; empty for none
   std::string_view base_name;  // NAME without directory and ".DBL"
 };

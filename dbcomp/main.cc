@@ -79,12 +79,12 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
                        "base name longer than 8 characters: not compiled",
                        kRefusedExitCode);
   }
-  FormPathNames(command.directory, command.base_name, run.names);
-  if (!ReplacementNamesFit(run.names)) {
-    FailCompileCommand(run.names.source_file_name.view(),
+  if (!ReplacementNamesFit(command.directory, command.base_name)) {
+    FailCompileCommand(command.name,
                        "name too long: file names keep 79 characters",
                        kRefusedExitCode);
   }
+  FormPathNames(command.directory, command.base_name, run.names);
   run.compile.lf_ends_line = command.lf_ends_line;
 
   // The source must open before the lock or any output is created.

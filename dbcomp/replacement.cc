@@ -14,6 +14,7 @@ constexpr Site kSiteRenameIndex{0x0014, 0x0007};
 constexpr Site kSiteSyncDirectory{0x0014, 0x0008};
 
 constexpr std::string_view kLockExtension = ".LCK";
+constexpr std::size_t kExtensionLength = 4;  // ".DBS", ".IDX", ".LCK"...
 
 // `name` and the temporary suffix.
 void FormTemporaryName(const FileName& name, FileName& temporary) {
@@ -23,9 +24,11 @@ void FormTemporaryName(const FileName& name, FileName& temporary) {
 
 }  // namespace
 
-bool ReplacementNamesFit(const FileNames& names) {
+bool ReplacementNamesFit(std::string_view directory,
+                         std::string_view base_name) {
   // The longest name is a temporary: the data or index name and a suffix.
-  return names.data_file_name.length + kTemporarySuffix.size() <=
+  return directory.size() + base_name.size() + kExtensionLength +
+             kTemporarySuffix.size() <=
          FileName::kCapacity;
 }
 

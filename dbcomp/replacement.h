@@ -22,9 +22,10 @@ struct Replacement {
   FileHandle lock;
 };
 
-// Whether every name of the run, temporaries included, keeps all its
-// characters.
-bool ReplacementNamesFit(const FileNames& names);
+// Whether every name of the run formed from `directory` and `base_name`,
+// temporaries included, keeps all its characters.
+bool ReplacementNamesFit(std::string_view directory,
+                         std::string_view base_name);
 
 // Takes the lock of NAME (waiting while another run holds it), removes
 // temporaries left by a killed run, checks that the earlier pair may be

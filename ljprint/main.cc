@@ -5,6 +5,7 @@
 
 #include "common/arguments.h"
 #include "common/console.h"
+#include "common/files.h"
 #include "common/printer.h"
 #include "common/run_error.h"
 #include "common/short_string.h"
@@ -90,6 +91,11 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
   ReportFailuresInWords("ljprint");
   InstallRemovalHandlers();
   OpenStreamConsole(run.console, "ljprint", false);
+  if (command.file.size() > kSignificantNameLength) {
+    FailCommand("ljprint", command.file,
+                "name too long: file names keep 79 characters",
+                kTextRefusedExitCode);
+  }
   // The text first: the output is not created or emptied for a text that
   // cannot be read.
   OpenText(run.console, run.source, command.file, kSiteSourceOpen);

@@ -3,8 +3,10 @@
 // warning, and the failures: their messages, exit codes and the output
 // left uncreated or untouched.
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -181,6 +183,12 @@ TEST_F(LjprintCommandLine, FailuresNameTheFile) {
        159,
        "ljprint: /dev/full: No space left on device\n",
        "earlier job"},
+      // A name the file system would get cut to 79 characters.
+      {{std::string(80, 'n')},
+       1,
+       "ljprint: " + std::string(80, 'n') +
+           ": name too long: file names keep 79 characters\n",
+       "earlier job"},
       // A read fault in the middle: the set-up has gone out.
       {{"mem"}, 161, "ljprint: mem: Input/output error\n", setup},
   };
@@ -196,21 +204,41 @@ TEST_F(LjprintCommandLine, FailuresNameTheFile) {
   }
 }
 
-TEST_F(LjprintCommandLine, CtrlCEndsWith255) {
+// Ctrl-C while the text is awaited ends the run with 255 and gives a
+// printer that is a terminal its modes back.
+TEST_F(LjprintCommandLine, CtrlCEndsWith255AndRestoresATerminalPrinter) {
+  int master = -1;
+  int slave = -1;
+  char slave_name[64];
+  ASSERT_EQ(openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
+  termios before;
+  tcgetattr(slave, &before);
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
   CommandOptions options;
   options.stdin_path = Path("fifo");
   CommandRun run;
-  StartCommand(run, kProgram, {"-o", "out.pcl"}, dir_, options);
+  StartCommand(run, kProgram, {"-o", slave_name}, dir_, options);
   int writer = open(Path("fifo").c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(write(writer, "line\r\n", 6), 6);
-  for (int i = 0; i < 2000 && Get("out.pcl").size() < 16; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The set-up has reached the printer: its modes are the program's.
+  std::string received;
+  char buffer[256];
+  while (received.size() < 16) {
+    ssize_t n = read(master, buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    received.append(buffer, static_cast<std::size_t>(n));
   }
   kill(run.pid, SIGINT);
   EXPECT_EQ(FinishCommand(run), 255);
+  termios after;
+  tcgetattr(slave, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
   close(writer);
+  close(slave);
+  close(master);
 }
 
 }  // namespace
