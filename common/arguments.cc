@@ -1,7 +1,6 @@
 #include "common/arguments.h"
 
-#include <unistd.h>
-
+#include "common/files.h"
 #include "common/output_line.h"
 #include "common/run_error.h"
 
@@ -21,12 +20,12 @@ bool TakeArgument(ArgumentScan& scan, std::string_view& arg) {
   return true;
 }
 
-// Writes `first` and `second` to `fd` and ends the run with `code`. The
-// program is ending: a failed write cannot be reported.
-[[noreturn]] void WriteAndExit(int fd, std::string_view first,
+// Writes `first` and `second` to standard output or error and ends the
+// run with `code`.
+[[noreturn]] void WriteAndExit(bool to_errors, std::string_view first,
                                std::string_view second, int code) {
-  [[maybe_unused]] ssize_t n = write(fd, first.data(), first.size());
-  n = write(fd, second.data(), second.size());
+  WriteMessage(first, to_errors);
+  WriteMessage(second, to_errors);
   ExitProgram(code);
 }
 
@@ -74,7 +73,7 @@ bool IsOptionWithValue(ArgumentScan& scan, std::string_view arg,
 }
 
 void ShowAndExit(std::string_view first, std::string_view second) {
-  WriteAndExit(STDOUT_FILENO, first, second, 0);
+  WriteAndExit(false, first, second, 0);
 }
 
 void FailUsage(std::string_view program, std::string_view problem,
@@ -88,7 +87,7 @@ void FailUsage(std::string_view program, std::string_view problem,
   PutText(line, "Try '");
   PutText(line, program);
   PutText(line, " --help'.\n");
-  WriteAndExit(STDERR_FILENO, line.view(), "", kUsageExitCode);
+  WriteAndExit(true, line.view(), "", kUsageExitCode);
 }
 
 void AnswerOtherOption(std::string_view arg, const ProgramTexts& texts) {
@@ -109,7 +108,7 @@ void FailCommand(std::string_view program, std::string_view subject,
   PutText(line, ": ");
   PutText(line, message);
   PutText(line, "\n");
-  WriteAndExit(STDERR_FILENO, line.view(), "", code);
+  WriteAndExit(true, line.view(), "", code);
 }
 
 void WarnOfLoneLineFeeds(std::string_view program, std::string_view file,
@@ -125,5 +124,5 @@ void WarnOfLoneLineFeeds(std::string_view program, std::string_view file,
           " holds a line feed without a carriage return, read as part of "
           "the line (for Linux line ends use --lf)\n");
   // A warning that cannot be written changes nothing of the run.
-  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, line.bytes, line.length);
+  WriteMessage(line.view(), true);
 }

@@ -235,6 +235,16 @@ void WriteBlock(FileHandle file, const void* bytes, std::size_t count,
   }
 }
 
+void WriteMessage(std::string_view text, bool to_errors) {
+  int fd = to_errors ? STDERR_FILENO : STDOUT_FILENO;
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 void CloseFile(FileHandle& file, Site site) {
   int fd = file.fd;
   file.fd = -1;

@@ -61,6 +61,11 @@ std::size_t ReadSome(FileHandle file, void* bytes, std::size_t count,
 void WriteBlock(FileHandle file, const void* bytes, std::size_t count,
                 Site site);
 
+// Writes a message of a command-line run to standard output or, when
+// `to_errors`, to standard error, continued when cut short. A failure is
+// not reported: there is nowhere left to report it.
+void WriteMessage(std::string_view text, bool to_errors);
+
 // Closes the file.
 void CloseFile(FileHandle& file, Site site);
 
