@@ -360,6 +360,16 @@ void CheckBreak(Console& console) {
   EndWithBreak(console.is_terminal ? console.key_fd : -1, console.screen_fd);
 }
 
+void WaitForInput(int fd) {
+  for (;;) {
+    pollfd waits[2] = {{fd, POLLIN, 0}, {g_break_pipe[0], POLLIN, 0}};
+    int ready = poll(waits, 2, -1);
+    if (ready < 0 && errno != EINTR) return;  // the read itself will tell
+    if (ready > 0 && waits[0].revents != 0) return;
+    CheckBreakWhileWaiting();
+  }
+}
+
 void CheckBreakWhileWaiting() {
   if (!g_break_pressed) return;
   // The console's terminal, or standard output without one (also before
@@ -404,6 +414,7 @@ void WriteLine(Console& console, std::string_view text) {
 std::size_t ReadTypedLine(Console& console, char* out, std::size_t capacity) {
   TypedLine typed;
   unsigned char key;
+  g_resumed = 0;  // a resume before the line began needs no redraw
   while (ReadKey(console, key, typed)) {
     if (key == '\r' || key == '\n') break;
     if (key == 27) {

@@ -94,6 +94,10 @@ void UseTerminalLineMode(Console& console);
 // The program's own modes again, after UseTerminalLineMode.
 void UseProgramModes(Console& console);
 
+// Waits until `fd` has input (or its end) to read; Ctrl-Break pressed while
+// it waits ends the run. Input that is there is read without a break check.
+void WaitForInput(int fd);
+
 // Puts the terminal `fd`, used as a device (a terminal as printer), into
 // raw mode; every way out that restores the console restores it too.
 void MakeDeviceRaw(int fd);

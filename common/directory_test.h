@@ -3,8 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
@@ -66,6 +70,27 @@ inline std::string WithFileSizeLimit(const std::string& dir,
                              "'\n");
   chmod(script.c_str(), 0755);
   return script;
+}
+
+// Reads `fd` slowly (a few hundred bytes a millisecond) until its other
+// end is closed, stopping and continuing process `pid` all the while: the
+// program's writes to a slow reader wait, and each SIGCONT (which the
+// programs handle) cuts a waiting write short. Gives up after 30 s.
+inline std::string ReadSlowlyWhileStopping(pid_t pid, int fd) {
+  std::string got;
+  for (int round = 0; round < 30000; ++round) {
+    kill(pid, SIGSTOP);
+    kill(pid, SIGCONT);
+    pollfd wait = {fd, POLLIN, 0};
+    if (poll(&wait, 1, 1) <= 0) continue;
+    char bytes[300];
+    ssize_t n = read(fd, bytes, sizeof bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EOF, or EIO from a pty whose slave is closed
+    got.append(bytes, static_cast<std::size_t>(n));
+    usleep(200);  // slow: the writer fills the buffer and waits
+  }
+  return got;
 }
 
 // One more than the highest descriptor process `pid` has open.

@@ -126,6 +126,12 @@ FileId IdOfStat(const struct stat& info) {
 }  // namespace
 
 int OpenWaiting(const char* path, int flags) {
+  // A FIFO's opening waits for its other end; a break pressed just before
+  // it must not be left for after the wait.
+  struct stat info;
+  if (stat(path, &info) == 0 && S_ISFIFO(info.st_mode)) {
+    CheckBreakWhileWaiting();
+  }
   for (;;) {
     int fd = open(path, flags, 0666);
     if (fd >= 0 || errno != EINTR) return fd;
@@ -200,10 +206,10 @@ std::uint64_t FileSize(FileHandle file, Site site) {
 std::size_t ReadSome(FileHandle file, void* bytes, std::size_t count,
                      Site site) {
   for (;;) {
+    WaitForInput(file.fd);  // a pipe or terminal may wait for its writer
     ssize_t n = read(file.fd, bytes, count);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) HandleError(file, errno, kReading, site);
-    CheckBreakWhileWaiting();  // a read waiting on a pipe or terminal
   }
 }
 

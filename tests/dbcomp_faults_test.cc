@@ -8,6 +8,7 @@
 // for the source, data and icon files (4), the address space too small for
 // the work areas (203), the index file a directory or on a full disk, a read-only index
 // file, a missing icon file, a record longer than the RecordBuffer.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,12 @@ class DbcompFaults : public DirectoryTest {
 // Faults of the compile pass, before the index pass: the data file holds
 // the records written before the fault, the earlier index is untouched.
 TEST_F(DbcompFaults, CompilePassFaultsKeepWhatWasWritten) {
+  int fifo_writer = -1;  // keeps a FIFO's writer there while a case runs
+  auto fifo_with_writer = [&fifo_writer](const std::string& path) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    fifo_writer = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifo_writer, 0);
+  };
   struct Case {
     const char* name;
     std::string source;
@@ -79,6 +86,21 @@ TEST_F(DbcompFaults, CompilePassFaultsKeepWhatWasWritten) {
        },
        100, "Runtime error 100 at 0011:0009.\r\n", kFirstRecord,
        "Single line data item\r\nIcon LOGO\r\n"},
+      // Files whose size cannot be known in advance are refused at their
+      // opening, without waiting for a FIFO's writer to write or close.
+      {"icon is a FIFO", ":FIRST\r\nkept\r\n:LOGO\r\n>4 0\r\n:LAST\r\nx\r\n",
+       [&](const std::string& dir) { fifo_with_writer(dir + "/LOGO.ICN"); },
+       5, "Runtime error 005 at 0011:0007.\r\n", kFirstRecord,
+       "Single line data item\r\nIcon LOGO\r\n"},
+      {"icon is a device", ":FIRST\r\nkept\r\n:LOGO\r\n>4 0\r\n:LAST\r\nx\r\n",
+       [](const std::string& dir) {
+         std::filesystem::create_symlink("/dev/zero", dir + "/LOGO.ICN");
+       },
+       5, "Runtime error 005 at 0011:0007.\r\n", kFirstRecord,
+       "Single line data item\r\nIcon LOGO\r\n"},
+      {"source is a FIFO", "",
+       [&](const std::string& dir) { fifo_with_writer(dir + "/T.DBL"); },
+       5, "Runtime error 005 at 0010:0001.\r\n", "", kAfterNames},
       {"data file on a full disk", ":FIRST\r\nkept\r\n",
        [](const std::string& dir) {
          std::filesystem::create_symlink("/dev/full", dir + "/T.DBS");
@@ -107,7 +129,70 @@ TEST_F(DbcompFaults, CompilePassFaultsKeepWhatWasWritten) {
     }
     EXPECT_EQ(Get("T.IDX"), "earlier index");
     EXPECT_TRUE(ScreenEndsWith(c.screen_tail)) << session_.screen;
+    if (fifo_writer >= 0) close(fifo_writer);
+    fifo_writer = -1;
   }
+}
+
+// A data or index file that is a symbolic link into a directory that does
+// not exist: "path not found", as for the name the link holds.
+TEST_F(DbcompFaults, LinkIntoAMissingDirectoryIsPathNotFound) {
+  struct Case {
+    const char* link;
+    const char* typed;  // the base name, then Enter at the pauses reached
+    const char* report;
+  } cases[] = {
+      {"T.DBS", "T\r", "Runtime error 003 at 0011:0001.\r\n"},
+      {"T.IDX", "T\r\r", "Runtime error 003 at 0013:0001.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    for (const std::string& name : Files()) {
+      std::filesystem::remove(Path(name));
+    }
+    Put("T.DBL", ":A\r\nx\r\n");
+    std::filesystem::create_symlink("missing/target", Path(c.link));
+    session_ = PtySession{};
+    StartPty(session_, kProgram, dir_);
+    ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+    TypeKeys(session_, c.typed);
+    EXPECT_EQ(FinishPty(session_), 3);
+    EXPECT_EQ(session_.out, c.report);
+  }
+}
+
+// The data file a FIFO whose reader is slow, the program stopped and
+// continued all the while: a record write cut short by the signal goes on
+// with the rest, and the reader gets every record whole.
+TEST_F(DbcompFaults, DataWritesCutShortBySignalsAreCompleted) {
+  std::string source;
+  for (int r = 0; r < 12; ++r) {
+    source += ":K" + std::to_string(r) + "\r\n>2 0\r\n";
+    for (int l = 0; l < 45; ++l) source += std::string(200, 'a' + r) + "\r\n";
+  }
+  Put("T.DBL", source);
+  StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+  TypeKeys(session_, "T\r\r\r");
+  ASSERT_EQ(FinishPty(session_), 0) << session_.out;
+  const std::string data = Get("T.DBS");  // a regular file: every record
+  ASSERT_GT(data.size(), 100000u);
+
+  std::filesystem::remove(Path("T.DBS"));
+  ASSERT_EQ(mkfifo(Path("T.DBS").c_str(), 0644), 0);
+  int reader = open(Path("T.DBS").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETFL, 0);
+  session_ = PtySession{};
+  StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+  TypeKeys(session_, "T\r\r\r");
+  std::string received = ReadSlowlyWhileStopping(session_.pid, reader);
+  close(reader);
+  EXPECT_EQ(FinishPty(session_), 0) << session_.out;
+  EXPECT_EQ(session_.out, "");
+  EXPECT_EQ(received.size(), data.size());
+  EXPECT_TRUE(received == data);
 }
 
 // The disk fills up in the middle of the data file: the records before

@@ -143,4 +143,43 @@ TEST_F(LjprintFaults, ReadOnlyDirectoryDeniesThePrinter) {
   EXPECT_FALSE(FileExists(Path("LPT1")));
 }
 
+// LPT1 a terminal device whose reader is slow, the program stopped and
+// continued all the while: a write cut short by the signal goes on with
+// the rest, so the device receives the whole stream and the run succeeds.
+TEST_F(LjprintFaults, PrinterWritesCutShortBySignalsAreCompleted) {
+  std::string text;
+  for (int l = 0; l < 600; ++l) text += std::string(200, 'a' + l % 26) + "\r\n";
+  Put("T.TXT", text);
+  EXPECT_EQ(Run("T.TXT"), 0);  // LPT1 a regular file: the whole stream
+  const std::string stream = Get("LPT1");
+  std::filesystem::remove(Path("LPT1"));
+
+  int master = -1, slave = -1;
+  char slave_name[128];
+  ASSERT_EQ(openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
+  ASSERT_EQ(symlink(slave_name, Path("LPT1").c_str()), 0);
+  session_ = PtySession{};
+  StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+  close(slave);  // the program holds it now; its end gives EIO on the master
+  TypeKeys(session_, "T.TXT\r");
+  std::string received = ReadSlowlyWhileStopping(session_.pid, master);
+  close(master);
+  EXPECT_EQ(FinishPty(session_), 0) << session_.out;
+  EXPECT_EQ(session_.out, "");
+  EXPECT_EQ(received.size(), stream.size());
+  EXPECT_TRUE(received == stream);
+  EXPECT_TRUE(ScreenEndsWith("\r\nFinished.\r\n")) << session_.screen;
+}
+
+// LPT1 a symbolic link into a directory that does not exist: "path not
+// found", reported right after the screen is cleared.
+TEST_F(LjprintFaults, PrinterLinkIntoAMissingDirectoryIsPathNotFound) {
+  std::filesystem::create_symlink("missing/printer", Path("LPT1"));
+  StartPty(session_, kProgram, dir_);
+  EXPECT_EQ(FinishPty(session_), 3);
+  EXPECT_EQ(session_.screen, kClear);
+  EXPECT_EQ(session_.out, "Runtime error 003 at 0020:0001.\r\n");
+}
+
 }  // namespace

@@ -4,12 +4,15 @@
 // waiting. The modes are read through a second descriptor of the pty's
 // master, kept open until the program has exited: what `stty -a` on that
 // terminal would show.
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "common/directory_test.h"
@@ -192,6 +195,166 @@ TEST_F(TerminalModes, HangUpOfTheTerminalEndsAWaitingProgram) {
     close(session_.master_fd);  // the last descriptor of the master
     session_.master_fd = session_.keys_fd = -1;
     EXPECT_EQ(FinishPty(session_, 5000), 128 + SIGHUP);
+  }
+}
+
+// Ctrl-C while an open or a read waits on a FIFO ends the run as a break:
+// "^C" on the terminal, exit code 255, the terminal given back.
+TEST_F(TerminalModes, CtrlCEndsAWaitOnAFifo) {
+  struct Case {
+    const char* name;
+    bool dbcomp;
+    const char* fifo;
+    bool writer;          // the test holds the FIFO's other end open
+    const char* typed;    // typed at the prompt, or null: waits before it
+    const char* wait_for; // the screen once the program waits
+  } cases[] = {
+      {"ljprint opening LPT1 without a reader", false, "LPT1", false, nullptr,
+       nullptr},
+      {"ljprint reading a text nobody writes", false, "T.TXT", true,
+       "T.TXT\r", "Printing ... \r\n\r\n"},
+      {"dbcomp creating its data file without a reader", true, "T.DBS", false,
+       "T\r", "T.IDX\r\n\r\n\r\n"},
+  };
+  Put("T.DBL", ":A\r\nx\r\n");
+  const termios fresh = FreshModes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(mkfifo(Path(c.fifo).c_str(), 0644), 0);
+    int other_end = c.writer ? open(Path(c.fifo).c_str(), O_RDWR) : -1;
+    session_ = PtySession{};
+    StartPty(session_, c.dbcomp ? DBCOMP_PROGRAM : LJPRINT_PROGRAM, dir_);
+    int master = dup(session_.master_fd);
+    if (c.typed != nullptr) {
+      ASSERT_TRUE(WaitForScreen(session_, " : ")) << session_.screen;
+      TypeKeys(session_, c.typed);
+      ASSERT_TRUE(WaitForScreen(session_, c.wait_for)) << session_.screen;
+    }
+    WaitForScreen(session_, "never shown", 300);  // the program waits
+    EXPECT_FALSE(session_.exited);
+    TypeKeys(session_, "\x03");
+    EXPECT_EQ(FinishPty(session_), 255) << session_.screen;
+    EXPECT_TRUE(ScreenEndsWith("^C\r\n")) << session_.screen;
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    close(master);
+    ExpectSameModes(after, fresh);
+    if (other_end >= 0) close(other_end);
+    std::filesystem::remove(Path(c.fifo));
+  }
+}
+
+// An empty name with the keyboard as standard input: the text is typed in
+// the terminal's own line mode, echoed by it; Ctrl-D ends the text and the
+// program's own modes come back for what follows (CR LF written as is);
+// Ctrl-C breaks at once.
+TEST_F(TerminalModes, TextTypedAtTheTerminal) {
+  const std::string body = std::string(20, ' ');
+  const termios fresh = FreshModes();
+  for (bool break_it : {false, true}) {
+    SCOPED_TRACE(break_it ? "Ctrl-C" : "Ctrl-D");
+    session_ = PtySession{};
+    StartPty(session_, LJPRINT_PROGRAM, dir_);
+    int master = dup(session_.master_fd);
+    ASSERT_TRUE(WaitForScreen(session_, "name : ")) << session_.screen;
+    TypeKeys(session_, "\r");
+    ASSERT_TRUE(WaitForScreen(session_, "Printing ... \r\n\r\n"));
+    WaitForScreen(session_, "never shown", 200);  // the modes change
+    termios typing{};
+    ASSERT_EQ(tcgetattr(master, &typing), 0);
+    EXPECT_EQ(typing.c_lflag & (ICANON | ECHO | ISIG), ICANON | ECHO | ISIG);
+    TypeKeys(session_, "hello\rworld\r");
+    ASSERT_TRUE(WaitForScreen(session_, "hello\r\nworld\r\n"))
+        << session_.screen;
+    TypeKeys(session_, break_it ? "\x03" : "\x04");
+    EXPECT_EQ(FinishPty(session_), break_it ? 255 : 0) << session_.screen;
+    if (break_it) {
+      EXPECT_NE(session_.screen.find("^C\r"), std::string::npos);
+    } else {
+      EXPECT_TRUE(ScreenEndsWith("world\r\n\r\nFinished.\r\n"))
+          << session_.screen;
+      std::string printed = Get("LPT1");
+      EXPECT_NE(printed.find("\r\n\r\n" + body + "hello\r\n" + body +
+                             "world\r\n\f"),
+                std::string::npos);
+    }
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    close(master);
+    ExpectSameModes(after, fresh);
+  }
+}
+
+// LPT1 a terminal, the program's own or another one: put in raw mode for
+// the run, and given back its modes at the end.
+TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
+  Put("T.TXT", "line\r\n");
+  const termios fresh = FreshModes();
+  // The console's own terminal.
+  StartPty(session_, LJPRINT_PROGRAM, dir_);
+  int master = dup(session_.master_fd);
+  std::filesystem::create_symlink("/dev/tty", Path("LPT1"));
+  // (The program opened LPT1 before the prompt; start again with the link.)
+  TypeKeys(session_, "\x03");
+  FinishPty(session_);
+  close(master);
+  session_ = PtySession{};
+  StartPty(session_, LJPRINT_PROGRAM, dir_);
+  master = dup(session_.master_fd);
+  ASSERT_TRUE(WaitForScreen(session_, "name : ")) << session_.screen;
+  TypeKeys(session_, "T.TXT\r");
+  EXPECT_EQ(FinishPty(session_), 0) << session_.screen;
+  EXPECT_TRUE(ScreenEndsWith("Finished.\r\n"));
+  termios after{};
+  ASSERT_EQ(tcgetattr(master, &after), 0);
+  close(master);
+  ExpectSameModes(after, fresh);
+
+  // Another terminal.
+  std::filesystem::remove(Path("LPT1"));
+  int printer_master = -1, printer_slave = -1;
+  char printer_name[128];
+  ASSERT_EQ(openpty(&printer_master, &printer_slave, printer_name, nullptr,
+                    nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(printer_slave, &before), 0);
+  std::filesystem::create_symlink(printer_name, Path("LPT1"));
+  session_ = PtySession{};
+  StartPty(session_, LJPRINT_PROGRAM, dir_);
+  ASSERT_TRUE(WaitForScreen(session_, "name : ")) << session_.screen;
+  termios printing{};
+  ASSERT_EQ(tcgetattr(printer_slave, &printing), 0);
+  EXPECT_EQ(printing.c_oflag & OPOST, 0u);  // raw while the run lasts
+  TypeKeys(session_, "T.TXT\r");
+  EXPECT_EQ(FinishPty(session_), 0) << session_.screen;
+  ASSERT_EQ(tcgetattr(printer_slave, &after), 0);
+  ExpectSameModes(after, before);
+  close(printer_slave);
+  close(printer_master);
+}
+
+// Stopped and continued while a line is typed (Ctrl-Z, then fg): the
+// prompt and the characters typed so far are shown again, and typing goes
+// on in the same line.
+TEST_F(TerminalModes, PromptRedrawnAfterStopAndContinue) {
+  Put("T.DBL", ":A\r\nx\r\n");
+  for (bool dbcomp : {true, false}) {
+    SCOPED_TRACE(dbcomp ? "dbcomp" : "ljprint");
+    const std::string prompt =
+        dbcomp ? "  Source   filename : " : "Source file name : ";
+    session_ = PtySession{};
+    StartPty(session_, dbcomp ? DBCOMP_PROGRAM : LJPRINT_PROGRAM, dir_);
+    ASSERT_TRUE(WaitForScreen(session_, prompt)) << session_.screen;
+    TypeKeys(session_, "MIS");
+    ASSERT_TRUE(WaitForScreen(session_, prompt + "MIS"));
+    std::size_t shown = session_.screen.size();
+    kill(session_.pid, SIGSTOP);
+    WaitForScreen(session_, "never shown", 100);
+    kill(session_.pid, SIGCONT);
+    EXPECT_TRUE(WaitForScreen(session_, "\r" + prompt + "MIS", 2000, shown))
+        << session_.screen.substr(shown);
+    TypeKeys(session_, "SING\r");
+    EXPECT_EQ(FinishPty(session_), 2);  // MISSING.DBL / MISSING: no such file
   }
 }
 
