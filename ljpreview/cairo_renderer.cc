@@ -1,0 +1,237 @@
+#include "ljpreview/cairo_renderer.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+#include "common/random_file.h"
+
+namespace {
+
+// The creation date of every PDF, so that a stream always gives the same
+// bytes.
+constexpr const char kCreationDate[] = "2000-01-01T00:00:00Z";
+
+// cairo's output stream: hands the bytes to the output file.
+cairo_status_t WriteToFile(void* closure, const unsigned char* data,
+                           unsigned int length) {
+  return WriteOutput(*static_cast<OutputFile*>(closure), data, length)
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Ends the run when cairo reports a failure; a failed write is told by
+// its errno.
+void CheckCairo(cairo_status_t status, const OutputFile& file,
+                Failure& failure) {
+  if (status == CAIRO_STATUS_SUCCESS) return;
+  if (file.write_error != 0) {
+    Fail(failure, file.path, ErrorText(file.write_error));
+  }
+  Fail(failure, file.path, cairo_status_to_string(status));
+}
+
+void LoadFont(Renderer& renderer, const std::string& path,
+              const Roman8Table& roman8, Failure& failure) {
+  if (FT_Init_FreeType(&renderer.library) != 0) {
+    Fail(failure, "FreeType", "cannot be initialised");
+  }
+  if (FT_New_Face(renderer.library, path.c_str(), 0, &renderer.face) != 0) {
+    Fail(failure, path,
+         "the font cannot be loaded (it comes with the package "
+         "fonts-dejavu-core)");
+  }
+  FT_Face face = renderer.face;
+  if (!FT_IS_FIXED_WIDTH(face) || face->units_per_EM == 0) {
+    Fail(failure, path, "not a monospaced scalable font");
+  }
+  renderer.advance_per_em =
+      static_cast<double>(face->max_advance_width) / face->units_per_EM;
+  for (int byte = 0; byte < 256; ++byte) {
+    char32_t c = roman8.code_point[byte];
+    renderer.glyph[byte] = c == 0 ? 0 : FT_Get_Char_Index(face, c);
+  }
+  renderer.font_face = cairo_ft_font_face_create_for_ft_face(face, 0);
+}
+
+// Glyph outlines as designed: no hinting, no rounding of advances, so that
+// every glyph sits where its cell is.
+void SetFont(cairo_t* context, const Renderer& renderer) {
+  cairo_set_font_face(context, renderer.font_face);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+}
+
+void OpenPdf(Renderer& renderer, const std::string& title, Failure& failure) {
+  const Paper& paper = *renderer.paper;
+  renderer.pdf = cairo_pdf_surface_create_for_stream(
+      WriteToFile, &renderer.pdf_file, paper.width, paper.height);
+  CheckCairo(cairo_surface_status(renderer.pdf), renderer.pdf_file, failure);
+  cairo_pdf_surface_set_metadata(renderer.pdf, CAIRO_PDF_METADATA_CREATE_DATE,
+                                 kCreationDate);
+  cairo_pdf_surface_set_metadata(renderer.pdf, CAIRO_PDF_METADATA_CREATOR,
+                                 "ljpreview");
+  cairo_pdf_surface_set_metadata(renderer.pdf, CAIRO_PDF_METADATA_TITLE,
+                                 title.c_str());
+  renderer.pdf_context = cairo_create(renderer.pdf);
+  SetFont(renderer.pdf_context, renderer);
+}
+
+void MakeDirectory(const std::string& dir, Failure& failure) {
+  if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    Fail(failure, dir, "not a directory");
+  }
+  Fail(failure, dir, ErrorText(errno));
+}
+
+void OpenImage(Renderer& renderer, int dpi, Failure& failure) {
+  const Paper& paper = *renderer.paper;
+  MakeDirectory(renderer.options.png_dir, failure);
+  renderer.png_scale = dpi / 72.0;
+  int width = static_cast<int>(std::ceil(paper.width * renderer.png_scale));
+  int height = static_cast<int>(std::ceil(paper.height * renderer.png_scale));
+  renderer.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(renderer.image) != CAIRO_STATUS_SUCCESS) {
+    Fail(failure, renderer.options.png_dir,
+         cairo_status_to_string(cairo_surface_status(renderer.image)));
+  }
+  renderer.image_context = cairo_create(renderer.image);
+  cairo_scale(renderer.image_context, renderer.png_scale, renderer.png_scale);
+  SetFont(renderer.image_context, renderer);
+}
+
+double FontSize(const Renderer& renderer, double cell_width) {
+  return cell_width / renderer.advance_per_em;
+}
+
+void ShowGlyphs(cairo_t* context, Renderer& renderer, double cell_width) {
+  if (renderer.glyphs.empty()) return;
+  cairo_set_font_size(context, FontSize(renderer, cell_width));
+  cairo_show_glyphs(context, renderer.glyphs.data(),
+                    static_cast<int>(renderer.glyphs.size()));
+  renderer.glyphs.clear();
+}
+
+// The glyphs of the page, one cairo_show_glyphs per run of one size.
+void DrawGlyphs(cairo_t* context, Renderer& renderer, const Page& page) {
+  double cell_width = 0;
+  renderer.glyphs.clear();
+  for (const PlacedChar& c : page.chars) {
+    unsigned long glyph = renderer.glyph[c.byte];
+    if (glyph == 0) continue;
+    if (c.cell_width != cell_width) {
+      ShowGlyphs(context, renderer, cell_width);
+      cell_width = c.cell_width;
+    }
+    renderer.glyphs.push_back(cairo_glyph_t{glyph, c.x, c.baseline});
+  }
+  ShowGlyphs(context, renderer, cell_width);
+}
+
+// A box in the cell of every character without a glyph: as high as a
+// capital letter, a little narrower than the cell.
+void DrawBoxes(cairo_t* context, const Renderer& renderer, const Page& page) {
+  for (const PlacedChar& c : page.chars) {
+    if (renderer.glyph[c.byte] != 0) continue;
+    double size = FontSize(renderer, c.cell_width);
+    double line_width = 0.06 * size;
+    cairo_set_line_width(context, line_width);
+    cairo_rectangle(context, c.x + 0.15 * c.cell_width + line_width / 2,
+                    c.baseline - 0.73 * size + line_width / 2,
+                    0.7 * c.cell_width - line_width, 0.73 * size - line_width);
+    cairo_stroke(context);
+  }
+}
+
+void DrawPage(cairo_t* context, Renderer& renderer, const Page& page) {
+  const Paper& paper = *renderer.paper;
+  cairo_save(context);
+  cairo_rectangle(context, paper.unprintable, paper.unprintable,
+                  paper.width - 2 * paper.unprintable,
+                  paper.height - 2 * paper.unprintable);
+  cairo_clip(context);
+  cairo_set_source_rgb(context, 0, 0, 0);
+  DrawGlyphs(context, renderer, page);
+  DrawBoxes(context, renderer, page);
+  cairo_restore(context);
+}
+
+void RenderPdfPage(Renderer& renderer, const Page& page, Failure& failure) {
+  DrawPage(renderer.pdf_context, renderer, page);
+  cairo_show_page(renderer.pdf_context);
+  CheckCairo(cairo_status(renderer.pdf_context), renderer.pdf_file, failure);
+}
+
+void RenderPngPage(Renderer& renderer, const Page& page, Failure& failure) {
+  cairo_t* context = renderer.image_context;
+  cairo_save(context);
+  cairo_set_source_rgb(context, 1, 1, 1);
+  cairo_paint(context);
+  cairo_restore(context);
+  DrawPage(context, renderer, page);
+  cairo_surface_flush(renderer.image);
+  CreateOutputFile(renderer.png_file, PngPath(renderer.options.png_dir, page.number),
+                   failure);
+  CheckCairo(cairo_surface_write_to_png_stream(renderer.image, WriteToFile,
+                                               &renderer.png_file),
+             renderer.png_file, failure);
+  CommitOutputFile(renderer.png_file, failure);
+}
+
+}  // namespace
+
+std::string PngPath(const std::string& dir, int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "page-%04d.png", number);
+  return dir + "/" + name;
+}
+
+void OpenRenderer(Renderer& renderer, const RenderOptions& options,
+                  const Paper& paper, const Roman8Table& roman8,
+                  Failure& failure) {
+  renderer.paper = &paper;
+  renderer.options = options;
+  LoadFont(renderer, options.font_file, roman8, failure);
+}
+
+void RenderPage(Renderer& renderer, const Page& page, Failure& failure) {
+  const RenderOptions& options = renderer.options;
+  if (!options.pdf_path.empty()) {
+    if (renderer.pdf == nullptr) {
+      CreateOutputFile(renderer.pdf_file, options.pdf_path, failure);
+      OpenPdf(renderer, options.title, failure);
+    }
+    RenderPdfPage(renderer, page, failure);
+  }
+  if (!options.png_dir.empty()) {
+    if (renderer.image == nullptr) OpenImage(renderer, options.dpi, failure);
+    RenderPngPage(renderer, page, failure);
+  }
+}
+
+void CloseRenderer(Renderer& renderer, Failure& failure) {
+  if (renderer.pdf != nullptr) {
+    cairo_destroy(renderer.pdf_context);
+    cairo_surface_finish(renderer.pdf);
+    CheckCairo(cairo_surface_status(renderer.pdf), renderer.pdf_file, failure);
+    cairo_surface_destroy(renderer.pdf);
+    CommitOutputFile(renderer.pdf_file, failure);
+  }
+  if (renderer.image != nullptr) {
+    cairo_destroy(renderer.image_context);
+    cairo_surface_destroy(renderer.image);
+  }
+  cairo_font_face_destroy(renderer.font_face);
+  FT_Done_Face(renderer.face);
+  FT_Done_FreeType(renderer.library);
+  renderer = Renderer{};
+}

@@ -1,0 +1,63 @@
+// The graphic renderers: pages as PDF (one PDF page per sheet) and as PNG
+// images, drawn with cairo in DejaVu Sans Mono, loaded from its file so
+// that no font configuration of the machine matters. Every glyph is placed
+// on its own cell, sized so that its advance is the cell width; a byte the
+// font has no glyph for (or that has no Roman-8 character) is drawn as
+// the outline of a box in its cell. Ink outside the printable area is
+// clipped. The PDF has a fixed creation date: the same stream gives the
+// same bytes.
+#pragma once
+
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <string>
+#include <vector>
+
+#include "ljpreview/output_file.h"
+#include "ljpreview/page_model.h"
+#include "ljpreview/roman8.h"
+
+// What to draw into.
+struct RenderOptions {
+  std::string font_file;
+  std::string pdf_path;  // empty: no PDF; "-": the standard output
+  std::string png_dir;   // empty: no PNG images
+  int dpi = 150;
+  std::string title;     // of the PDF document
+};
+
+// The font, the surfaces and the files of the graphic renderers.
+struct Renderer {
+  RenderOptions options;
+  const Paper* paper = &kLetterPaper;
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  cairo_font_face_t* font_face = nullptr;
+  double advance_per_em = 0.6;     // the face's advance width, in ems
+  unsigned long glyph[256] = {};   // glyph of every byte; 0: draw a box
+  OutputFile pdf_file;
+  cairo_surface_t* pdf = nullptr;
+  cairo_t* pdf_context = nullptr;
+  double png_scale = 0;            // pixels per point
+  cairo_surface_t* image = nullptr;
+  cairo_t* image_context = nullptr;
+  OutputFile png_file;
+  std::vector<cairo_glyph_t> glyphs;  // one page's, kept between pages
+};
+
+// Loads the font. The surfaces and files are made with the first page, so
+// that a job of no page writes nothing.
+void OpenRenderer(Renderer& renderer, const RenderOptions& options,
+                  const Paper& paper, const Roman8Table& roman8,
+                  Failure& failure);
+
+// Draws one page into every surface: a PDF page, a PNG file.
+void RenderPage(Renderer& renderer, const Page& page, Failure& failure);
+
+// Completes the PDF and releases everything.
+void CloseRenderer(Renderer& renderer, Failure& failure);
+
+// Name of the PNG image of page `number` in `dir`: page-0001.png, ...
+std::string PngPath(const std::string& dir, int number);

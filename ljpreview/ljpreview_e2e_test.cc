@@ -1,0 +1,475 @@
+// Runs of the built ljpreview on printer streams made by ljprint's page
+// layout: the text of the pages against a model of the stream, the words
+// of the PDF where the stream puts them (pdftotext, pdfinfo, pdffonts of
+// poppler-utils), the ink of the PNG images cell by cell, and the errors.
+#include <cairo.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ljpreview/page_model.h"
+#include "ljpreview/test_support.h"
+
+namespace {
+
+constexpr double kCell = 72 / 16.66;  // points per column after the set-up
+constexpr double kLine = 9;           // points per line
+constexpr double kTop = 36;           // top margin: the first line's cell
+
+// A job with every kind of line: headers with a title and page numbers,
+// margins, dot commands, three pages.
+std::string GeneratedText() {
+  std::vector<std::string> lines{".TT Quarterly figures", ".LM 8"};
+  for (int i = 1; i <= 160; ++i) {
+    if (i == 40) lines.push_back(".LM 0");
+    if (i == 100) lines.push_back(".LM 30");
+    std::string line = "row" + std::to_string(i);
+    for (int w = 0; w < i % 7; ++w) {
+      line += std::string(1 + (i + w) % 3, ' ') + "w" + std::to_string(w) +
+              std::string(static_cast<std::size_t>(w), 'x');
+    }
+    lines.push_back(line);
+  }
+  return TextOfLines(lines);
+}
+
+struct Job {
+  TempDirectory dir;
+  std::string stream_path;
+  std::string stream;
+};
+
+// Writes the stream ljprint makes of `text` as LPT1 in a fresh directory.
+void MakeJob(Job& job, const std::string& text) {
+  job.stream = JobStream(text);
+  job.stream_path = job.dir.File("LPT1");
+  WriteFileBytes(job.stream_path, job.stream);
+}
+
+TEST(PreviewTextTest, WorkedExampleAsText) {
+  Job job;
+  MakeJob(job, ExampleText());
+  ToolResult result = RunPreview({"--text", job.stream_path});
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  std::string header1 = std::string(118, ' ') + "Report    1\n";
+  std::string header8 = std::string(118, ' ') + "Report    8\n";
+  EXPECT_EQ(result.out, header1 + "\n\n    First line\n\f" + header8 +
+                            "\n\n    Second line\n\f\n\n\n    Third line\n");
+  EXPECT_FALSE(std::filesystem::exists(job.stream_path + ".pdf"));
+}
+
+TEST(PreviewTextTest, PagesEqualTheModelOfTheStream) {
+  std::vector<std::string> full_page(75, "line");
+  std::vector<std::string> page_and_one = full_page;
+  page_and_one.push_back("next");
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* paper;
+    int columns;
+  } cases[] = {
+      {"leading .FF", {".FF", "first", "second"}, "letter", kLetterColumns},
+      {".NP pages", {".NP", "a", ".FF", "b", ".PN 5", ".FF", "c"}, "letter",
+       kLetterColumns},
+      {"margin of 255", {".LM 255", "hidden", ".LM 100", "shown", ".LM 300", "x"},
+       "letter", kLetterColumns},
+      {"lines of 255 characters", {std::string(255, 'a'), ".LM 0",
+                                   std::string(255, 'b')},
+       "letter", kLetterColumns},
+      {"lines of 255 characters on A4", {".LM 0", std::string(255, 'b')}, "a4",
+       kA4Columns},
+      {"4-digit page number on A4", {".PN 1234", "text", "more"}, "a4",
+       kA4Columns},
+      {"4-digit page number on Letter", {".PN 1234", "text", "more"}, "letter",
+       kLetterColumns},
+      {"form feed inside a line", {"before\fafter", "next"}, "letter",
+       kLetterColumns},
+      {"backspace inside a line", {"ab\b_c", "\b\bx"}, "letter",
+       kLetterColumns},
+      {"75 lines: no empty final page", full_page, "letter", kLetterColumns},
+      {"76 lines", page_and_one, "letter", kLetterColumns},
+      {"only a .FF", {".FF"}, "letter", kLetterColumns},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Job job;
+    MakeJob(job, TextOfLines(k.lines));
+    ToolResult result =
+        RunPreview({"--text", "--paper", k.paper, job.stream_path});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, ModelText(ModelPages(job.stream, k.columns)));
+  }
+}
+
+TEST(PreviewTextTest, FourDigitPageNumberLosesItsLastDigitOnA4) {
+  Job job;
+  MakeJob(job, TextOfLines({".PN 1234", "text", "more"}));
+  ToolResult a4 = RunPreview({"--text", "--paper", "a4", job.stream_path});
+  ToolResult letter = RunPreview({"--text", job.stream_path});
+  EXPECT_EQ(a4.out.substr(0, a4.out.find('\n')),
+            std::string(120, ' ') + "PAGE  123");
+  EXPECT_EQ(letter.out.substr(0, letter.out.find('\n')),
+            std::string(120, ' ') + "PAGE  1234");
+}
+
+TEST(PreviewTextTest, EmptyTextPrintsNoPage) {
+  Job job;
+  MakeJob(job, "");
+  ToolResult result = RunPreview({"--text", job.stream_path});
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("nothing is printed on any page"), std::string::npos)
+      << result.err;
+}
+
+// One word of pdftotext -bbox.
+struct PdfWord {
+  int page = 0;
+  double x = 0, y = 0;  // xMin, yMin
+  std::string text;
+};
+
+struct PdfText {
+  double width = 0, height = 0;
+  int pages = 0;
+  std::vector<PdfWord> words;
+};
+
+// The number in the attribute `name="..."` of `line`; -1 when absent.
+double Attribute(const std::string& line, const std::string& name) {
+  std::size_t at = line.find(" " + name + "=\"");
+  if (at == std::string::npos) return -1;
+  return std::stod(line.substr(at + name.size() + 3));
+}
+
+PdfText ReadPdfText(const std::string& pdf) {
+  ToolResult result = RunTool({"pdftotext", "-bbox", pdf, "-"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  PdfText text;
+  std::istringstream lines(result.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<page ") != std::string::npos) {
+      ++text.pages;
+      text.width = Attribute(line, "width");
+      text.height = Attribute(line, "height");
+    } else if (line.find("<word ") != std::string::npos) {
+      std::size_t start = line.find('>') + 1;
+      std::string word = line.substr(start, line.find("</word>") - start);
+      text.words.push_back({text.pages, Attribute(line, "xMin"),
+                            Attribute(line, "yMin"), word});
+    }
+  }
+  return text;
+}
+
+// The words of the model's pages with the positions their columns and
+// lines give.
+std::vector<PdfWord> ModelWords(const std::vector<ModelPage>& pages,
+                                double left) {
+  std::vector<PdfWord> words;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    for (std::size_t line = 0; line < pages[p].size(); ++line) {
+      const std::string& row = pages[p][line];
+      for (std::size_t at = 0; (at = row.find_first_not_of(' ', at)) !=
+                               std::string::npos;) {
+        std::size_t end = std::min(row.find(' ', at), row.size());
+        words.push_back({static_cast<int>(p + 1), left + at * kCell,
+                         kTop + line * kLine, row.substr(at, end - at)});
+        at = end;
+      }
+    }
+  }
+  return words;
+}
+
+// Every word at the column and line the stream puts it: x exactly, y the
+// same distance above the baseline for all.
+void ExpectWordsWhereTheStreamPutsThem(PdfText pdf,
+                                       std::vector<PdfWord> expected) {
+  // pdftotext gives the words in its own reading order.
+  auto in_page_order = [](const PdfWord& a, const PdfWord& b) {
+    if (a.page != b.page) return a.page < b.page;
+    if (std::abs(a.y - b.y) > 1) return a.y < b.y;
+    return a.x < b.x;
+  };
+  std::sort(pdf.words.begin(), pdf.words.end(), in_page_order);
+  std::sort(expected.begin(), expected.end(), in_page_order);
+  ASSERT_EQ(pdf.words.size(), expected.size());
+  double rise = expected.empty() ? 0 : pdf.words[0].y - expected[0].y;
+  EXPECT_GT(rise, 0);
+  EXPECT_LT(rise, kLine * 0.75);  // the glyph's top lies below the cell's
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].text);
+    EXPECT_EQ(pdf.words[i].text, expected[i].text);
+    EXPECT_EQ(pdf.words[i].page, expected[i].page);
+    // cairo writes glyph offsets in thousandths of an em: within 0.02 pt.
+    EXPECT_NEAR(pdf.words[i].x, expected[i].x, 0.02);
+    EXPECT_NEAR(pdf.words[i].y - expected[i].y, rise, 0.01);
+  }
+}
+
+TEST(PreviewPdfTest, WordsOfTheWorkedExampleAndOfAGeneratedJob) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const Paper* paper;
+    int columns;
+    int pages;
+  } cases[] = {
+      {"worked example", ExampleText(), &kLetterPaper, kLetterColumns, 3},
+      {"generated job", GeneratedText(), &kLetterPaper, kLetterColumns, 3},
+      {"generated job on A4", GeneratedText(), &kA4Paper, kA4Columns, 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Job job;
+    MakeJob(job, k.text);
+    std::string pdf = job.dir.File("job.pdf");
+    ToolResult result = RunPreview(
+        {"-o", pdf, "--paper", std::string(k.paper->name), job.stream_path});
+    ASSERT_EQ(result.code, 0) << result.err;
+    PdfText text = ReadPdfText(pdf);
+    EXPECT_EQ(text.pages, k.pages);
+    EXPECT_NEAR(text.width, k.paper->width, 0.01);
+    EXPECT_NEAR(text.height, k.paper->height, 0.01);
+    std::vector<ModelPage> pages = ModelPages(job.stream, k.columns);
+    ExpectWordsWhereTheStreamPutsThem(text,
+                                      ModelWords(pages, k.paper->logical_left));
+  }
+}
+
+TEST(PreviewPdfTest, PdfInfoAndEmbeddedFont) {
+  Job job;
+  MakeJob(job, ExampleText());
+  ToolResult result = RunPreview({job.stream_path});  // LPT1.pdf by default
+  ASSERT_EQ(result.code, 0) << result.err;
+  std::string pdf = job.stream_path + ".pdf";
+  ToolResult info = RunTool({"pdfinfo", pdf});
+  EXPECT_NE(info.out.find("Pages:           3\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Page size:       612 x 792 pts (letter)"),
+            std::string::npos) << info.out;
+  ToolResult fonts = RunTool({"pdffonts", pdf});
+  // name, type, encoding, then embedded, subset, ToUnicode: yes yes yes.
+  std::istringstream words(fonts.out.substr(fonts.out.find("+DejaVuSansMono")));
+  std::vector<std::string> columns(6);
+  for (std::string& column : columns) words >> column;
+  EXPECT_EQ(columns[1], "TrueType") << fonts.out;
+  EXPECT_EQ(columns[3] + columns[4] + columns[5], "yesyesyes") << fonts.out;
+}
+
+TEST(PreviewPdfTest, TwoRunsGiveTheSameBytes) {
+  Job job;
+  MakeJob(job, GeneratedText());
+  std::string a = job.dir.File("a.pdf"), b = job.dir.File("b.pdf");
+  ASSERT_EQ(RunPreview({"-o", a, job.stream_path}).code, 0);
+  ASSERT_EQ(RunPreview({"-o", b, job.stream_path}).code, 0);
+  std::string first = ReadFileBytes(a);
+  EXPECT_GT(first.size(), 1000u);
+  EXPECT_TRUE(first == ReadFileBytes(b));
+}
+
+TEST(PreviewPdfTest, StandardInputGivesPreviewPdfAndDashTheStandardOutput) {
+  Job job;
+  MakeJob(job, ExampleText());
+  ToolResult result = RunPreview({}, job.stream_path, job.dir.path);
+  EXPECT_EQ(result.code, 0) << result.err;
+  std::string file = ReadFileBytes(job.dir.File("preview.pdf"));
+  EXPECT_EQ(file.substr(0, 5), "%PDF-");
+  ToolResult piped = RunPreview({"-o", "-", "-"}, job.stream_path);
+  EXPECT_EQ(piped.code, 0);
+  EXPECT_TRUE(piped.out == file);
+}
+
+// Ink of a PNG image, read back with cairo.
+struct Image {
+  cairo_surface_t* surface = nullptr;
+  int width = 0, height = 0, stride = 0;
+  const unsigned char* data = nullptr;
+  ~Image() {
+    if (surface != nullptr) cairo_surface_destroy(surface);
+  }
+  // Darkness 0 (white) to 255 (black) of a pixel.
+  int Ink(int x, int y) const {
+    const unsigned char* p = data + y * stride + x * 4;
+    return 255 - (p[0] + p[1] + p[2]) / 3;
+  }
+};
+
+void ReadImage(Image& image, const std::string& path) {
+  image.surface = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(image.surface), CAIRO_STATUS_SUCCESS) << path;
+  image.width = cairo_image_surface_get_width(image.surface);
+  image.height = cairo_image_surface_get_height(image.surface);
+  image.stride = cairo_image_surface_get_stride(image.surface);
+  image.data = cairo_image_surface_get_data(image.surface);
+}
+
+// Whether the model page has a non-blank character at `line`, `column`.
+bool Printed(const ModelPage& page, long line, long column) {
+  if (line < 0 || column < 0 || line >= static_cast<long>(page.size())) {
+    return false;
+  }
+  const std::string& row = page[static_cast<std::size_t>(line)];
+  return column < static_cast<long>(row.size()) &&
+         row[static_cast<std::size_t>(column)] != ' ';
+}
+
+// Every printed cell holds ink, and every inked pixel lies in a printed
+// cell (within a pixel of its edge, for the anti-aliasing).
+void ExpectInkOnPrintedCells(const Image& image, const ModelPage& page,
+                             double scale, double left) {
+  auto cell_of = [&](double x_pt, double y_pt, long& line, long& column) {
+    column = static_cast<long>(std::floor((x_pt - left) / kCell));
+    line = static_cast<long>(std::floor((y_pt - kTop) / kLine));
+  };
+  int stray = 0;
+  std::map<std::pair<long, long>, int> ink_in_cell;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (image.Ink(x, y) < 64) continue;
+      bool near_printed = false;
+      for (int dy = -1; dy <= 1 && !near_printed; ++dy) {
+        for (int dx = -1; dx <= 1 && !near_printed; ++dx) {
+          long line, column;
+          cell_of((x + 0.5 + dx) / scale, (y + 0.5 + dy) / scale, line, column);
+          near_printed = Printed(page, line, column);
+        }
+      }
+      if (!near_printed && ++stray <= 5) {
+        ADD_FAILURE() << "ink outside the printed cells at pixel " << x << ","
+                      << y;
+      }
+      long line, column;
+      cell_of((x + 0.5) / scale, (y + 0.5) / scale, line, column);
+      ++ink_in_cell[{line, column}];
+    }
+  }
+  EXPECT_EQ(stray, 0);
+  for (std::size_t line = 0; line < page.size(); ++line) {
+    for (std::size_t column = 0; column < page[line].size(); ++column) {
+      if (page[line][column] == ' ') continue;
+      EXPECT_GT((ink_in_cell[{static_cast<long>(line), static_cast<long>(column)}]), 0)
+          << "no ink in line " << line << " column " << column;
+    }
+  }
+}
+
+TEST(PreviewPngTest, InkExactlyInThePrintedCellsOfEveryPage) {
+  Job job;
+  // The last line holds a byte with no Roman-8 character: a box.
+  MakeJob(job, GeneratedText() + TextOfLines({"box \xff here"}));
+  std::string dir = job.dir.File("pages");
+  ToolResult result = RunPreview({"--png", dir, "--dpi", "100", job.stream_path});
+  ASSERT_EQ(result.code, 0) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(job.stream_path + ".pdf"));
+  std::vector<ModelPage> pages = ModelPages(job.stream, kLetterColumns);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/page-0004.png"));
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE(p + 1);
+    Image image;
+    ReadImage(image, dir + "/page-000" + std::to_string(p + 1) + ".png");
+    EXPECT_EQ(image.width, 850);  // 8.5 inches at 100 dpi
+    EXPECT_EQ(image.height, 1100);
+    ExpectInkOnPrintedCells(image, pages[p], 100 / 72.0, 18);
+  }
+}
+
+TEST(PreviewErrorsTest, ClearMessageAndExitCode) {
+  TempDirectory dir;
+  std::string setup = "\x1b" "E" "\x1b(s16.66H" "\x1b&l8D";
+  WriteFileBytes(dir.File("empty"), "");
+  WriteFileBytes(dir.File("truncated"), setup + "text\r\n\f\f\x1b&l0\x1b(8U\x1b(s0p1");
+  WriteFileBytes(dir.File("unknown"), setup + "a\x1b&k2Gb\x07\r\n\f");
+  std::filesystem::create_directory(dir.File("directory"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int code;
+    std::string message;  // on standard error, after "ljpreview: "
+    bool pdf;             // out.pdf written
+  } cases[] = {
+      {"missing file", {"missing"}, 2, "missing: No such file or directory\n",
+       false},
+      {"directory", {"directory"}, 2, "directory: is a directory\n", false},
+      {"empty file", {"empty"}, 2,
+       "empty: is empty: there is no printer stream\n", false},
+      {"truncated stream", {"truncated"}, 1,
+       "truncated: 1 sequences or bytes outside what the printer renders "
+       "here were skipped; the first at offset 32: ESC (s0p1 (cut short by "
+       "the end of the stream)\n",
+       true},
+      {"unknown sequences", {"unknown"}, 1,
+       "unknown: 2 sequences or bytes outside what the printer renders here "
+       "were skipped; the first at offset 17: ESC &k2G\n",
+       true},
+      {"unknown option", {"--colour", "unknown"}, 2,
+       "usage: unknown option --colour (ljpreview --help shows the usage)\n",
+       false},
+      {"bad paper", {"--paper", "legal", "unknown"}, 2,
+       "usage: --paper is letter or a4, not legal (ljpreview --help shows "
+       "the usage)\n",
+       false},
+      {"bad dpi", {"--dpi", "5", "unknown"}, 2,
+       "usage: --dpi takes a number from 10 to 600, not 5 (ljpreview --help "
+       "shows the usage)\n",
+       false},
+      {"two streams", {"unknown", "empty"}, 2,
+       "usage: more than one STREAM (ljpreview --help shows the usage)\n",
+       false},
+      {"option without its value", {"unknown", "--png"}, 2,
+       "usage: --png needs a value (ljpreview --help shows the usage)\n",
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::string> arguments{"-o", "out.pdf"};
+    arguments.insert(arguments.end(), k.arguments.begin(), k.arguments.end());
+    ToolResult result = RunPreview(arguments, "", dir.path);
+    EXPECT_EQ(result.code, k.code);
+    EXPECT_EQ(result.err, "ljpreview: " + k.message);
+    EXPECT_EQ(std::filesystem::exists(dir.File("out.pdf")), k.pdf);
+    std::filesystem::remove(dir.File("out.pdf"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+      std::string name = entry.path().filename();
+      if (name.find(".partial") != std::string::npos) left.push_back(name);
+    }
+    EXPECT_TRUE(left.empty()) << left[0];
+  }
+}
+
+TEST(PreviewErrorsTest, FailedRunKeepsTheEarlierPdf) {
+  TempDirectory dir;
+  WriteFileBytes(dir.File("out.pdf"), "earlier");
+  WriteFileBytes(dir.File("text"), "abc\f");
+  // The PNG directory cannot be made: the run fails after the PDF began.
+  WriteFileBytes(dir.File("pages"), "a file");
+  ToolResult result = RunPreview({"-o", "out.pdf", "--png", "pages", "text"},
+                                 "", dir.path);
+  EXPECT_EQ(result.code, 2);
+  EXPECT_EQ(result.err, "ljpreview: pages: not a directory\n");
+  EXPECT_EQ(ReadFileBytes(dir.File("out.pdf")), "earlier");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+                          std::filesystem::directory_iterator()),
+            3);
+}
+
+TEST(PreviewErrorsTest, HelpAndVersion) {
+  ToolResult help = RunPreview({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.rfind("usage: ljpreview [OPTIONS] [STREAM]\n", 0), 0u);
+  ToolResult version = RunPreview({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "ljpreview 1.0\n");
+}
+
+}  // namespace

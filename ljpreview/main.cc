@@ -1,0 +1,12 @@
+// ljpreview: renders the printer stream of ljprint into the pages a PCL
+// laser printer prints from it, as PDF, PNG images or text.
+#include <string>
+#include <vector>
+
+#include "ljpreview/program.h"
+
+int main(int argc, char** argv) {
+  static PreviewRun run;  // holds the read buffer, too big for a small stack
+  std::vector<std::string> arguments(argv, argv + argc);
+  return RunLjpreview(run, arguments);
+}

@@ -1,0 +1,77 @@
+#include "ljpreview/output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/random_file.h"
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+void Forget(Failure& failure, const std::string& path) {
+  auto& files = failure.partial_files;
+  files.erase(std::remove(files.begin(), files.end(), path), files.end());
+}
+
+bool Flush(OutputFile& file) {
+  if (file.write_error == 0 && !file.buffer.empty()) {
+    file.write_error = WriteAll(file.fd, file.buffer.data(), file.buffer.size());
+  }
+  file.buffer.clear();
+  return file.write_error == 0;
+}
+
+}  // namespace
+
+void Fail(const Failure& failure, std::string_view subject,
+          std::string_view message) {
+  for (const std::string& path : failure.partial_files) unlink(path.c_str());
+  std::string line = "ljpreview: ";
+  line.append(subject).append(": ").append(message).push_back('\n');
+  WriteAll(2, line.data(), line.size());
+  std::exit(kExitTrouble);
+}
+
+void CreateOutputFile(OutputFile& file, const std::string& path,
+                      Failure& failure) {
+  file = OutputFile{};
+  file.path = path;
+  file.buffer.reserve(kBufferSize);
+  if (path == "-") {
+    file.fd = 1;
+    return;
+  }
+  file.temp_path = path + ".partial." + std::to_string(getpid());
+  file.fd = open(file.temp_path.c_str(),
+                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (file.fd < 0) Fail(failure, path, ErrorText(errno));
+  failure.partial_files.push_back(file.temp_path);
+}
+
+bool WriteOutput(OutputFile& file, const void* bytes, std::size_t count) {
+  if (file.write_error != 0) return false;
+  if (file.buffer.size() + count > kBufferSize && !Flush(file)) return false;
+  if (count >= kBufferSize) {
+    file.write_error = WriteAll(file.fd, bytes, count);
+    return file.write_error == 0;
+  }
+  file.buffer.append(static_cast<const char*>(bytes), count);
+  return true;
+}
+
+void CommitOutputFile(OutputFile& file, Failure& failure) {
+  if (!Flush(file)) Fail(failure, file.path, ErrorText(file.write_error));
+  if (file.temp_path.empty()) return;  // the standard output stays open
+  if (close(file.fd) != 0) Fail(failure, file.path, ErrorText(errno));
+  file.fd = -1;
+  if (rename(file.temp_path.c_str(), file.path.c_str()) != 0) {
+    Fail(failure, file.path, ErrorText(errno));
+  }
+  Forget(failure, file.temp_path);
+}

@@ -1,0 +1,46 @@
+// Output files of ljpreview and the one routine that ends a failed run.
+//
+// An output file is written under a temporary name beside it and renamed
+// into place when it is complete, so that a failed run never leaves a
+// truncated PDF or PNG under the name asked for, nor destroys an earlier
+// one; the temporary file is removed when the run fails.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Exit codes of ljpreview.
+constexpr int kExitDone = 0;       // every byte of the stream rendered
+constexpr int kExitSkipped = 1;    // something in the stream was skipped
+constexpr int kExitTrouble = 2;    // bad usage, or a file that fails
+
+// The temporary files of a run, removed when it fails.
+struct Failure {
+  std::vector<std::string> partial_files;
+};
+
+// Writes "ljpreview: SUBJECT: MESSAGE" to standard error, removes the
+// partial files and ends the program with exit code 2.
+[[noreturn]] void Fail(const Failure& failure, std::string_view subject,
+                       std::string_view message);
+
+// A file being written, through a buffer; "-" is the standard output.
+struct OutputFile {
+  std::string path;       // the name asked for
+  std::string temp_path;  // where it is written until complete
+  int fd = -1;
+  int write_error = 0;    // errno of the first failed write
+  std::string buffer;
+};
+
+// Creates the temporary file for `path` (or takes the standard output).
+void CreateOutputFile(OutputFile& file, const std::string& path,
+                      Failure& failure);
+
+// Appends bytes; false (keeping the errno) once a write has failed.
+bool WriteOutput(OutputFile& file, const void* bytes, std::size_t count);
+
+// Writes what is buffered, closes the file and gives it its name.
+void CommitOutputFile(OutputFile& file, Failure& failure);

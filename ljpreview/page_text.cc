@@ -1,0 +1,44 @@
+#include "ljpreview/page_text.h"
+
+#include <algorithm>
+
+namespace {
+
+void FillGrid(const Page& page, const Roman8Table& roman8, TextGrid& grid) {
+  grid.lines = 0;
+  grid.columns = 0;
+  for (const PlacedChar& c : page.chars) {
+    grid.lines = std::max(grid.lines, c.line + 1);
+    grid.columns = std::max(grid.columns, c.column + 1);
+  }
+  grid.cells.assign(static_cast<std::size_t>(grid.lines) *
+                        static_cast<std::size_t>(grid.columns),
+                    0);
+  for (const PlacedChar& c : page.chars) {
+    char32_t shown = roman8.code_point[c.byte];
+    if (shown == 0) shown = kMissingCharacter;
+    grid.cells[static_cast<std::size_t>(c.line) * grid.columns + c.column] =
+        shown;
+  }
+}
+
+void AppendGridLine(const TextGrid& grid, int line, std::string& out) {
+  const char32_t* cells = grid.cells.data() +
+                          static_cast<std::size_t>(line) * grid.columns;
+  int end = grid.columns;
+  while (end > 0 && cells[end - 1] == 0) --end;
+  for (int column = 0; column < end; ++column) {
+    AppendUtf8(out, cells[column] == 0 ? U' ' : cells[column]);
+  }
+  out.push_back('\n');
+}
+
+}  // namespace
+
+void AppendPageText(const Page& page, const Roman8Table& roman8,
+                    TextGrid& grid, std::string& out) {
+  FillGrid(page, roman8, grid);
+  for (int line = 0; line < grid.lines; ++line) {
+    AppendGridLine(grid, line, out);
+  }
+}

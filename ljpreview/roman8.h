@@ -1,0 +1,18 @@
+// The printer's Roman-8 character set: what the bytes 160 to 255 print.
+// Bytes 32 to 126 are ASCII; the table comes from iconv's HP-ROMAN8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Unicode code point of every byte; 0 where Roman-8 has no character
+// (byte 255, and the bytes that are no printable text).
+struct Roman8Table {
+  char32_t code_point[256] = {};
+};
+
+// Fills the table through iconv; false when iconv has no HP-ROMAN8.
+bool LoadRoman8(Roman8Table& table);
+
+// Appends `code_point` in UTF-8.
+void AppendUtf8(std::string& out, char32_t code_point);

@@ -1,0 +1,392 @@
+#include "ljpreview/stream_parser.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr char kEsc = 27;
+constexpr double kEpsilon = 1e-6;
+
+// Column of the first tab stop: every 8 columns.
+constexpr int kTabColumns = 8;
+
+// The printer's power-up pitch and line spacing: 10 characters and
+// 6 lines per inch.
+constexpr double kResetHmi = 72.0 / 10;
+constexpr double kResetVmi = 72.0 / 6;
+
+// Goes to the first line of a fresh page: its baseline lies 3/4 of the line
+// spacing below the top margin.
+void GoToFirstLine(PrinterState& printer) {
+  printer.line = 0;
+  printer.baseline = kTopMargin + 0.75 * printer.vmi;
+  printer.line_fixed = false;
+  printer.marked = false;
+}
+
+// Ejects the page when something is on it; true when it did.
+bool EjectPage(PrinterState& printer, Page& page) {
+  bool ejected = printer.marked;
+  if (ejected) page.number = ++printer.pages;
+  GoToFirstLine(printer);
+  return ejected;
+}
+
+// The settings of a reset; the text length is the page length less 1 inch
+// in whole lines at 6 lines per inch, kept as a position on the page.
+void ResetSettings(PrinterState& printer) {
+  printer.hmi = kResetHmi;
+  printer.vmi = kResetVmi;
+  printer.x = 0;
+  double lines = std::floor((printer.paper->height - 72.0) / kResetVmi +
+                            kEpsilon);
+  printer.text_bottom = kTopMargin + lines * kResetVmi;
+  GoToFirstLine(printer);
+}
+
+void Skip(PrinterState& printer, std::uint64_t offset, std::string what) {
+  SkipTally& tally = printer.skipped;
+  if (tally.count++ == 0) {
+    tally.first_offset = offset;
+    tally.first_what = std::move(what);
+  }
+}
+
+std::string HexByte(unsigned char byte) {
+  static const char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[byte >> 4] + kHex[byte & 15];
+}
+
+// "ESC" and the sequence's bytes so far, unprintable ones in hex.
+std::string DescribeSequence(const Sequence& sequence) {
+  std::string text = sequence.byte_count == 0 ? "ESC" : "ESC ";
+  for (std::uint8_t i = 0; i < sequence.byte_count; ++i) {
+    unsigned char byte = static_cast<unsigned char>(sequence.bytes[i]);
+    if (byte > 32 && byte < 127) {
+      text.push_back(static_cast<char>(byte));
+    } else {
+      text += "<" + HexByte(byte) + ">";
+    }
+  }
+  if (sequence.byte_count == sizeof sequence.bytes) text += "...";
+  return text;
+}
+
+void SkipSequence(PrinterState& printer, std::string_view why) {
+  std::string what = DescribeSequence(printer.sequence);
+  if (!why.empty()) what.append(" (").append(why).append(")");
+  Skip(printer, printer.sequence.offset, std::move(what));
+}
+
+// Prints one character at the cursor, or drops it past the right margin.
+void PrintChar(PrinterState& printer, unsigned char byte, Page& page) {
+  const Paper& paper = *printer.paper;
+  if (printer.x + printer.hmi > paper.logical_width + kEpsilon) return;
+  printer.marked = true;
+  printer.line_fixed = true;
+  if (byte != ' ') {
+    PlacedChar c;
+    c.x = paper.logical_left + printer.x;
+    c.baseline = printer.baseline;
+    c.cell_width = printer.hmi;
+    c.line = printer.line;
+    c.column = static_cast<std::int32_t>(std::lround(printer.x / printer.hmi));
+    c.byte = byte;
+    page.chars.push_back(c);
+  }
+  printer.x += printer.hmi;
+}
+
+// One line down; past the bottom margin the page is ejected. True when a
+// page was ejected.
+bool LineFeed(PrinterState& printer, Page& page) {
+  printer.line_fixed = true;
+  if (printer.baseline + 1.25 * printer.vmi >
+      printer.text_bottom + kEpsilon) {
+    return EjectPage(printer, page);
+  }
+  printer.baseline += printer.vmi;
+  ++printer.line;
+  return false;
+}
+
+void HorizontalTab(PrinterState& printer) {
+  int column = static_cast<int>(std::floor(printer.x / printer.hmi + kEpsilon));
+  double x = (column / kTabColumns + 1) * kTabColumns * printer.hmi;
+  printer.x = std::min(x, printer.paper->logical_width);
+}
+
+void Backspace(PrinterState& printer) {
+  printer.x = std::max(0.0, printer.x - printer.hmi);
+}
+
+bool IsPrintable(unsigned char byte) {
+  return (byte >= 32 && byte <= 126) || byte >= 160;
+}
+
+// One byte of text; true when it ejected a page.
+bool TextByte(PrinterState& printer, unsigned char byte, Page& page) {
+  if (IsPrintable(byte)) {
+    PrintChar(printer, byte, page);
+    return false;
+  }
+  switch (byte) {
+    case kEsc:
+      printer.sequence = Sequence{};
+      printer.sequence.offset = printer.offset;
+      printer.state = ParseState::kEscape;
+      return false;
+    case '\r': printer.x = 0; return false;
+    case '\n': return LineFeed(printer, page);
+    case '\f': return EjectPage(printer, page);
+    case '\b': Backspace(printer); return false;
+    case '\t': HorizontalTab(printer); return false;
+    default:
+      Skip(printer, printer.offset, "control byte " + HexByte(byte));
+      return false;
+  }
+}
+
+// ESC E: prints a marked page and restores the power-up settings.
+bool ResetPrinter(PrinterState& printer, Page& page) {
+  bool ejected = EjectPage(printer, page);
+  ResetSettings(printer);
+  return ejected;
+}
+
+// The value of the current element; false when it is no number.
+bool SequenceValue(const Sequence& sequence, double& value) {
+  if (sequence.value_too_long) return false;
+  if (sequence.value_length == 0) {
+    value = 0;  // an empty value field counts as 0
+    return true;
+  }
+  std::string text(sequence.value, sequence.value_length);
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool IsLineSpacing(double lines_per_inch) {
+  for (int valid : {1, 2, 3, 4, 6, 8, 12, 16, 24, 48}) {
+    if (lines_per_inch == valid) return true;
+  }
+  return false;
+}
+
+// Sets the line spacing; before anything is printed on the page's first
+// line that line moves to where the new spacing puts it.
+void SetLineSpacing(PrinterState& printer, double lines_per_inch) {
+  printer.vmi = 72.0 / lines_per_inch;
+  if (!printer.line_fixed) printer.baseline = kTopMargin + 0.75 * printer.vmi;
+}
+
+// ESC ( s ... : the font's attributes. Only the pitch changes the grid.
+bool FontAttribute(PrinterState& printer, char parameter, double value) {
+  switch (parameter) {
+    case 'H':
+      if (value <= 0 || value > 576) return false;
+      printer.hmi = 72.0 / value;
+      return true;
+    case 'P': return value == 0;  // fixed spacing
+    case 'S': return value == 0;  // upright
+    case 'B': return value == 0;  // medium stroke weight
+    case 'V': return value >= 0;  // height: the glyph follows the pitch
+    case 'T': return value >= 0;  // typeface: one monospaced face here
+    default: return false;
+  }
+}
+
+// Applies one element; false when it is outside the subset. `ejected` is
+// set when it ejected a page.
+bool ApplyElement(PrinterState& printer, char parameter, Page& page,
+                  bool& ejected) {
+  const Sequence& s = printer.sequence;
+  double value = 0;
+  if (!SequenceValue(s, value)) return false;
+  if (s.parameterized == '(' && s.group == 's') {
+    return FontAttribute(printer, parameter, value);
+  }
+  if (s.parameterized == '(' && s.group == 0) {
+    return parameter == 'U' && value == 8;  // Roman-8, used throughout
+  }
+  if (s.parameterized == '&' && s.group == 'l' && parameter == 'D') {
+    if (!IsLineSpacing(value)) return false;
+    SetLineSpacing(printer, value);
+    return true;
+  }
+  if (s.parameterized == '&' && s.group == 'l' && parameter == 'H') {
+    ejected = EjectPage(printer, page);  // paper source: feeds a new sheet
+    return value >= 0;
+  }
+  return false;
+}
+
+// Whether the element ended by `parameter` carries data bytes.
+bool CarriesData(const Sequence& sequence, char parameter) {
+  return parameter == 'W' ||
+         (sequence.parameterized == '&' && sequence.group == 'p' &&
+          parameter == 'X');
+}
+
+void KeepSequenceByte(Sequence& sequence, unsigned char byte) {
+  if (sequence.byte_count < sizeof sequence.bytes) {
+    sequence.bytes[sequence.byte_count++] = static_cast<char>(byte);
+  }
+}
+
+// Ends the sequence: back to text, counted when it held something unknown.
+void EndSequence(PrinterState& printer) {
+  if (printer.sequence.unknown) SkipSequence(printer, "");
+  printer.state = ParseState::kText;
+}
+
+// A parameter character ends the current element. True when a page was
+// ejected.
+bool EndElement(PrinterState& printer, unsigned char byte, Page& page) {
+  Sequence& s = printer.sequence;
+  bool final = byte >= 64 && byte <= 94;
+  char parameter = static_cast<char>(final ? byte : byte - 32);
+  bool ejected = false;
+  if (CarriesData(s, parameter)) {
+    double count = 0;
+    s.unknown = true;
+    printer.data_left = SequenceValue(s, count) && count > 0
+                            ? static_cast<std::uint64_t>(std::min(count, 1e15))
+                            : 0;
+    if (printer.data_left > 0) {
+      SkipSequence(printer, "and its data");
+      printer.state = ParseState::kData;
+      return false;
+    }
+    EndSequence(printer);
+    return false;
+  }
+  if (!ApplyElement(printer, parameter, page, ejected)) s.unknown = true;
+  s.value_length = 0;
+  s.value_too_long = false;
+  if (final) EndSequence(printer);
+  return ejected;
+}
+
+bool IsValueChar(unsigned char byte) {
+  return (byte >= '0' && byte <= '9') || byte == '.' || byte == '+' ||
+         byte == '-';
+}
+
+// A sequence cut short by the next ESC is dropped; the cut "ESC & l 0" of
+// the restore is expected and not counted.
+void CutByEscape(PrinterState& printer) {
+  const Sequence& s = printer.sequence;
+  bool restore_piece = s.parameterized == '&' && s.group == 'l';
+  if (!restore_piece || s.unknown) SkipSequence(printer, "cut short by ESC");
+  printer.sequence = Sequence{};
+  printer.sequence.offset = printer.offset;
+  printer.state = ParseState::kEscape;
+}
+
+bool ValueByte(PrinterState& printer, unsigned char byte, Page& page);
+
+// The byte after ESC.
+bool EscapeByte(PrinterState& printer, unsigned char byte, Page& page) {
+  Sequence& s = printer.sequence;
+  if (byte >= 33 && byte <= 47) {
+    KeepSequenceByte(s, byte);
+    s.parameterized = static_cast<char>(byte);
+    printer.state = ParseState::kParameterized;
+    return false;
+  }
+  if (byte >= 48 && byte <= 126) {
+    KeepSequenceByte(s, byte);
+    printer.state = ParseState::kText;
+    if (byte == 'E') return ResetPrinter(printer, page);
+    SkipSequence(printer, "");
+    return false;
+  }
+  SkipSequence(printer, "ESC alone");
+  printer.state = ParseState::kText;
+  return TextByte(printer, byte, page);
+}
+
+// The byte after the parameterized character: a group character or the
+// start of the values.
+bool GroupByte(PrinterState& printer, unsigned char byte, Page& page) {
+  printer.state = ParseState::kValue;
+  if (byte >= 96 && byte <= 126) {
+    KeepSequenceByte(printer.sequence, byte);
+    printer.sequence.group = static_cast<char>(byte);
+    return false;
+  }
+  return ValueByte(printer, byte, page);
+}
+
+bool ValueByte(PrinterState& printer, unsigned char byte, Page& page) {
+  Sequence& s = printer.sequence;
+  if (byte == kEsc) {
+    CutByEscape(printer);
+    return false;
+  }
+  KeepSequenceByte(s, byte);
+  if (IsValueChar(byte)) {
+    if (s.value_length < sizeof s.value) {
+      s.value[s.value_length++] = static_cast<char>(byte);
+    } else {
+      s.value_too_long = true;
+    }
+    return false;
+  }
+  if (byte >= 64 && byte <= 126) return EndElement(printer, byte, page);
+  SkipSequence(printer, "malformed");
+  printer.state = ParseState::kText;
+  return TextByte(printer, byte, page);
+}
+
+bool DataByte(PrinterState& printer) {
+  if (--printer.data_left == 0) printer.state = ParseState::kText;
+  return false;
+}
+
+// One byte of the stream; true when it ejected a page.
+bool ParseByte(PrinterState& printer, unsigned char byte, Page& page) {
+  switch (printer.state) {
+    case ParseState::kText: return TextByte(printer, byte, page);
+    case ParseState::kEscape: return EscapeByte(printer, byte, page);
+    case ParseState::kParameterized: return GroupByte(printer, byte, page);
+    case ParseState::kValue: return ValueByte(printer, byte, page);
+    case ParseState::kData: return DataByte(printer);
+  }
+  return false;
+}
+
+}  // namespace
+
+void StartPrinter(PrinterState& printer, const Paper& paper) {
+  printer = PrinterState{};
+  printer.paper = &paper;
+  ResetSettings(printer);
+}
+
+bool ParseUntilPage(PrinterState& printer, std::string_view& bytes,
+                    Page& page) {
+  std::size_t used = 0;
+  bool ejected = false;
+  while (used < bytes.size() && !ejected) {
+    unsigned char byte = static_cast<unsigned char>(bytes[used++]);
+    ejected = ParseByte(printer, byte, page);
+    ++printer.offset;
+  }
+  bytes.remove_prefix(used);
+  return ejected;
+}
+
+bool FinishStream(PrinterState& printer, Page& page) {
+  // A sequence in its data bytes has been counted already.
+  if (printer.state != ParseState::kText &&
+      printer.state != ParseState::kData) {
+    SkipSequence(printer, "cut short by the end of the stream");
+  }
+  printer.state = ParseState::kText;
+  printer.ended_inside_page = printer.marked;
+  return EjectPage(printer, page);
+}
