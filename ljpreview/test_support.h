@@ -1,10 +1,9 @@
-// Test support for the ljpreview tests: printer streams made by ljprint's
-// own page layout, runs of the built programs, and a model of the pages a
+// Test support for the ljpreview tests: printer streams made by the built
+// ljprint, runs of the built programs, and a model of the pages a
 // plain text job prints.
 #pragma once
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,11 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/printer.h"
 #include "common/pty_session.h"
-#include "common/text_file.h"
-#include "ljprint/page_layout.h"
-#include "ljprint/printer_codes.h"
 
 // A temporary directory, removed with everything in it at the end of the
 // scope.
@@ -35,39 +30,6 @@ struct TempDirectory {
   }
   std::string File(const std::string& name) const { return path + "/" + name; }
 };
-
-// The printer stream ljprint sends for `text` (its lines ending in CR LF):
-// set-up, the page layout's writes, restore, as the program's main flow
-// makes them.
-inline std::string JobStream(const std::string& text) {
-  TempDirectory dir;
-  WriteFileBytes(dir.File("text"), text);
-  static TextFile source;  // too big for the stack
-  PrinterStream printer;
-  printer.fd = memfd_create("printer", 0);
-  EXPECT_GE(printer.fd, 0);
-  constexpr Site kSite{0x7E00, 0x0001};
-  PageState page;
-  InputLine line;
-  SendPrinterSetup(printer);
-  ResetPageState(page);
-  OpenTextFile(source, dir.File("text"), kSite);
-  while (!AtEndOfText(source, kSite)) {
-    ReadTextLine(source, line, kSite);
-    HandleLine(page, line.view(), printer, source);
-  }
-  FinishText(page, printer);
-  CloseTextFile(source, kSite);
-  SendPrinterRestore(printer);
-  std::string stream;
-  char buffer[65536];
-  lseek(printer.fd, 0, SEEK_SET);
-  for (ssize_t n; (n = read(printer.fd, buffer, sizeof buffer)) > 0;) {
-    stream.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(printer.fd);
-  return stream;
-}
 
 // `lines` joined, each ending in CR LF.
 inline std::string TextOfLines(const std::vector<std::string>& lines) {
@@ -120,6 +82,16 @@ inline ToolResult RunTool(const std::vector<std::string>& argv,
   result.out = ReadFileBytes(out);
   result.err = ReadFileBytes(err);
   return result;
+}
+
+// The printer stream ljprint sends for `text` (its lines ending in CR LF):
+// what `ljprint -o - FILE` writes.
+inline std::string JobStream(const std::string& text) {
+  TempDirectory dir;
+  WriteFileBytes(dir.File("text"), text);
+  ToolResult result = RunTool({LJPRINT_PATH, "-o", "-", dir.File("text")});
+  EXPECT_EQ(result.code, 0) << result.err;
+  return result.out;
 }
 
 // Runs the built ljpreview with `arguments`.
