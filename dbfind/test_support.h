@@ -33,19 +33,6 @@ inline std::vector<TestRecord> FruitRecords() {
   };
 }
 
-// A temporary directory, removed with everything in it at the end of the
-// scope.
-struct TempDirectory {
-  std::string path = MakeTempDir();
-  TempDirectory() = default;
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  ~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 // A temporary directory holding BASE.DBS and BASE.IDX; `base` is the path
 // without the extension.
 struct TempDatabase {

@@ -56,8 +56,8 @@ void MakeJob(Job& job, const std::string& text) {
 TEST(PreviewTextTest, WorkedExampleAsText) {
   Job job;
   MakeJob(job, ExampleText());
-  ToolResult result = RunPreview({"--text", job.stream_path});
-  EXPECT_EQ(result.code, 0) << result.err;
+  CommandRun result = RunPreview({"--text", job.stream_path});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
   std::string header1 = std::string(118, ' ') + "Report    1\n";
   std::string header8 = std::string(118, ' ') + "Report    8\n";
@@ -102,9 +102,9 @@ TEST(PreviewTextTest, PagesEqualTheModelOfTheStream) {
     SCOPED_TRACE(k.name);
     Job job;
     MakeJob(job, TextOfLines(k.lines));
-    ToolResult result =
+    CommandRun result =
         RunPreview({"--text", "--paper", k.paper, job.stream_path});
-    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, ModelText(ModelPages(job.stream, k.columns)));
   }
 }
@@ -112,8 +112,8 @@ TEST(PreviewTextTest, PagesEqualTheModelOfTheStream) {
 TEST(PreviewTextTest, FourDigitPageNumberLosesItsLastDigitOnA4) {
   Job job;
   MakeJob(job, TextOfLines({".PN 1234", "text", "more"}));
-  ToolResult a4 = RunPreview({"--text", "--paper", "a4", job.stream_path});
-  ToolResult letter = RunPreview({"--text", job.stream_path});
+  CommandRun a4 = RunPreview({"--text", "--paper", "a4", job.stream_path});
+  CommandRun letter = RunPreview({"--text", job.stream_path});
   EXPECT_EQ(a4.out.substr(0, a4.out.find('\n')),
             std::string(120, ' ') + "PAGE  123");
   EXPECT_EQ(letter.out.substr(0, letter.out.find('\n')),
@@ -123,8 +123,8 @@ TEST(PreviewTextTest, FourDigitPageNumberLosesItsLastDigitOnA4) {
 TEST(PreviewTextTest, EmptyTextPrintsNoPage) {
   Job job;
   MakeJob(job, "");
-  ToolResult result = RunPreview({"--text", job.stream_path});
-  EXPECT_EQ(result.code, 0);
+  CommandRun result = RunPreview({"--text", job.stream_path});
+  EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err.find("nothing is printed on any page"), std::string::npos)
       << result.err;
@@ -151,8 +151,8 @@ double Attribute(const std::string& line, const std::string& name) {
 }
 
 PdfText ReadPdfText(const std::string& pdf) {
-  ToolResult result = RunTool({"pdftotext", "-bbox", pdf, "-"});
-  EXPECT_EQ(result.code, 0) << result.err;
+  CommandRun result = RunCommand(PDFTOTEXT_PATH, {"-bbox", pdf, "-"}, ".");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
   PdfText text;
   std::istringstream lines(result.out);
   for (std::string line; std::getline(lines, line);) {
@@ -233,9 +233,9 @@ TEST(PreviewPdfTest, WordsOfTheWorkedExampleAndOfAGeneratedJob) {
     Job job;
     MakeJob(job, k.text);
     std::string pdf = job.dir.File("job.pdf");
-    ToolResult result = RunPreview(
+    CommandRun result = RunPreview(
         {"-o", pdf, "--paper", std::string(k.paper->name), job.stream_path});
-    ASSERT_EQ(result.code, 0) << result.err;
+    ASSERT_EQ(result.exit_code, 0) << result.err;
     PdfText text = ReadPdfText(pdf);
     EXPECT_EQ(text.pages, k.pages);
     EXPECT_NEAR(text.width, k.paper->width, 0.01);
@@ -249,14 +249,14 @@ TEST(PreviewPdfTest, WordsOfTheWorkedExampleAndOfAGeneratedJob) {
 TEST(PreviewPdfTest, PdfInfoAndEmbeddedFont) {
   Job job;
   MakeJob(job, ExampleText());
-  ToolResult result = RunPreview({job.stream_path});  // LPT1.pdf by default
-  ASSERT_EQ(result.code, 0) << result.err;
+  CommandRun result = RunPreview({job.stream_path});  // LPT1.pdf by default
+  ASSERT_EQ(result.exit_code, 0) << result.err;
   std::string pdf = job.stream_path + ".pdf";
-  ToolResult info = RunTool({"pdfinfo", pdf});
+  CommandRun info = RunCommand(PDFINFO_PATH, {pdf}, ".");
   EXPECT_NE(info.out.find("Pages:           3\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("Page size:       612 x 792 pts (letter)"),
             std::string::npos) << info.out;
-  ToolResult fonts = RunTool({"pdffonts", pdf});
+  CommandRun fonts = RunCommand(PDFFONTS_PATH, {pdf}, ".");
   // name, type, encoding, then embedded, subset, ToUnicode: yes yes yes.
   std::istringstream words(fonts.out.substr(fonts.out.find("+DejaVuSansMono")));
   std::vector<std::string> columns(6);
@@ -269,8 +269,8 @@ TEST(PreviewPdfTest, TwoRunsGiveTheSameBytes) {
   Job job;
   MakeJob(job, GeneratedText());
   std::string a = job.dir.File("a.pdf"), b = job.dir.File("b.pdf");
-  ASSERT_EQ(RunPreview({"-o", a, job.stream_path}).code, 0);
-  ASSERT_EQ(RunPreview({"-o", b, job.stream_path}).code, 0);
+  ASSERT_EQ(RunPreview({"-o", a, job.stream_path}).exit_code, 0);
+  ASSERT_EQ(RunPreview({"-o", b, job.stream_path}).exit_code, 0);
   std::string first = ReadFileBytes(a);
   EXPECT_GT(first.size(), 1000u);
   EXPECT_TRUE(first == ReadFileBytes(b));
@@ -279,12 +279,12 @@ TEST(PreviewPdfTest, TwoRunsGiveTheSameBytes) {
 TEST(PreviewPdfTest, StandardInputGivesPreviewPdfAndDashTheStandardOutput) {
   Job job;
   MakeJob(job, ExampleText());
-  ToolResult result = RunPreview({}, job.stream_path, job.dir.path);
-  EXPECT_EQ(result.code, 0) << result.err;
+  CommandRun result = RunPreview({}, job.stream_path, job.dir.path);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
   std::string file = ReadFileBytes(job.dir.File("preview.pdf"));
   EXPECT_EQ(file.substr(0, 5), "%PDF-");
-  ToolResult piped = RunPreview({"-o", "-", "-"}, job.stream_path);
-  EXPECT_EQ(piped.code, 0);
+  CommandRun piped = RunPreview({"-o", "-", "-"}, job.stream_path);
+  EXPECT_EQ(piped.exit_code, 0);
   EXPECT_TRUE(piped.out == file);
 }
 
@@ -367,8 +367,8 @@ TEST(PreviewPngTest, InkExactlyInThePrintedCellsOfEveryPage) {
   // The last line holds a byte with no Roman-8 character: a box.
   MakeJob(job, GeneratedText() + TextOfLines({"box \xff here"}));
   std::string dir = job.dir.File("pages");
-  ToolResult result = RunPreview({"--png", dir, "--dpi", "100", job.stream_path});
-  ASSERT_EQ(result.code, 0) << result.err;
+  CommandRun result = RunPreview({"--png", dir, "--dpi", "100", job.stream_path});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_FALSE(std::filesystem::exists(job.stream_path + ".pdf"));
   std::vector<ModelPage> pages = ModelPages(job.stream, kLetterColumns);
   ASSERT_EQ(pages.size(), 3u);
@@ -433,8 +433,8 @@ TEST(PreviewErrorsTest, ClearMessageAndExitCode) {
     SCOPED_TRACE(k.name);
     std::vector<std::string> arguments{"-o", "out.pdf"};
     arguments.insert(arguments.end(), k.arguments.begin(), k.arguments.end());
-    ToolResult result = RunPreview(arguments, "", dir.path);
-    EXPECT_EQ(result.code, k.code);
+    CommandRun result = RunPreview(arguments, "", dir.path);
+    EXPECT_EQ(result.exit_code, k.code);
     EXPECT_EQ(result.err, "ljpreview: " + k.message);
     EXPECT_EQ(std::filesystem::exists(dir.File("out.pdf")), k.pdf);
     std::filesystem::remove(dir.File("out.pdf"));
@@ -453,9 +453,9 @@ TEST(PreviewErrorsTest, FailedRunKeepsTheEarlierPdf) {
   WriteFileBytes(dir.File("text"), "abc\f");
   // The PNG directory cannot be made: the run fails after the PDF began.
   WriteFileBytes(dir.File("pages"), "a file");
-  ToolResult result = RunPreview({"-o", "out.pdf", "--png", "pages", "text"},
+  CommandRun result = RunPreview({"-o", "out.pdf", "--png", "pages", "text"},
                                  "", dir.path);
-  EXPECT_EQ(result.code, 2);
+  EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.err, "ljpreview: pages: not a directory\n");
   EXPECT_EQ(ReadFileBytes(dir.File("out.pdf")), "earlier");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
@@ -464,11 +464,11 @@ TEST(PreviewErrorsTest, FailedRunKeepsTheEarlierPdf) {
 }
 
 TEST(PreviewErrorsTest, HelpAndVersion) {
-  ToolResult help = RunPreview({"--help"});
-  EXPECT_EQ(help.code, 0);
+  CommandRun help = RunPreview({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("usage: ljpreview [OPTIONS] [STREAM]\n", 0), 0u);
-  ToolResult version = RunPreview({"--version"});
-  EXPECT_EQ(version.code, 0);
+  CommandRun version = RunPreview({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "ljpreview 1.0\n");
 }
 

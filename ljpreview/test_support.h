@@ -1,35 +1,17 @@
 // Test support for the ljpreview tests: printer streams made by the built
-// ljprint, runs of the built programs, and a model of the pages a
+// ljprint, runs of the built ljpreview, and a model of the pages a
 // plain text job prints.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/command_run.h"
 #include "common/pty_session.h"
-
-// A temporary directory, removed with everything in it at the end of the
-// scope.
-struct TempDirectory {
-  std::string path = MakeTempDir();
-  TempDirectory() = default;
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  ~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-};
 
 // `lines` joined, each ending in CR LF.
 inline std::string TextOfLines(const std::vector<std::string>& lines) {
@@ -44,63 +26,25 @@ inline std::string ExampleText() {
                       "Second line", ".NP", ".FF", "Third line"});
 }
 
-struct ToolResult {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs `argv` in the directory `cwd` ("" for this one) with the standard
-// input from `stdin_path` ("" for /dev/null), its output and errors kept
-// apart.
-inline ToolResult RunTool(const std::vector<std::string>& argv,
-                          const std::string& stdin_path = "",
-                          const std::string& cwd = "") {
-  TempDirectory dir;
-  std::string out = dir.File("out"), err = dir.File("err");
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(125);
-    int in = open(stdin_path.empty() ? "/dev/null" : stdin_path.c_str(),
-                  O_RDONLY);
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0) _exit(126);
-    dup2(in, 0);
-    dup2(o, 1);
-    dup2(e, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ToolResult result;
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadFileBytes(out);
-  result.err = ReadFileBytes(err);
-  return result;
-}
-
 // The printer stream ljprint sends for `text` (its lines ending in CR LF):
 // what `ljprint -o - FILE` writes.
 inline std::string JobStream(const std::string& text) {
   TempDirectory dir;
   WriteFileBytes(dir.File("text"), text);
-  ToolResult result = RunTool({LJPRINT_PATH, "-o", "-", dir.File("text")});
-  EXPECT_EQ(result.code, 0) << result.err;
+  CommandRun result =
+      RunCommand(LJPRINT_PATH, {"-o", "-", dir.File("text")}, dir.path);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
   return result.out;
 }
 
-// Runs the built ljpreview with `arguments`.
-inline ToolResult RunPreview(const std::vector<std::string>& arguments,
+// Runs the built ljpreview with `arguments` in `cwd`, its standard input
+// from `stdin_path` (/dev/null when empty).
+inline CommandRun RunPreview(const std::vector<std::string>& arguments,
                              const std::string& stdin_path = "",
-                             const std::string& cwd = "") {
-  std::vector<std::string> argv{LJPREVIEW_PATH};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunTool(argv, stdin_path, cwd);
+                             const std::string& cwd = ".") {
+  CommandOptions options;
+  if (!stdin_path.empty()) options.stdin_path = stdin_path;
+  return RunCommand(LJPREVIEW_PATH, arguments, cwd, options);
 }
 
 // A page as the model prints it: its lines, trailing blanks dropped.
