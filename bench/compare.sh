@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# Whole-process speed of dbcomp, ljprint and dbfind against a floor.
+#
+# For dbcomp and ljprint the floor is bench/floor.c: it reads the same input
+# files once in 64 KiB blocks and makes the same write(2) calls (sizes and
+# outputs taken from an strace of the program) and nothing else. For dbfind
+# it is cdbget (package freecdb) looking the same key up in a constant
+# database of the same keys, one lookup per process.
+#
+# Each row runs program and floor alternately RUNS times (the order swapped
+# every round) and prints the median of the per-round ratios, with the
+# medians of the times and the peak memory of the program.
+#
+#   bash bench/compare.sh            (RUNS=15 BUILD=build-bench by default)
+#
+# Needs strace, setsid, GNU time (/usr/bin/time) and freecdb (cdbmake,
+# cdbget). Builds a Release tree of its own in $BUILD.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+RUNS=${RUNS:-15}
+BUILD=${BUILD:-build-bench}
+
+# The programs take their console from the controlling terminal when there
+# is one: run without one, so that the dialogue comes from a file.
+if [ -z "${COMPARE_DETACHED:-}" ] && (exec </dev/tty) 2>/dev/null; then
+  COMPARE_DETACHED=1 exec setsid -w bash "$0" "$@"
+fi
+
+for tool in strace /usr/bin/time cdbmake cdbget; do
+  command -v "$tool" >/dev/null || { echo "compare.sh: needs $tool" >&2; exit 1; }
+done
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD" --target dbcomp ljprint dbfind floor -- -j6 >/dev/null
+DBCOMP=$ROOT/$BUILD/dbcomp/dbcomp
+LJPRINT=$ROOT/$BUILD/ljprint/ljprint
+DBFIND=$ROOT/$BUILD/dbfind/dbfind
+FLOOR=$ROOT/$BUILD/bench/floor
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/compare.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+# --- inputs -----------------------------------------------------------------
+
+# 15000 keys, 1 to 4 per key line, every record kind in turn, a 512-byte
+# icon file for every icon item (the source of bench/dbcomp_bench.cc).
+# Also writes the same keys as cdbmake input: each key's data is its
+# record's key line.
+MakeMixedSource() {
+  awk -v dir="$1" 'BEGIN {
+    cdb = dir "/KEYS.cdbmake"
+    icon = ""
+    for (i = 0; i < 512; ++i) icon = icon "i"
+    ORS = "\r\n"
+    print "Generated source for the benchmark"
+    keys = 0
+    for (record = 0; keys < 15000; ++record) {
+      first = "KEY" keys
+      line = ":"
+      n = 0
+      for (w = 0; w <= record % 4 && keys < 15000; ++w) {
+        k[n++] = "KEY" keys
+        line = line "KEY" keys++ ","
+      }
+      print line
+      for (i = 0; i < n; ++i) {
+        printf "+%d,%d:%s->%s\n", length(k[i]), length(line), k[i], line > cdb
+      }
+      kind = record % 8
+      if (kind == 0) print "A single line of text for record " record ", long enough to be a real sentence of a catalogue."
+      else if (kind == 1) print "."
+      else if (kind == 2) print ">0 a type line kept as it is normalised"
+      else if (kind == 3) print ">1 3\r\napple, pear/plum\r\ncherry orange banana kiwi\r\nfig date lime lemon grape melon quince medlar sloe"
+      else if (kind == 4) print ">2 7 green yellow\r\nPears grow on trees.\r\n.skipped\r\nThey ripen in late summer and in autumn.\r\nThe trees want a sunny place, shelter from the wind and a deep soil.\r\n"
+      else if (kind == 5) print ">3 0\r\nText without a line on the screen.\r\nA second line of the same item, also not shown while compiling."
+      else if (kind == 6) print ">9 1 word\r\nText of a higher item type.\r\nAny type from 5 to 255 is a text item like type 2."
+      else {
+        print ">4 0 16 16"
+        file = dir "/" first ".ICN"
+        printf "%s", icon > file
+        close(file)
+      }
+    }
+    printf "\n" > cdb
+  }' > "$1/BENCH.DBL"
+}
+
+# 15000 keys, two per key line, each record a text item of 16 lines of
+# 250 characters: about 30.7 MB.
+MakeLongSource() {
+  awk 'BEGIN {
+    ORS = "\r\n"
+    text = ""
+    for (i = 0; i < 25; ++i) text = text "Long text "
+    for (record = 0; record < 7500; ++record) {
+      print ":LONG" 2 * record ",LONG" 2 * record + 1
+      print ">2 1"
+      for (l = 0; l < 16; ++l) print substr(text, 1, 244) sprintf("%6d", l)
+    }
+  }' > "$1/LONG.DBL"
+}
+
+# Body lines of 0 to 79 characters, a dot command every 10th line, ".FF"
+# every 500th (the text of bench/ljprint_bench.cc).
+MakeText() {
+  awk -v lines="$2" 'BEGIN {
+    ORS = "\r\n"
+    split(".LM 10|.TT Quarterly report|.PN 3|.NP|.LM 20|.x|.TT PAGE", cmd, "|")
+    pad = ""
+    for (i = 0; i < 80; ++i) pad = pad " "
+    for (i = 0; i < lines; ++i) {
+      if (i % 500 == 499) print ".FF"
+      else if (i % 10 == 9) print cmd[int(i / 10) % 7 + 1]
+      else {
+        len = (i * 37) % 80
+        c = sprintf("%c", 97 + i % 26)
+        s = substr(pad, 1, len)
+        gsub(/ /, c, s)
+        print s
+      }
+    }
+  }' > "$1/TEXT.TXT"
+}
+
+mkdir -p "$WORK/mixed" "$WORK/long" "$WORK/text1k" "$WORK/text1m"
+MakeMixedSource "$WORK/mixed"
+MakeLongSource "$WORK/long"
+MakeText "$WORK/text1k" 1000
+MakeText "$WORK/text1m" 1000000
+printf 'BENCH\n\n\n' > "$WORK/mixed/answers"
+printf 'LONG\n\n\n' > "$WORK/long/answers"
+printf 'TEXT.TXT\n' > "$WORK/text1k/answers"
+printf 'TEXT.TXT\n' > "$WORK/text1m/answers"
+
+# --- measuring --------------------------------------------------------------
+
+# Runs "$@" in the current directory with the answers (or $STDIN_FILE) on
+# standard input and the screen on /dev/null; prints the wall time in
+# microseconds.
+TimeOnce() {
+  local t0 t1
+  t0=${EPOCHREALTIME/./}
+  "$@" < "${STDIN_FILE:-answers}" > /dev/null
+  t1=${EPOCHREALTIME/./}
+  echo $((t1 - t0))
+}
+
+# The strace of one run of "$@" turned into the floor's write list (PATH
+# SIZE per write, paths relative to the run directory) and its input list
+# (each file read after an opening, in order; the keyboard excluded).
+RecordWrites() {
+  local dir=$PWD
+  strace -qq -y -s 0 -e trace=openat,read,write -e signal=none \
+    -o trace.txt "$@" < answers > /dev/null
+  awk -v dir="$dir/" '
+    function rel(p) { return index(p, dir) == 1 ? substr(p, length(dir) + 1) : p }
+    /^openat\(/ && /O_RDONLY/ && match($0, /= [0-9]+<.*>$/) {
+      s = substr($0, RSTART + 2, RLENGTH - 3)
+      fd = substr(s, 1, index(s, "<") - 1)
+      pending[fd] = substr(s, index(s, "<") + 1)
+    }
+    /^read\(/ {
+      fd = substr($0, 6, index($0, "<") - 6)
+      if (fd in pending) { print pending[fd] > "inputs.txt"; delete pending[fd] }
+    }
+    /^write\(/ && match($0, /, [0-9]+\) += [0-9]+$/) {
+      fd = substr($0, 7, index($0, "<") - 7)
+      p = substr($0, index($0, "<") + 1)
+      p = substr(p, 1, index(p, ">,") - 1)
+      n = substr($0, RSTART + 2)
+      n = substr(n, 1, index(n, ")") - 1)
+      print rel(p), n > "writes.txt"
+    }' trace.txt
+  rm trace.txt
+  "$FLOOR" -c writes.txt writes.bin
+}
+
+Median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+PeakKb() {
+  /usr/bin/time -f %M -o peak.txt "$@" < answers > /dev/null
+  cat peak.txt
+}
+
+# Row NAME DIR PROGRAM...: the program against the floor in DIR.
+Row() {
+  local name=$1 dir=$2
+  shift 2
+  (
+    cd "$dir"
+    RecordWrites "$@"
+    mapfile -t inputs < inputs.txt
+    local i tp tf ratios=() tps=() tfs=()
+    for ((i = 0; i < RUNS; ++i)); do
+      if ((i % 2 == 0)); then
+        tp=$(TimeOnce "$@"); tf=$(TimeOnce "$FLOOR" writes.bin "${inputs[@]}")
+      else
+        tf=$(TimeOnce "$FLOOR" writes.bin "${inputs[@]}"); tp=$(TimeOnce "$@")
+      fi
+      tps+=("$tp"); tfs+=("$tf")
+      ratios+=("$(awk -v p="$tp" -v f="$tf" 'BEGIN { printf "%.4f", p / f }')")
+    done
+    printf '%-34s %8.2f %8.2f %6.2f %8d %8d\n' "$name" \
+      "$(printf '%s\n' "${tps[@]}" | Median | awk '{ print $1 / 1000 }')" \
+      "$(printf '%s\n' "${tfs[@]}" | Median | awk '{ print $1 / 1000 }')" \
+      "$(printf '%s\n' "${ratios[@]}" | Median)" \
+      "$(wc -l < writes.txt)" "$(PeakKb "$@")"
+  )
+}
+
+# dbfind against cdbget: one lookup per process, a different key each round.
+DbfindRow() {
+  (
+    cd "$WORK/mixed"
+    cdbmake KEYS.cdb KEYS.tmp < KEYS.cdbmake
+    : > answers
+    local i key tp tf ratios=() tps=() tfs=()
+    for ((i = 0; i < RUNS; ++i)); do
+      key=KEY$(((i * 7919) % 15000))
+      if ((i % 2 == 0)); then
+        tp=$(TimeOnce "$DBFIND" BENCH "$key"); tf=$(STDIN_FILE=KEYS.cdb TimeOnce cdbget "$key")
+      else
+        tf=$(STDIN_FILE=KEYS.cdb TimeOnce cdbget "$key"); tp=$(TimeOnce "$DBFIND" BENCH "$key")
+      fi
+      tps+=("$tp"); tfs+=("$tf")
+      ratios+=("$(awk -v p="$tp" -v f="$tf" 'BEGIN { printf "%.4f", p / f }')")
+    done
+    printf '%-34s %8.2f %8.2f %6.2f %8s %8d\n' "dbfind, one lookup (vs cdbget)" \
+      "$(printf '%s\n' "${tps[@]}" | Median | awk '{ print $1 / 1000 }')" \
+      "$(printf '%s\n' "${tfs[@]}" | Median | awk '{ print $1 / 1000 }')" \
+      "$(printf '%s\n' "${ratios[@]}" | Median)" "-" \
+      "$(PeakKb "$DBFIND" BENCH KEY1234)"
+  )
+}
+
+printf '%-34s %8s %8s %6s %8s %8s\n' row "prog ms" "floor ms" ratio writes "peak KB"
+Row "dbcomp, mixed, $(($(wc -c < "$WORK/mixed/BENCH.DBL") / 1000)) KB" "$WORK/mixed" "$DBCOMP"
+Row "dbcomp, long text, $(($(wc -c < "$WORK/long/LONG.DBL") / 100000)) x 0.1 MB" "$WORK/long" "$DBCOMP"
+Row "ljprint, 1,000 lines" "$WORK/text1k" "$LJPRINT"
+Row "ljprint, 1,000,000 lines" "$WORK/text1m" "$LJPRINT"
+DbfindRow
