@@ -138,6 +138,47 @@ TEST(TextFileTest, LinesAcrossBufferRefillsAreWhole) {
   EXPECT_EQ(lines[1], "b" + std::string(254, 'c'));
 }
 
+TEST(TextFileTest, EveryRuleHoldsWhereverABlockEnds) {
+  // Each text is put behind a first line so that the end of the first
+  // 32 KB block falls at each of its positions in turn: inside a run of
+  // characters, between a CR and its LF, before a Ctrl-Z, in the skipped
+  // rest of a cut line. Lines are read with capacity 4.
+  struct Case {
+    std::string content;
+    bool lf_ends_line;
+    Lines lines;
+    std::size_t first_lone_lf_line;  // counting the first line
+  };
+  const Case cases[] = {
+      {"ab\r\ncd\r\n", false, {"ab", "cd"}, 0},
+      {"ab\rcd\r", false, {"ab", "cd"}, 0},
+      {"ab\r\r\ncd", false, {"ab", "", "cd"}, 0},
+      {"ab\ncd\r\nef", false, {"ab\nc", "ef"}, 2},
+      {"ab\ncd\r\nef", true, {"ab", "cd", "ef"}, 0},
+      {"a\n\r\nb\n", true, {"a", "", "b"}, 0},
+      {"ab\x1a" "cd\r\n", false, {"ab"}, 0},
+      {"ab\r\n\x1a\r\n", true, {"ab"}, 0},
+      {"abcdefg\r\nhi", false, {"abcd", "hi"}, 0},
+      {"abcdef\x1agh\r\n", false, {"abcd"}, 0},
+      {"abcdef\ngh\r\nij", false, {"abcd", "ij"}, 2},
+      {"abcdef\ngh", true, {"abcd", "gh"}, 0},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t before = 0; before <= c.content.size(); ++before) {
+      std::string text(kTextBufferSize - before - 2, 'p');
+      text += "\r\n" + c.content;
+      Lines expected{"pppp"};
+      expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+      std::size_t first = 99;
+      EXPECT_EQ(ReadAllLines<4>(text, c.lf_ends_line, &first), expected)
+          << testing::PrintToString(c.content) << " " << before
+          << " bytes before the block end";
+      EXPECT_EQ(first, c.first_lone_lf_line)
+          << testing::PrintToString(c.content) << " " << before;
+    }
+  }
+}
+
 TEST(TextFileTest, AMissingFileIsError2) {
   static TextFile text;
   std::string dir = MakeTempDir();

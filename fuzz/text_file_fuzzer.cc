@@ -1,14 +1,17 @@
-// The text-file line reader on any bytes, against a reference reading of
-// the line rules: a line ends at CR, an LF right after the CR belongs to
-// the line end, any other LF is an ordinary character (in Linux text it
-// ends the line too), Ctrl-Z ends the text, a line longer than the capacity
-// keeps its first characters and the rest of it is skipped. The number of
-// the first line holding a lone LF is checked as well.
+// The text-file line reader on any bytes, against a model of the line
+// rules that takes one byte at a time: a line ends at CR, an LF right after
+// the CR belongs to the line end, any other LF is an ordinary character (in
+// Linux text it ends the line too), Ctrl-Z ends the text, a line longer
+// than the capacity keeps its first characters and the rest of it is
+// skipped. The number of the first line holding a lone LF is checked as
+// well. The reader under test scans whole runs of bytes; the model is the
+// plain reading of the rules.
 //
-// Input: byte 0 picks the capacity (1 to 255), whether a 32770-byte first
-// line is put in front, so that the fuzzed bytes straddle the end of the
-// 32 KB read buffer, and whether the text is Linux text; the rest is the
-// text.
+// Input: byte 0 picks the capacity (1 to 255), whether the text is put
+// behind a first line so that it straddles the end of the 32 KB read
+// buffer, and whether the text is Linux text. With the straddle, byte 1
+// says how many of the text's bytes come before the buffer's end. The rest
+// is the text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,24 +34,24 @@ struct Reference {
 
 Reference ReferenceLines(std::string_view text, std::size_t capacity,
                          bool lf_ends_line) {
-  std::size_t end = text.find('\x1a');
-  if (end != std::string_view::npos) text = text.substr(0, end);
   Reference ref;
-  const char* ends = lf_ends_line ? "\r\n" : "\r";
   std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t stop = std::min(text.find_first_of(ends, at), text.size());
-    std::string_view line = text.substr(at, stop - at);
-    ref.lines.emplace_back(line.substr(0, std::min(line.size(), capacity)));
-    if (ref.first_lone_lf_line == 0 &&
-        line.find('\n') != std::string_view::npos) {
-      ref.first_lone_lf_line = ref.lines.size();
+  // A line is read while a character is left and it is no Ctrl-Z.
+  while (at < text.size() && text[at] != '\x1a') {
+    std::string line;
+    while (at < text.size() && text[at] != '\x1a') {
+      char c = text[at++];
+      if (c == '\r') {
+        if (at < text.size() && text[at] == '\n') ++at;
+        break;
+      }
+      if (c == '\n' && lf_ends_line) break;
+      if (c == '\n' && ref.first_lone_lf_line == 0) {
+        ref.first_lone_lf_line = ref.lines.size() + 1;
+      }
+      if (line.size() < capacity) line += c;
     }
-    at = stop;
-    if (at < text.size()) {
-      char first = text[at++];  // the CR or LF
-      if (first == '\r' && at < text.size() && text[at] == '\n') ++at;
-    }
+    ref.lines.push_back(line);
   }
   return ref;
 }
@@ -62,11 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (size < 1) return 0;
   EnterFuzzDirectory();
   std::size_t capacity = data[0] % 255 + 1;
-  bool straddle = (data[0] & 0x80) != 0;
+  bool straddle = (data[0] & 0x80) != 0 && size >= 2;
   bool lf_ends_line = (data[0] & 0x40) != 0;
+  std::size_t skip = straddle ? 2 : 1;
   std::string text;
-  if (straddle) text.assign(kTextBufferSize + 2, 'p'), text += "\r\n";
-  text.append(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (straddle) {
+    text.assign(kTextBufferSize - data[1] - 2, 'p');
+    text += "\r\n";
+  }
+  text.append(reinterpret_cast<const char*>(data + skip), size - skip);
   PutFile("TEXT.TXT", text);
 
   Reference ref = ReferenceLines(text, capacity, lf_ends_line);
