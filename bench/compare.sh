@@ -11,7 +11,8 @@
 # every round) and prints the median of the per-round ratios, with the
 # medians of the times and the peak memory of the program.
 #
-#   bash bench/compare.sh            (RUNS=15 BUILD=build-bench by default)
+#   bash bench/compare.sh [ROW...]   (RUNS=15 BUILD=build-bench by default;
+#                                     rows: mixed long text1k text1m dbfind)
 #
 # Needs strace, setsid, GNU time (/usr/bin/time) and freecdb (cdbmake,
 # cdbget). Builds a Release tree of its own in $BUILD.
@@ -20,6 +21,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 RUNS=${RUNS:-15}
 BUILD=${BUILD:-build-bench}
+ROWS="$*"  # some of: mixed long text1k text1m dbfind; none for all
 
 # The programs take their console from the controlling terminal when there
 # is one: run without one, so that the dialogue comes from a file.
@@ -38,7 +40,13 @@ LJPRINT=$ROOT/$BUILD/ljprint/ljprint
 DBFIND=$ROOT/$BUILD/dbfind/dbfind
 FLOOR=$ROOT/$BUILD/bench/floor
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/compare.XXXXXX")
+# The runs work in memory (tmpfs) where there is one: on a disk, the
+# writeback that closing a rewritten file starts makes the times of both
+# sides swing by more than the differences measured.
+if [ -z "${COMPARE_DIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  COMPARE_DIR=/dev/shm
+fi
+WORK=$(mktemp -d "${COMPARE_DIR:-${TMPDIR:-/tmp}}/compare.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
 # --- inputs -----------------------------------------------------------------
@@ -234,9 +242,15 @@ DbfindRow() {
   )
 }
 
+Wanted() { [ -z "$ROWS" ] || [[ " $ROWS " == *" $1 "* ]]; }
+
 printf '%-34s %8s %8s %6s %8s %8s\n' row "prog ms" "floor ms" ratio writes "peak KB"
-Row "dbcomp, mixed, $(($(wc -c < "$WORK/mixed/BENCH.DBL") / 1000)) KB" "$WORK/mixed" "$DBCOMP"
-Row "dbcomp, long text, $(($(wc -c < "$WORK/long/LONG.DBL") / 100000)) x 0.1 MB" "$WORK/long" "$DBCOMP"
-Row "ljprint, 1,000 lines" "$WORK/text1k" "$LJPRINT"
-Row "ljprint, 1,000,000 lines" "$WORK/text1m" "$LJPRINT"
-DbfindRow
+if Wanted mixed; then
+  Row "dbcomp, mixed, $(($(wc -c < "$WORK/mixed/BENCH.DBL") / 1000)) KB" "$WORK/mixed" "$DBCOMP"
+fi
+if Wanted long; then
+  Row "dbcomp, long text, $(($(wc -c < "$WORK/long/LONG.DBL") / 1000)) KB" "$WORK/long" "$DBCOMP"
+fi
+if Wanted text1k; then Row "ljprint, 1,000 lines" "$WORK/text1k" "$LJPRINT"; fi
+if Wanted text1m; then Row "ljprint, 1,000,000 lines" "$WORK/text1m" "$LJPRINT"; fi
+if Wanted dbfind; then DbfindRow; fi

@@ -133,7 +133,9 @@ int main(int argc, char** argv) {
     size_t size = writes[w] & ((1u << 28) - 1);
     if (size > largest) largest = size;
   }
-  char* bytes = calloc(largest + 1, 1);
+  /* Written once, so that the writes copy real pages, not the zero page. */
+  char* bytes = malloc(largest + 1);
+  memset(bytes, 'x', largest + 1);
   uint32_t opened = 0;
   for (uint32_t w = 0; w < write_count; ++w) {
     uint32_t p = writes[w] >> 28;

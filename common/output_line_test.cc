@@ -37,7 +37,18 @@ TEST(OutputLineTest, NothingIsWrittenPastTheCapacity) {
   OutputLine line;
   PutRepeated(line, 'x', kOutputLineCapacity + 10);
   PutText(line, "more");
+  PutNumber(line, -42, 6);
+  PutChar(line, 'c', 3);
+  PutLineEnd(line);
   EXPECT_EQ(line.length, kOutputLineCapacity);
+  // Near the end, a number or a line end keeps what fits of its start.
+  ClearOutput(line);
+  PutRepeated(line, 'x', kOutputLineCapacity - 4);
+  PutNumber(line, -123456, 8);
+  EXPECT_EQ(line.view().substr(kOutputLineCapacity - 4), " -12");
+  line.length = kOutputLineCapacity - 1;
+  PutLineEnd(line);
+  EXPECT_EQ(line.view().substr(kOutputLineCapacity - 1), "\r");
 }
 
 }  // namespace

@@ -81,23 +81,14 @@ void CheckRoom(CompileJob& job, std::uint64_t count) {
   }
 }
 
-// Copies `count` bytes into the RecordBuffer at RecordLength.
-void AppendToRecord(CompileJob& job, const void* bytes, std::size_t count) {
-  CheckRoom(job, count);
-  if (count > 0) {
-    std::memcpy(job.record_buffer.bytes + job.state.record_length, bytes,
-                count);
-  }
-  job.state.record_length =
-      static_cast<std::uint16_t>(job.state.record_length + count);
-}
-
 // Appends a ShortString as its length byte and its characters.
 void AppendString(CompileJob& job, std::string_view text) {
   CheckRoom(job, text.size() + 1);
-  std::uint8_t length = static_cast<std::uint8_t>(text.size());
-  AppendToRecord(job, &length, 1);
-  AppendToRecord(job, text.data(), text.size());
+  std::uint8_t* out = job.record_buffer.bytes + job.state.record_length;
+  out[0] = static_cast<std::uint8_t>(text.size());
+  std::memcpy(out + 1, text.data(), text.size());
+  job.state.record_length =
+      static_cast<std::uint16_t>(job.state.record_length + 1 + text.size());
 }
 
 // Interprets the SourceLine as a type line: sets Type, Param and Words and

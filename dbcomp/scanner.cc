@@ -8,17 +8,21 @@ bool IsWordSeparator(char c) {
 
 void NormaliseLine(SourceLine& line) {
   if (line.length == 0) return;
-  for (int i = 1; i < line.length; ++i) line.chars[i - 1] = line.chars[i];
-  --line.length;
-  while (line.length > 0 && line.chars[line.length - 1] == ' ') --line.length;
-  for (int i = 0; i < line.length; ++i) {
+  // The trailing blanks are found first, so that the kept characters are
+  // moved and upper-cased in one pass.
+  int end = line.length;
+  while (end > 1 && line.chars[end - 1] == ' ') --end;
+  for (int i = 1; i < end; ++i) {
     char c = line.chars[i];
-    if (c >= 'a' && c <= 'z') line.chars[i] = static_cast<char>(c - 32);
+    line.chars[i - 1] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
   }
+  line.length = static_cast<std::uint8_t>(end - 1);
 }
 
 void SplitWords(std::string_view line, WordList& list) {
-  for (Word& w : list.words) ClearText(w);
+  // Slots above word_count are empty already: only those the last line
+  // used and this one does not are cleared, at the end.
+  int used_before = list.word_count;
   list.word_count = 0;
   std::size_t pos = 0;
   while (pos < line.size()) {
@@ -30,6 +34,7 @@ void SplitWords(std::string_view line, WordList& list) {
     while (pos < line.size() && !IsWordSeparator(line[pos])) ++pos;
     AssignText(list.words[list.word_count++], line.substr(start, pos - start));
   }
+  for (int i = list.word_count; i < used_before; ++i) ClearText(list.words[i]);
 }
 
 std::uint8_t NumericField(std::string_view word) {

@@ -30,7 +30,8 @@ bool IsWordSeparator(char c);
 // z. An empty line stays empty.
 void NormaliseLine(SourceLine& line);
 
-// Replaces `list` by the words of `line`: maximal runs of non-separators,
+// Replaces `list` (whose slots above word_count are empty, as SplitWords
+// leaves them) by the words of `line`: maximal runs of non-separators,
 // at most 20 words of at most 20 characters.
 void SplitWords(std::string_view line, WordList& list);
 
