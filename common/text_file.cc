@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kEndOfText = 26;
@@ -14,7 +18,6 @@ bool FillBuffer(TextFile& text, Site site) {
   if (text.position < text.filled) return true;
   if (text.exhausted) return false;
   text.position = 0;
-  text.next_cr = text.next_lf = text.next_end = 0;
   text.filled = ReadSome(text.file, text.buffer, sizeof text.buffer, site);
   if (text.filled == 0) text.exhausted = true;
   return text.filled > 0;
@@ -29,33 +32,42 @@ void StartText(TextFile& text, FileHandle file) {
   text.lf_ends_line = false;
   text.lines_read = 0;
   text.first_lone_lf_line = 0;
-  text.next_cr = text.next_lf = text.next_end = 0;
 }
 
-// Brings `next` (one of the next_ marks) up to the first `c` at or after
-// the read position.
-void FindNext(const TextFile& text, std::size_t& next, char c) {
-  if (next > text.position) return;
-  const void* found = std::memchr(text.buffer + text.position, c,
-                                  text.filled - text.position);
-  next = found == nullptr
-             ? text.filled
-             : static_cast<std::size_t>(static_cast<const char*>(found) -
-                                        text.buffer);
+// Whether a line's run of ordinary characters ends at `c`: CR and Ctrl-Z
+// always, LF when `lf_stops`.
+bool IsStop(unsigned char c, bool lf_stops) {
+  return c == '\r' || c == kEndOfText || (c == '\n' && lf_stops);
 }
 
-// Position of the first byte at or after the read position that a line
-// cannot simply copy: CR, Ctrl-Z, and LF while it ends lines or the first
-// line holding one is still to be recorded; `filled` when there is none.
-std::size_t FindStop(TextFile& text) {
-  FindNext(text, text.next_cr, '\r');
-  FindNext(text, text.next_end, kEndOfText);
-  std::size_t stop = std::min(text.next_cr, text.next_end);
-  if (text.lf_ends_line || text.first_lone_lf_line == 0) {
-    FindNext(text, text.next_lf, '\n');
-    stop = std::min(stop, text.next_lf);
+// Position of the first byte at or after the read position at which a
+// line's run of ordinary characters ends; `filled` when the buffer holds
+// none. LF stops the run while it ends lines or while the first line
+// holding one is still to be recorded.
+std::size_t FindStop(const TextFile& text) {
+  bool lf_stops = text.lf_ends_line || text.first_lone_lf_line == 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.buffer);
+  std::size_t at = text.position;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time. CR, LF and Ctrl-Z are all at most 26, so one
+  // unsigned comparison finds every candidate in a block; the few others
+  // (a tab, an LF that does not stop) are passed over one by one.
+  const __m128i highest = _mm_set1_epi8(kEndOfText);
+  while (text.filled - at >= 16) {
+    __m128i block =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highest), block);
+    unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(low));
+    while (candidates != 0) {
+      std::size_t hit = at + static_cast<std::size_t>(__builtin_ctz(candidates));
+      if (IsStop(bytes[hit], lf_stops)) return hit;
+      candidates &= candidates - 1;
+    }
+    at += 16;
   }
-  return stop;
+#endif
+  while (at < text.filled && !IsStop(bytes[at], lf_stops)) ++at;
+  return at;
 }
 
 }  // namespace

@@ -27,13 +27,6 @@ struct TextFile {
   // Number of the first line that held a lone LF as an ordinary character
   // (only when `lf_ends_line` is off), 0 while there is none.
   std::size_t first_lone_lf_line = 0;
-  // Where the next CR, LF and Ctrl-Z of `buffer` are, as last searched:
-  // each is the byte's position or `filled` when the rest holds none, and
-  // is searched again once `position` has reached it. A refill sets them
-  // to 0. They keep every byte from being searched more than once.
-  std::size_t next_cr = 0;
-  std::size_t next_lf = 0;
-  std::size_t next_end = 0;
   char buffer[kTextBufferSize];
 };
 

@@ -162,6 +162,18 @@ TEST(TextFileTest, EveryRuleHoldsWhereverABlockEnds) {
       {"abcdef\x1agh\r\n", false, {"abcd"}, 0},
       {"abcdef\ngh\r\nij", false, {"abcd", "ij"}, 2},
       {"abcdef\ngh", true, {"abcd", "gh"}, 0},
+      // Runs long enough to be scanned a block at a time, with control
+      // characters that are no line end and LFs after the first.
+      {"\tab\x01" + std::string(20, 'c') + "\r\n" + std::string(18, 'd') +
+           "\x19\r\n",
+       false, {"\tab\x01", "dddd"}, 0},
+      {"x\ny" + std::string(20, 'z') + "\n\n" + std::string(20, 'w') +
+           "\r\nv",
+       false, {"x\nyz", "v"}, 2},
+      {std::string(20, 'a') + "\n" + std::string(20, 'b') + "\r\n" +
+           std::string(20, 'c') + "\x1a" + "d\n",
+       true, {"aaaa", "bbbb", "cccc"}, 0},
+      {std::string(30, 'a') + "\x1a\r\nb", false, {"aaaa"}, 0},
   };
   for (const Case& c : cases) {
     for (std::size_t before = 0; before <= c.content.size(); ++before) {

@@ -81,8 +81,11 @@ void CheckRoom(CompileJob& job, std::uint64_t count) {
   }
 }
 
-// Appends a ShortString as its length byte and its characters.
-void AppendString(CompileJob& job, std::string_view text) {
+// Appends a ShortString as its length byte and its characters. Kept out
+// of line: inlined where the length is known to be a byte, the copy is
+// expanded as rep movsq, which costs several times the library's memcpy
+// on lines of source text.
+[[gnu::noinline]] void AppendString(CompileJob& job, std::string_view text) {
   CheckRoom(job, text.size() + 1);
   std::uint8_t* out = job.record_buffer.bytes + job.state.record_length;
   out[0] = static_cast<std::uint8_t>(text.size());
