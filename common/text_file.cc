@@ -40,6 +40,16 @@ bool IsStop(unsigned char c, bool lf_stops) {
   return c == '\r' || c == kEndOfText || (c == '\n' && lf_stops);
 }
 
+#if defined(__SSE2__)
+// One bit for each of the 16 bytes at `bytes` that is at most 26.
+std::uint32_t LowBytes(const unsigned char* bytes) {
+  __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  __m128i low =
+      _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(kEndOfText)), block);
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(low));
+}
+#endif
+
 // Position of the first byte at or after the read position at which a
 // line's run of ordinary characters ends; `filled` when the buffer holds
 // none. LF stops the run while it ends lines or while the first line
@@ -49,21 +59,18 @@ std::size_t FindStop(const TextFile& text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.buffer);
   std::size_t at = text.position;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time. CR, LF and Ctrl-Z are all at most 26, so one
+  // 32 bytes at a time. CR, LF and Ctrl-Z are all at most 26, so one
   // unsigned comparison finds every candidate in a block; the few others
   // (a tab, an LF that does not stop) are passed over one by one.
-  const __m128i highest = _mm_set1_epi8(kEndOfText);
-  while (text.filled - at >= 16) {
-    __m128i block =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highest), block);
-    unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(low));
+  while (text.filled - at >= 32) {
+    std::uint32_t candidates = LowBytes(bytes + at) |
+                               LowBytes(bytes + at + 16) << 16;
     while (candidates != 0) {
       std::size_t hit = at + static_cast<std::size_t>(__builtin_ctz(candidates));
       if (IsStop(bytes[hit], lf_stops)) return hit;
       candidates &= candidates - 1;
     }
-    at += 16;
+    at += 32;
   }
 #endif
   while (at < text.filled && !IsStop(bytes[at], lf_stops)) ++at;
