@@ -76,7 +76,7 @@ MakeMixedSource() {
         printf "+%d,%d:%s->%s\n", length(k[i]), length(line), k[i], line > cdb
       }
       kind = record % 8
-      if (kind == 0) print "A single line of text for record " record ", long enough to be a real sentence of a catalogue."
+      if (kind == 0) print "A single line of text for record " record ", long enough to be a real sentence of a catalogue, as the entries of a price list or of an index of names would be."
       else if (kind == 1) print "."
       else if (kind == 2) print ">0 a type line kept as it is normalised"
       else if (kind == 3) print ">1 3\r\napple, pear/plum\r\ncherry orange banana kiwi\r\nfig date lime lemon grape melon quince medlar sloe"

@@ -69,29 +69,51 @@ char* WriteDigits(char* end, std::uint64_t magnitude) {
   return end;
 }
 
+// Number of decimal digits of `value` (1 for 0).
+std::size_t DigitCount(std::uint64_t value) {
+  static constexpr std::uint64_t kPowersOfTen[] = {
+      1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+      10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+      100000000000ull, 1000000000000ull, 10000000000000ull,
+      100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+      100000000000000000ull, 1000000000000000000ull,
+      10000000000000000000ull};
+  // log10 from the bit width (1233 / 4096 is just above log10(2)), then
+  // one comparison settles the digit it may be short of.
+  // (0 is counted as 1, which has the same single digit.)
+  value |= 1;
+  int bits = 64 - __builtin_clzll(value);
+  std::size_t guess = static_cast<std::size_t>(bits * 1233 >> 12);
+  return guess + (value >= kPowersOfTen[guess] ? 1 : 0);
+}
+
 }  // namespace
 
 void PutNumber(OutputLine& line, std::int64_t value, int width) {
   // Work on the magnitude as unsigned so that the most negative value works.
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
                                       : static_cast<std::uint64_t>(value);
-  char digits[24];
-  char* end = digits + sizeof digits;
-  char* start = WriteDigits(end, magnitude);
-  if (value < 0) *--start = '-';
-  std::size_t size = static_cast<std::size_t>(end - start);
+  std::size_t size = DigitCount(magnitude) + (value < 0 ? 1 : 0);
   std::size_t padding = width > 0 && size < static_cast<std::size_t>(width)
                             ? static_cast<std::size_t>(width) - size
                             : 0;
   if (line.length + padding + size > kOutputLineCapacity) {
+    char digits[24];
+    char* start = WriteDigits(digits + sizeof digits, magnitude);
+    if (value < 0) *--start = '-';
     PutText(line, std::string_view(start, size), width);  // cut at the end
     return;
   }
-  // The usual case, copied in place: a call per blank run or digit run
-  // would cost more than the bytes.
+  // The usual case, written in place. Blanks go 16 at a time: those past
+  // the padding are overwritten by the digits or lie beyond the length.
   char* out = line.bytes + line.length;
-  for (std::size_t i = 0; i < padding; ++i) *out++ = ' ';
-  for (std::size_t i = 0; i < size; ++i) *out++ = start[i];
+  if (padding <= 16 && line.length + 16 <= kOutputLineCapacity) {
+    std::memcpy(out, "                ", 16);
+  } else {
+    std::memset(out, ' ', padding);
+  }
+  if (value < 0) out[padding] = '-';
+  WriteDigits(out + padding + size, magnitude);
   line.length += padding + size;
 }
 

@@ -21,6 +21,23 @@ TEST(OutputLineTest, NumbersAreRightAlignedAndNeverCut) {
   EXPECT_EQ(Number(1, 3), "  1");
   EXPECT_EQ(Number(-3, 3), " -3");
   EXPECT_EQ(Number(1234, 3), "1234");
+  EXPECT_EQ(Number(INT64_MAX, 0), "9223372036854775807");
+  // Either side of every change in the number of digits, with a width
+  // just too small, just right and wider than the number.
+  std::uint64_t power = 1;
+  for (int digits = 1; digits <= 18; ++digits, power *= 10) {
+    for (std::int64_t value : {static_cast<std::int64_t>(power) - 1,
+                               static_cast<std::int64_t>(power),
+                               -static_cast<std::int64_t>(power)}) {
+      std::string text = std::to_string(value);
+      int size = static_cast<int>(text.size());
+      for (int width : {size - 1, size, size + 7, size + 20}) {
+        std::string expected =
+            std::string(width > size ? width - size : 0, ' ') + text;
+        EXPECT_EQ(Number(value, width), expected) << value << " " << width;
+      }
+    }
+  }
 }
 
 TEST(OutputLineTest, TextsAndCharactersTakeAWidthToo) {

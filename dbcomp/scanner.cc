@@ -2,8 +2,21 @@
 
 #include "common/text_number.h"
 
+namespace {
+
+// The WordSeparators as a table: one load per character while scanning.
+struct SeparatorTable {
+  bool is_separator[256] = {};
+  constexpr SeparatorTable() {
+    for (unsigned char c : {',', '/', ';', ' '}) is_separator[c] = true;
+  }
+};
+constexpr SeparatorTable kSeparators;
+
+}  // namespace
+
 bool IsWordSeparator(char c) {
-  return c == ',' || c == '/' || c == ';' || c == ' ';
+  return kSeparators.is_separator[static_cast<unsigned char>(c)];
 }
 
 void NormaliseLine(SourceLine& line) {
@@ -30,9 +43,14 @@ void SplitWords(std::string_view line, WordList& list) {
     if (pos == line.size()) break;
     // Scanning stops at the separator after the 20th word.
     if (list.word_count == kMaxWords) break;
-    std::size_t start = pos;
-    while (pos < line.size() && !IsWordSeparator(line[pos])) ++pos;
-    AssignText(list.words[list.word_count++], line.substr(start, pos - start));
+    // The word's characters are copied as they are scanned, as many as a
+    // slot holds; a call per word would cost more than its few bytes.
+    Word& word = list.words[list.word_count++];
+    std::size_t length = 0;
+    for (; pos < line.size() && !IsWordSeparator(line[pos]); ++pos) {
+      if (length < Word::kCapacity) word.chars[length++] = line[pos];
+    }
+    word.length = static_cast<std::uint8_t>(length);
   }
   for (int i = list.word_count; i < used_before; ++i) ClearText(list.words[i]);
 }
