@@ -191,6 +191,27 @@ PeakKb() {
   cat peak.txt
 }
 
+# Compare NAME WRITES PEAK: runs RunProgram and RunFloor (set by the row,
+# each given the round's number) alternately RUNS times, the order swapped
+# every round, and prints the row: median times, median of the per-round
+# ratios, the count of writes and the program's peak memory.
+Compare() {
+  local i tp tf ratios=() tps=() tfs=()
+  for ((i = 0; i < RUNS; ++i)); do
+    if ((i % 2 == 0)); then
+      tp=$(RunProgram "$i"); tf=$(RunFloor "$i")
+    else
+      tf=$(RunFloor "$i"); tp=$(RunProgram "$i")
+    fi
+    tps+=("$tp"); tfs+=("$tf")
+    ratios+=("$(awk -v p="$tp" -v f="$tf" 'BEGIN { printf "%.4f", p / f }')")
+  done
+  printf '%-34s %8.2f %8.2f %6.2f %8s %8d\n' "$1" \
+    "$(printf '%s\n' "${tps[@]}" | Median | awk '{ print $1 / 1000 }')" \
+    "$(printf '%s\n' "${tfs[@]}" | Median | awk '{ print $1 / 1000 }')" \
+    "$(printf '%s\n' "${ratios[@]}" | Median)" "$2" "$3"
+}
+
 # Row NAME DIR PROGRAM...: the program against the floor in DIR.
 Row() {
   local name=$1 dir=$2
@@ -199,21 +220,10 @@ Row() {
     cd "$dir"
     RecordWrites "$@"
     mapfile -t inputs < inputs.txt
-    local i tp tf ratios=() tps=() tfs=()
-    for ((i = 0; i < RUNS; ++i)); do
-      if ((i % 2 == 0)); then
-        tp=$(TimeOnce "$@"); tf=$(TimeOnce "$FLOOR" writes.bin "${inputs[@]}")
-      else
-        tf=$(TimeOnce "$FLOOR" writes.bin "${inputs[@]}"); tp=$(TimeOnce "$@")
-      fi
-      tps+=("$tp"); tfs+=("$tf")
-      ratios+=("$(awk -v p="$tp" -v f="$tf" 'BEGIN { printf "%.4f", p / f }')")
-    done
-    printf '%-34s %8.2f %8.2f %6.2f %8d %8d\n' "$name" \
-      "$(printf '%s\n' "${tps[@]}" | Median | awk '{ print $1 / 1000 }')" \
-      "$(printf '%s\n' "${tfs[@]}" | Median | awk '{ print $1 / 1000 }')" \
-      "$(printf '%s\n' "${ratios[@]}" | Median)" \
-      "$(wc -l < writes.txt)" "$(PeakKb "$@")"
+    program=("$@")
+    RunProgram() { TimeOnce "${program[@]}"; }
+    RunFloor() { TimeOnce "$FLOOR" writes.bin "${inputs[@]}"; }
+    Compare "$name" "$(wc -l < writes.txt)" "$(PeakKb "$@")"
   )
 }
 
@@ -223,22 +233,10 @@ DbfindRow() {
     cd "$WORK/mixed"
     cdbmake KEYS.cdb KEYS.tmp < KEYS.cdbmake
     : > answers
-    local i key tp tf ratios=() tps=() tfs=()
-    for ((i = 0; i < RUNS; ++i)); do
-      key=KEY$(((i * 7919) % 15000))
-      if ((i % 2 == 0)); then
-        tp=$(TimeOnce "$DBFIND" BENCH "$key"); tf=$(STDIN_FILE=KEYS.cdb TimeOnce cdbget "$key")
-      else
-        tf=$(STDIN_FILE=KEYS.cdb TimeOnce cdbget "$key"); tp=$(TimeOnce "$DBFIND" BENCH "$key")
-      fi
-      tps+=("$tp"); tfs+=("$tf")
-      ratios+=("$(awk -v p="$tp" -v f="$tf" 'BEGIN { printf "%.4f", p / f }')")
-    done
-    printf '%-34s %8.2f %8.2f %6.2f %8s %8d\n' "dbfind, one lookup (vs cdbget)" \
-      "$(printf '%s\n' "${tps[@]}" | Median | awk '{ print $1 / 1000 }')" \
-      "$(printf '%s\n' "${tfs[@]}" | Median | awk '{ print $1 / 1000 }')" \
-      "$(printf '%s\n' "${ratios[@]}" | Median)" "-" \
-      "$(PeakKb "$DBFIND" BENCH KEY1234)"
+    Key() { echo "KEY$((($1 * 7919) % 15000))"; }
+    RunProgram() { TimeOnce "$DBFIND" BENCH "$(Key "$1")"; }
+    RunFloor() { STDIN_FILE=KEYS.cdb TimeOnce cdbget "$(Key "$1")"; }
+    Compare "dbfind, one lookup (vs cdbget)" - "$(PeakKb "$DBFIND" BENCH KEY1234)"
   )
 }
 
