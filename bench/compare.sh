@@ -231,10 +231,10 @@ Row() {
 DbfindRow() {
   (
     cd "$WORK/mixed"
+    "$DBCOMP" < answers > /dev/null
     cdbmake KEYS.cdb KEYS.tmp < KEYS.cdbmake
-    : > answers
     Key() { echo "KEY$((($1 * 7919) % 15000))"; }
-    RunProgram() { TimeOnce "$DBFIND" BENCH "$(Key "$1")"; }
+    RunProgram() { STDIN_FILE=/dev/null TimeOnce "$DBFIND" BENCH "$(Key "$1")"; }
     RunFloor() { STDIN_FILE=KEYS.cdb TimeOnce cdbget "$(Key "$1")"; }
     Compare "dbfind, one lookup (vs cdbget)" - "$(PeakKb "$DBFIND" BENCH KEY1234)"
   )
