@@ -27,10 +27,20 @@ void AppendGridLine(const TextGrid& grid, int line, std::string& out) {
                           static_cast<std::size_t>(line) * grid.columns;
   int end = grid.columns;
   while (end > 0 && cells[end - 1] == 0) --end;
+  // Written in place: at most 4 bytes a character and the line end.
+  std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(end) * 4 + 1);
+  char* p = out.data() + start;
   for (int column = 0; column < end; ++column) {
-    AppendUtf8(out, cells[column] == 0 ? U' ' : cells[column]);
+    char32_t c = cells[column];
+    if (c < 0x80) {
+      *p++ = c == 0 ? ' ' : static_cast<char>(c);
+    } else {
+      p = PutUtf8(p, c);
+    }
   }
-  out.push_back('\n');
+  *p++ = '\n';
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 }  // namespace

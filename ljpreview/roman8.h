@@ -14,5 +14,8 @@ struct Roman8Table {
 // Fills the table through iconv; false when iconv has no HP-ROMAN8.
 bool LoadRoman8(Roman8Table& table);
 
+// Writes `code_point` in UTF-8 (1 to 4 bytes) at `out`; returns the end.
+char* PutUtf8(char* out, char32_t code_point);
+
 // Appends `code_point` in UTF-8.
 void AppendUtf8(std::string& out, char32_t code_point);

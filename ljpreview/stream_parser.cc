@@ -25,6 +25,11 @@ void GoToFirstLine(PrinterState& printer) {
   printer.marked = false;
 }
 
+void CarriageReturn(PrinterState& printer) {
+  printer.x = 0;
+  printer.column = 0;
+}
+
 // Ejects the page when something is on it; true when it did.
 bool EjectPage(PrinterState& printer, Page& page) {
   bool ejected = printer.marked;
@@ -38,7 +43,7 @@ bool EjectPage(PrinterState& printer, Page& page) {
 void ResetSettings(PrinterState& printer) {
   printer.hmi = kResetHmi;
   printer.vmi = kResetVmi;
-  printer.x = 0;
+  CarriageReturn(printer);
   double lines = std::floor((printer.paper->height - 72.0) / kResetVmi +
                             kEpsilon);
   printer.text_bottom = kTopMargin + lines * kResetVmi;
@@ -79,23 +84,47 @@ void SkipSequence(PrinterState& printer, std::string_view why) {
   Skip(printer, printer.sequence.offset, std::move(what));
 }
 
-// Prints one character at the cursor, or drops it past the right margin.
-void PrintChar(PrinterState& printer, unsigned char byte, Page& page) {
+bool IsPrintable(unsigned char byte) {
+  return (byte >= 32 && byte <= 126) || byte >= 160;
+}
+
+// Prints a run of printable bytes at the cursor, each on its cell, the
+// ones past the right margin dropped. The cursor is kept in registers for
+// the run: the same additions as one character at a time.
+std::size_t PrintRun(PrinterState& printer, const unsigned char* bytes,
+                     std::size_t count, Page& page) {
   const Paper& paper = *printer.paper;
-  if (printer.x + printer.hmi > paper.logical_width + kEpsilon) return;
-  printer.marked = true;
-  printer.line_fixed = true;
-  if (byte != ' ') {
-    PlacedChar c;
-    c.x = paper.logical_left + printer.x;
-    c.baseline = printer.baseline;
-    c.cell_width = printer.hmi;
-    c.line = printer.line;
-    c.column = static_cast<std::int32_t>(std::lround(printer.x / printer.hmi));
-    c.byte = byte;
-    page.chars.push_back(c);
+  const double hmi = printer.hmi;
+  const double last_x = paper.logical_width + kEpsilon - hmi;
+  double x = printer.x;
+  std::int32_t column = printer.column;
+  std::size_t i = 0;
+  for (; i < count && IsPrintable(bytes[i]); ++i) {
+    if (x > last_x) continue;  // past the right margin: the cursor stays
+    if (bytes[i] != ' ') {
+      PlacedChar c;
+      c.x = paper.logical_left + x;
+      c.baseline = printer.baseline;
+      c.cell_width = hmi;
+      c.line = printer.line;
+      c.column = column;
+      c.byte = bytes[i];
+      page.chars.push_back(c);
+    }
+    printer.marked = true;
+    printer.line_fixed = true;
+    x += hmi;
+    ++column;
   }
-  printer.x += printer.hmi;
+  printer.x = x;
+  printer.column = column;
+  return i;
+}
+
+// The column of the cursor after a move other than one column right; a
+// pitch change can leave x between two columns.
+void TakeColumn(PrinterState& printer) {
+  printer.column = static_cast<std::int32_t>(printer.x / printer.hmi + 0.5);
 }
 
 // One line down; past the bottom margin the page is ejected. True when a
@@ -115,20 +144,18 @@ void HorizontalTab(PrinterState& printer) {
   int column = static_cast<int>(std::floor(printer.x / printer.hmi + kEpsilon));
   double x = (column / kTabColumns + 1) * kTabColumns * printer.hmi;
   printer.x = std::min(x, printer.paper->logical_width);
+  TakeColumn(printer);
 }
 
 void Backspace(PrinterState& printer) {
   printer.x = std::max(0.0, printer.x - printer.hmi);
-}
-
-bool IsPrintable(unsigned char byte) {
-  return (byte >= 32 && byte <= 126) || byte >= 160;
+  TakeColumn(printer);
 }
 
 // One byte of text; true when it ejected a page.
 bool TextByte(PrinterState& printer, unsigned char byte, Page& page) {
   if (IsPrintable(byte)) {
-    PrintChar(printer, byte, page);
+    PrintRun(printer, &byte, 1, page);
     return false;
   }
   switch (byte) {
@@ -137,7 +164,7 @@ bool TextByte(PrinterState& printer, unsigned char byte, Page& page) {
       printer.sequence.offset = printer.offset;
       printer.state = ParseState::kEscape;
       return false;
-    case '\r': printer.x = 0; return false;
+    case '\r': CarriageReturn(printer); return false;
     case '\n': return LineFeed(printer, page);
     case '\f': return EjectPage(printer, page);
     case '\b': Backspace(printer); return false;
@@ -188,6 +215,7 @@ bool FontAttribute(PrinterState& printer, char parameter, double value) {
     case 'H':
       if (value <= 0 || value > 576) return false;
       printer.hmi = 72.0 / value;
+      TakeColumn(printer);
       return true;
     case 'P': return value == 0;  // fixed spacing
     case 'S': return value == 0;  // upright
@@ -369,11 +397,18 @@ void StartPrinter(PrinterState& printer, const Paper& paper) {
 
 bool ParseUntilPage(PrinterState& printer, std::string_view& bytes,
                     Page& page) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t used = 0;
   bool ejected = false;
   while (used < bytes.size() && !ejected) {
-    unsigned char byte = static_cast<unsigned char>(bytes[used++]);
-    ejected = ParseByte(printer, byte, page);
+    if (printer.state == ParseState::kText && IsPrintable(data[used])) {
+      // Text, the most of a stream, a run at a time.
+      std::size_t run = PrintRun(printer, data + used, bytes.size() - used, page);
+      used += run;
+      printer.offset += run;
+      continue;
+    }
+    ejected = ParseByte(printer, data[used++], page);
     ++printer.offset;
   }
   bytes.remove_prefix(used);

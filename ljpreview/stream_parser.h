@@ -69,6 +69,7 @@ struct PrinterState {
   double hmi = 7.2;        // points per column
   double vmi = 12.0;       // points per line
   double x = 0;            // cursor, from the logical page's left edge
+  std::int32_t column = 0; // x in columns of the current pitch, rounded
   double baseline = 0;     // cursor line's baseline, from the paper's top
   std::int32_t line = 0;   // lines down from the page's first line
   bool line_fixed = false; // the first line's position is taken

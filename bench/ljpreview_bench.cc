@@ -1,0 +1,202 @@
+// ljpreview on jobs of 100 and 1000 full pages (75 body lines of 40 to 79
+// characters each, made by ljprint's page layout): the stream rendered as
+// text and as PDF, each against a floor of the least work on the same
+// bytes (one pass over the stream and the output's bytes written in 64 KB
+// pieces), with the peak memory, which must not grow with the pages.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "common/printer.h"
+#include "common/text_file.h"
+#include "ljpreview/cairo_renderer.h"
+#include "ljpreview/page_text.h"
+#include "ljpreview/roman8.h"
+#include "ljpreview/stream_parser.h"
+#include "ljprint/page_layout.h"
+#include "ljprint/printer_codes.h"
+
+namespace {
+
+constexpr Site kBenchSite{0x00FD, 0x0001};
+constexpr std::size_t kPiece = 64 * 1024;
+
+using Clock = std::chrono::steady_clock;
+
+// The text of a job of `pages` full pages.
+std::string WriteJobText(int pages) {
+  char path[] = "/tmp/ljpreview_bench.XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) std::abort();
+  std::string text;
+  for (long i = 0; i < pages * 75L; ++i) {
+    std::size_t length = 40 + static_cast<std::size_t>((i * 37) % 40);
+    for (std::size_t c = 0; c < length; ++c) {
+      text.push_back(c % 7 == 6 ? ' ' : static_cast<char>('a' + (i + c) % 26));
+    }
+    text += "\r\n";
+  }
+  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    std::abort();
+  }
+  close(fd);
+  return path;
+}
+
+// The printer stream of that job, as ljprint makes it.
+const std::string& JobStream(int pages) {
+  static std::map<int, std::string> streams;
+  std::string& stream = streams[pages];
+  if (!stream.empty()) return stream;
+  std::string path = WriteJobText(pages);
+  static TextFile source;
+  PrinterStream printer;
+  printer.fd = memfd_create("printer", 0);
+  PageState page;
+  InputLine line;
+  SendPrinterSetup(printer);
+  ResetPageState(page);
+  OpenTextFile(source, path, kBenchSite);
+  while (!AtEndOfText(source, kBenchSite)) {
+    ReadTextLine(source, line, kBenchSite);
+    HandleLine(page, line.view(), printer, source);
+  }
+  FinishText(page, printer);
+  CloseTextFile(source, kBenchSite);
+  SendPrinterRestore(printer);
+  unlink(path.c_str());
+  off_t size = lseek(printer.fd, 0, SEEK_END);
+  stream.resize(static_cast<std::size_t>(size));
+  if (pread(printer.fd, stream.data(), stream.size(), 0) != size) std::abort();
+  close(printer.fd);
+  return stream;
+}
+
+double PeakMemoryMb() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+// The floor: one pass over the stream (counting its line feeds) and
+// `output_bytes` written to `fd` in 64 KB pieces.
+double FloorSeconds(const std::string& stream, std::size_t output_bytes,
+                    int fd) {
+  static char block[kPiece];
+  auto start = Clock::now();
+  std::size_t lines = 0;
+  for (const char* p = stream.data(), *end = p + stream.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));) {
+    ++lines;
+    ++p;
+  }
+  benchmark::DoNotOptimize(lines);
+  lseek(fd, 0, SEEK_SET);
+  for (std::size_t done = 0; done < output_bytes; done += kPiece) {
+    std::size_t n = std::min(kPiece, output_bytes - done);
+    if (write(fd, block, n) != static_cast<ssize_t>(n)) std::abort();
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Reads the stream through the printer, handing each page to `page_done`.
+template <typename PageDone>
+int RenderStream(const std::string& stream, PrinterState& printer, Page& page,
+                 PageDone page_done) {
+  StartPrinter(printer, kLetterPaper);
+  for (std::size_t at = 0; at < stream.size(); at += kPiece) {
+    std::string_view bytes = std::string_view(stream).substr(at, kPiece);
+    while (ParseUntilPage(printer, bytes, page)) {
+      page_done(page);
+      ClearPage(page);
+    }
+  }
+  if (FinishStream(printer, page)) page_done(page);
+  ClearPage(page);
+  return printer.pages;
+}
+
+void SetCounters(benchmark::State& state, double seconds, double floor,
+                 int pages) {
+  double runs = static_cast<double>(state.iterations());
+  state.counters["pages"] = pages;
+  state.counters["seconds_per_job"] = seconds / runs;
+  state.counters["x_floor"] = seconds / runs / floor;
+  state.counters["peak_MB"] = PeakMemoryMb();
+}
+
+void BM_TextPages(benchmark::State& state) {
+  const std::string& stream = JobStream(static_cast<int>(state.range(0)));
+  static PrinterState printer;
+  static Page page;
+  static TextGrid grid;
+  static Roman8Table roman8;
+  LoadRoman8(roman8);
+  int null_fd = open("/dev/null", O_WRONLY);
+  std::string text;
+  std::size_t text_bytes = 0;
+  int pages = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    text_bytes = 0;
+    pages = RenderStream(stream, printer, page, [&](const Page& done) {
+      text.clear();
+      if (done.number > 1) text.push_back('\f');
+      AppendPageText(done, roman8, grid, text);
+      text_bytes += text.size();
+      if (write(null_fd, text.data(), text.size()) < 0) std::abort();
+    });
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  SetCounters(state, seconds, FloorSeconds(stream, text_bytes, null_fd), pages);
+  close(null_fd);
+}
+BENCHMARK(BM_TextPages)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_PdfPages(benchmark::State& state) {
+  const std::string& stream = JobStream(static_cast<int>(state.range(0)));
+  static PrinterState printer;
+  static Page page;
+  static Renderer renderer;
+  static Roman8Table roman8;
+  LoadRoman8(roman8);
+  std::string path = "/tmp/ljpreview_bench_" + std::to_string(getpid()) + ".pdf";
+  RenderOptions options;
+  options.font_file = LJPREVIEW_FONT_FILE;
+  options.pdf_path = path;
+  Failure failure;
+  int pages = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    OpenRenderer(renderer, options, kLetterPaper, roman8, failure);
+    pages = RenderStream(stream, printer, page, [&](const Page& done) {
+      RenderPage(renderer, done, failure);
+    });
+    CloseRenderer(renderer, failure);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  int fd = open(path.c_str(), O_WRONLY);
+  off_t pdf_bytes = lseek(fd, 0, SEEK_END);
+  state.counters["pdf_MB"] = static_cast<double>(pdf_bytes) / 1e6;
+  SetCounters(state, seconds,
+              FloorSeconds(stream, static_cast<std::size_t>(pdf_bytes), fd),
+              pages);
+  close(fd);
+  unlink(path.c_str());
+}
+BENCHMARK(BM_PdfPages)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
