@@ -463,6 +463,18 @@ TEST(PreviewErrorsTest, FailedRunKeepsTheEarlierPdf) {
             3);
 }
 
+TEST(PreviewErrorsTest, NoStreamFromATerminal) {
+  TempDirectory dir;
+  PtySession session;
+  StartPty(session, LJPREVIEW_PATH, dir.path);
+  EXPECT_EQ(FinishPty(session, 5000), 2);
+  EXPECT_NE(session.screen.find("ljpreview: usage: no STREAM, and the "
+                                "standard input is a terminal"),
+            std::string::npos)
+      << session.screen;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
 TEST(PreviewErrorsTest, HelpAndVersion) {
   CommandRun help = RunPreview({"--help"});
   EXPECT_EQ(help.exit_code, 0);

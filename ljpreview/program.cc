@@ -116,6 +116,11 @@ void OpenStream(PreviewRun& run) {
   StreamInput& input = run.input;
   const std::string& path = run.options.stream_path;
   if (path == "-") {
+    // A stream is never typed: waiting for one at the terminal would look
+    // like a hang.
+    if (isatty(0)) {
+      FailUsage(run, "no STREAM, and the standard input is a terminal");
+    }
     input.fd = 0;
     input.name = "standard input";
     return;
