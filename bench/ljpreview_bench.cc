@@ -1,33 +1,28 @@
 // ljpreview on jobs of 100 and 1000 full pages (75 body lines of 40 to 79
-// characters each, made by ljprint's page layout): the stream rendered as
+// characters each, printed by ljprint): the stream rendered as
 // text and as PDF, each against a floor of the least work on the same
 // bytes (one pass over the stream and the output's bytes written in 64 KB
 // pieces), with the peak memory, which must not grow with the pages.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 
-#include "common/printer.h"
-#include "common/text_file.h"
 #include "ljpreview/cairo_renderer.h"
 #include "ljpreview/page_text.h"
 #include "ljpreview/roman8.h"
 #include "ljpreview/stream_parser.h"
-#include "ljprint/page_layout.h"
-#include "ljprint/printer_codes.h"
 
 namespace {
 
-constexpr Site kBenchSite{0x00FD, 0x0001};
 constexpr std::size_t kPiece = 64 * 1024;
 
 using Clock = std::chrono::steady_clock;
@@ -52,32 +47,21 @@ std::string WriteJobText(int pages) {
   return path;
 }
 
-// The printer stream of that job, as ljprint makes it.
+// The printer stream of that job: what `ljprint -o - FILE` writes.
 const std::string& JobStream(int pages) {
   static std::map<int, std::string> streams;
   std::string& stream = streams[pages];
   if (!stream.empty()) return stream;
   std::string path = WriteJobText(pages);
-  static TextFile source;
-  PrinterStream printer;
-  printer.fd = memfd_create("printer", 0);
-  PageState page;
-  InputLine line;
-  SendPrinterSetup(printer);
-  ResetPageState(page);
-  OpenTextFile(source, path, kBenchSite);
-  while (!AtEndOfText(source, kBenchSite)) {
-    ReadTextLine(source, line, kBenchSite);
-    HandleLine(page, line.view(), printer, source);
+  std::string command = std::string(LJPRINT_PATH) + " -o - " + path;
+  FILE* output = popen(command.c_str(), "r");
+  if (output == nullptr) std::abort();
+  char block[kPiece];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, output)) > 0;) {
+    stream.append(block, n);
   }
-  FinishText(page, printer);
-  CloseTextFile(source, kBenchSite);
-  SendPrinterRestore(printer);
+  if (pclose(output) != 0) std::abort();
   unlink(path.c_str());
-  off_t size = lseek(printer.fd, 0, SEEK_END);
-  stream.resize(static_cast<std::size_t>(size));
-  if (pread(printer.fd, stream.data(), stream.size(), 0) != size) std::abort();
-  close(printer.fd);
   return stream;
 }
 
