@@ -1,7 +1,7 @@
 // dbfind's readers on any index and data bytes: the check, the dump and
 // lookups must end (with a verdict or a message naming the file), never
 // crash, hang or read past a buffer. A database the check accepts must
-// also dump and look up without complaint.
+// also dump and look up without complaint or warning.
 //
 // Input: bytes 0 and 1 give the length of D.IDX (cut to what follows);
 // the rest is D.DBS.
@@ -72,8 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (sound) FUZZ_CHECK(ended < 0);
     if (ended >= 0) FUZZ_CHECK(ended == kExitTrouble);
   }
+  // Files the check accepts give the dump and the lookups nothing to warn
+  // about: every entry leads to a record start, every record is followed.
+  if (sound) FUZZ_CHECK(f.out.warnings == 0);
   CloseDatabase(f.db);
   f.db = Database{};  // no window of this database may serve the next
   f.out.text.clear();
+  f.out.warnings = 0;
+  f.out.kept_warnings.clear();
   return 0;
 }
