@@ -22,9 +22,7 @@ struct SearchBlock {
 // kept, as in a search that does not start at entry 0).
 IndexEntry SearchTreeEntry(Output& out, IndexFile& index, std::uint64_t number,
                            std::uint64_t node) {
-  if (node == 0 || node >= kSearchTreeNodes) {
-    return ReadIndexEntry(out, index, number);
-  }
+  if (node == 0) return ReadIndexEntry(out, index, number);
   std::uint64_t bit = std::uint64_t{1} << node;
   if ((index.tree_known & bit) == 0) {
     index.tree[node] = ReadIndexEntry(out, index, number);
@@ -58,6 +56,7 @@ std::uint64_t SearchIndex(Output& out, IndexFile& index, std::uint64_t from,
       block.after_known = true;
     }
     if (node != 0) node = 2 * node + (before ? 1 : 0);
+    if (node >= kSearchTreeNodes) node = 0;  // below the nodes kept
   }
   block.first = low;
   block.count = ReadIndexEntries(out, index, low, block.entries, high - low);
