@@ -128,8 +128,10 @@ FileId IdOfStat(const struct stat& info) {
 int OpenWaiting(const char* path, int flags) {
   // A FIFO's opening waits for its other end; a break pressed just before
   // it must not be left for after the wait.
+  // (An opening with O_NONBLOCK never waits: no need to look.)
   struct stat info;
-  if (stat(path, &info) == 0 && S_ISFIFO(info.st_mode)) {
+  if ((flags & O_NONBLOCK) == 0 && stat(path, &info) == 0 &&
+      S_ISFIFO(info.st_mode)) {
     CheckBreakWhileWaiting();
   }
   for (;;) {
@@ -177,19 +179,23 @@ FileHandle OpenForReading(std::string_view name, Site site) {
   // open(2) lets a directory be opened for reading; it is no file to read,
   // and refusing it here stops a run before it creates any output.
   struct stat info;
-  if (fstat(file.fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  bool known = fstat(file.fd, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
     close(file.fd);
     HandleError(file, EISDIR, kReading, site);
   }
+  file.regular = known && S_ISREG(info.st_mode);
   return file;
 }
 
 FileHandle OpenRegularFile(std::string_view name, Site site,
                            std::uint64_t& size) {
   // O_NONBLOCK: a FIFO is refused at once instead of waiting for a writer.
+  // O_NONBLOCK changes nothing for the regular file that is kept, so it
+  // stays set: open and fstat are the only calls.
   FileHandle file = OpenWithFlags(name, O_RDONLY | O_NONBLOCK, site);
   size = RegularFileSize(file, site);
-  fcntl(file.fd, F_SETFL, fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+  file.regular = true;
   return file;
 }
 
@@ -197,16 +203,11 @@ FileHandle CreateForWriting(std::string_view name, Site site) {
   return OpenWithFlags(name, O_WRONLY | O_CREAT | O_TRUNC, site);
 }
 
-std::uint64_t FileSize(FileHandle file, Site site) {
-  struct stat info;
-  if (fstat(file.fd, &info) != 0) HandleError(file, errno, kReading, site);
-  return static_cast<std::uint64_t>(info.st_size);
-}
-
 std::size_t ReadSome(FileHandle file, void* bytes, std::size_t count,
                      Site site) {
   for (;;) {
-    WaitForInput(file.fd);  // a pipe or terminal may wait for its writer
+    // A pipe or terminal may wait for its writer; a regular file never.
+    if (!file.regular) WaitForInput(file.fd);
     ssize_t n = read(file.fd, bytes, count);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) HandleError(file, errno, kReading, site);

@@ -19,6 +19,9 @@ enum IoDirection { kReading, kWriting };
 struct FileHandle {
   int fd = -1;
   ShortString<kSignificantNameLength> name;
+  // A regular file, as its opening found: a read never waits, so none
+  // needs the wait that lets Ctrl-Break end it.
+  bool regular = false;
 };
 
 // Error number for an errno that is not about a name (read, write, close).
@@ -44,9 +47,6 @@ FileHandle OpenRegularFile(std::string_view name, Site site,
 
 // Creates a file for writing, or empties an existing one.
 FileHandle CreateForWriting(std::string_view name, Site site);
-
-// Size of an open file in bytes.
-std::uint64_t FileSize(FileHandle file, Site site);
 
 // Reads exactly `count` bytes; fewer is error 100.
 void ReadBlock(FileHandle file, void* bytes, std::size_t count, Site site);
