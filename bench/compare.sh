@@ -8,8 +8,10 @@
 # database of the same keys, one lookup per process.
 #
 # Each row runs program and floor alternately RUNS times (the order swapped
-# every round) and prints the median of the per-round ratios, with the
-# medians of the times and the peak memory of the program.
+# every round) and prints the medians of the per-round ratios of wall time
+# and of CPU time (user + system, which leaves out waiting for a processor
+# on a busy machine), with the median wall times and the peak memory of the
+# program.
 #
 #   bash bench/compare.sh [ROW...]   (RUNS=15 BUILD=build-bench by default;
 #                                     rows: mixed long text1k text1m dbfind)
@@ -39,6 +41,7 @@ DBCOMP=$ROOT/$BUILD/dbcomp/dbcomp
 LJPRINT=$ROOT/$BUILD/ljprint/ljprint
 DBFIND=$ROOT/$BUILD/dbfind/dbfind
 FLOOR=$ROOT/$BUILD/bench/floor
+CDBGET=$(command -v cdbget)
 
 # The runs work in memory (tmpfs) where there is one: on a disk, the
 # writeback that closing a rewritten file starts makes the times of both
@@ -143,15 +146,11 @@ printf 'TEXT.TXT\n' > "$WORK/text1m/answers"
 
 # --- measuring --------------------------------------------------------------
 
-# Runs "$@" in the current directory with the answers (or $STDIN_FILE) on
-# standard input and the screen on /dev/null; prints the wall time in
-# microseconds.
+# Runs "$@" (a full path) in the current directory with the answers (or
+# $STDIN_FILE) on standard input and the screen on /dev/null; prints its
+# wall time and CPU time (user + system) in microseconds.
 TimeOnce() {
-  local t0 t1
-  t0=${EPOCHREALTIME/./}
-  "$@" < "${STDIN_FILE:-answers}" > /dev/null
-  t1=${EPOCHREALTIME/./}
-  echo $((t1 - t0))
+  "$FLOOR" -t "${STDIN_FILE:-answers}" "$@" || true
 }
 
 # The strace of one run of "$@" turned into the floor's write list (PATH
@@ -193,23 +192,26 @@ PeakKb() {
 
 # Compare NAME WRITES PEAK: runs RunProgram and RunFloor (set by the row,
 # each given the round's number) alternately RUNS times, the order swapped
-# every round, and prints the row: median times, median of the per-round
-# ratios, the count of writes and the program's peak memory.
+# every round, and prints the row: the median wall times, the medians of
+# the per-round ratios of wall time and of CPU time, the count of writes
+# and the program's peak memory.
 Compare() {
-  local i tp tf ratios=() tps=() tfs=()
+  local i p f wall=() cpu=() pw=() fw=()
   for ((i = 0; i < RUNS; ++i)); do
     if ((i % 2 == 0)); then
-      tp=$(RunProgram "$i"); tf=$(RunFloor "$i")
+      p=$(RunProgram "$i"); f=$(RunFloor "$i")
     else
-      tf=$(RunFloor "$i"); tp=$(RunProgram "$i")
+      f=$(RunFloor "$i"); p=$(RunProgram "$i")
     fi
-    tps+=("$tp"); tfs+=("$tf")
-    ratios+=("$(awk -v p="$tp" -v f="$tf" 'BEGIN { printf "%.4f", p / f }')")
+    pw+=("${p% *}"); fw+=("${f% *}")
+    wall+=("$(awk -v p="${p% *}" -v f="${f% *}" 'BEGIN { printf "%.4f", p / f }')")
+    cpu+=("$(awk -v p="${p#* }" -v f="${f#* }" 'BEGIN { printf "%.4f", p / f }')")
   done
-  printf '%-34s %8.2f %8.2f %6.2f %8s %8d\n' "$1" \
-    "$(printf '%s\n' "${tps[@]}" | Median | awk '{ print $1 / 1000 }')" \
-    "$(printf '%s\n' "${tfs[@]}" | Median | awk '{ print $1 / 1000 }')" \
-    "$(printf '%s\n' "${ratios[@]}" | Median)" "$2" "$3"
+  printf '%-34s %8.2f %8.2f %6.2f %6.2f %8s %8d\n' "$1" \
+    "$(printf '%s\n' "${pw[@]}" | Median | awk '{ print $1 / 1000 }')" \
+    "$(printf '%s\n' "${fw[@]}" | Median | awk '{ print $1 / 1000 }')" \
+    "$(printf '%s\n' "${wall[@]}" | Median)" \
+    "$(printf '%s\n' "${cpu[@]}" | Median)" "$2" "$3"
 }
 
 # Row NAME DIR PROGRAM...: the program against the floor in DIR.
@@ -235,14 +237,14 @@ DbfindRow() {
     cdbmake KEYS.cdb KEYS.tmp < KEYS.cdbmake
     Key() { echo "KEY$((($1 * 7919) % 15000))"; }
     RunProgram() { STDIN_FILE=/dev/null TimeOnce "$DBFIND" BENCH "$(Key "$1")"; }
-    RunFloor() { STDIN_FILE=KEYS.cdb TimeOnce cdbget "$(Key "$1")"; }
+    RunFloor() { STDIN_FILE=KEYS.cdb TimeOnce "$CDBGET" "$(Key "$1")"; }
     Compare "dbfind, one lookup (vs cdbget)" - "$(PeakKb "$DBFIND" BENCH KEY1234)"
   )
 }
 
 Wanted() { [ -z "$ROWS" ] || [[ " $ROWS " == *" $1 "* ]]; }
 
-printf '%-34s %8s %8s %6s %8s %8s\n' row "prog ms" "floor ms" ratio writes "peak KB"
+printf '%-34s %8s %8s %6s %6s %8s %8s\n' row "prog ms" "floor ms" wall cpu writes "peak KB"
 if Wanted mixed; then
   Row "dbcomp, mixed, $(($(wc -c < "$WORK/mixed/BENCH.DBL") / 1000)) KB" "$WORK/mixed" "$DBCOMP"
 fi

@@ -5,6 +5,10 @@
  *
  *   floor -c LIST.TXT LIST.BIN    turns a text list into the binary one
  *   floor LIST.BIN INPUT...       the measured run
+ *   floor -t IN COMMAND ARG...    runs COMMAND with IN as its standard
+ *                                 input and /dev/null as its output;
+ *                                 prints its wall and CPU time (user +
+ *                                 system) in microseconds
  *
  * LIST.TXT has one write a line, "PATH SIZE"; the outputs are opened once
  * each, in order of their first write (created or emptied; /dev/null and
@@ -20,7 +24,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 enum { kBlock = 65536, kMaxPaths = 16, kPathLength = 4096 };
@@ -98,12 +106,47 @@ static void ReadInput(const char* name, char* block) {
   close(fd);
 }
 
+static long long Microseconds(struct timeval t) {
+  return (long long)t.tv_sec * 1000000 + t.tv_usec;
+}
+
+/* The times of one run of argv[0] with `input` as its standard input. The
+ * CPU time leaves out the time spent waiting for a processor, which on a
+ * busy machine swings the wall time of both sides. */
+static int TimeCommand(const char* input, char** argv) {
+  struct timespec start, end;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  pid_t pid = fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    int in = open(input, O_RDONLY);
+    int out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(126);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  int status;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) != pid) Fail("wait4");
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  long long wall = (end.tv_sec - start.tv_sec) * 1000000LL +
+                   (end.tv_nsec - start.tv_nsec) / 1000;
+  printf("%lld %lld\n", wall,
+         Microseconds(usage.ru_utime) + Microseconds(usage.ru_stime));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "-c") == 0) {
     return CompileList(argv[2], argv[3]);
   }
+  if (argc >= 4 && strcmp(argv[1], "-t") == 0) {
+    return TimeCommand(argv[2], argv + 3);
+  }
   if (argc < 2) {
-    fprintf(stderr, "usage: floor -c LIST.TXT LIST.BIN | floor LIST.BIN INPUT...\n");
+    fprintf(stderr,
+            "usage: floor -c LIST.TXT LIST.BIN | floor LIST.BIN INPUT... | "
+            "floor -t IN COMMAND ARG...\n");
     return 2;
   }
   int list_fd = open(argv[1], O_RDONLY | O_CLOEXEC);
