@@ -23,6 +23,7 @@ void GoToFirstLine(PrinterState& printer) {
   printer.baseline = kTopMargin + 0.75 * printer.vmi;
   printer.line_fixed = false;
   printer.marked = false;
+  printer.page_full = false;
 }
 
 void CarriageReturn(PrinterState& printer) {
@@ -88,11 +89,19 @@ bool IsPrintable(unsigned char byte) {
   return (byte >= 32 && byte <= 126) || byte >= 160;
 }
 
-// Prints a run of printable bytes at the cursor, each on its cell, the
+// A character that finds the page full is skipped, counted once a page.
+void NotePageFull(PrinterState& printer, std::uint64_t offset) {
+  if (printer.page_full) return;
+  printer.page_full = true;
+  Skip(printer, offset,
+       "characters beyond " + std::to_string(kMaxPageChars) + " on one page");
+}
+
+// Places a run of printable bytes at the cursor, each on its cell, the
 // ones past the right margin dropped. The cursor is kept in registers for
 // the run: the same additions as one character at a time.
-std::size_t PrintRun(PrinterState& printer, const unsigned char* bytes,
-                     std::size_t count, Page& page) {
+std::size_t PlaceChars(PrinterState& printer, const unsigned char* bytes,
+                       std::size_t count, Page& page) {
   const Paper& paper = *printer.paper;
   const double hmi = printer.hmi;
   const double last_x = paper.logical_width + kEpsilon - hmi;
@@ -118,6 +127,27 @@ std::size_t PrintRun(PrinterState& printer, const unsigned char* bytes,
   }
   printer.x = x;
   printer.column = column;
+  return i;
+}
+
+// Prints the printable bytes at the front of `bytes`; returns how many.
+std::size_t PrintRun(PrinterState& printer, const unsigned char* bytes,
+                     std::size_t count, Page& page) {
+  if (page.chars.size() + count <= kMaxPageChars) {
+    return PlaceChars(printer, bytes, count, page);
+  }
+  // Near the limit: a character at a time; one that finds the page full
+  // moves the cursor and is not kept.
+  double last_x = printer.paper->logical_width + kEpsilon - printer.hmi;
+  std::size_t i = 0;
+  for (; i < count && IsPrintable(bytes[i]); ++i) {
+    unsigned char byte = bytes[i];
+    if (byte != ' ' && page.chars.size() == kMaxPageChars) {
+      if (printer.x <= last_x) NotePageFull(printer, printer.offset + i);
+      byte = ' ';
+    }
+    PlaceChars(printer, &byte, 1, page);
+  }
   return i;
 }
 

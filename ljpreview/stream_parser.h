@@ -34,6 +34,12 @@
 
 #include "ljpreview/page_model.h"
 
+// Most characters kept for one page (40 MB). A page has some 10,000
+// cells, but text that overprints one line without end (lines ended by CR
+// alone) would otherwise grow the page with the stream; the characters
+// beyond are skipped and counted.
+constexpr std::size_t kMaxPageChars = 1000000;
+
 // Where the parser stands between two bytes.
 enum class ParseState : std::uint8_t {
   kText,           // printing text
@@ -75,6 +81,7 @@ struct PrinterState {
   bool line_fixed = false; // the first line's position is taken
   double text_bottom = 0;  // lowest point a line's cell may reach
   bool marked = false;     // something was printed on the page
+  bool page_full = false;  // the page holds kMaxPageChars characters
   int pages = 0;           // pages ejected so far
   bool ended_inside_page = false;  // the stream ended before its last FF
   std::uint64_t offset = 0;        // bytes of the stream read so far

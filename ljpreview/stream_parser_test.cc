@@ -247,6 +247,20 @@ TEST(StreamParserTest, SequencesAndBytesOutsideTheSubsetAreSkippedAndCounted) {
   }
 }
 
+TEST(StreamParserTest, PageKeepsAtMostAMillionCharacters) {
+  // Lines ended by CR alone print over one another without end.
+  std::string stream;
+  for (std::size_t i = 0; i < kMaxPageChars + 5; ++i) stream += "a\r";
+  Parsed parsed = Parse(stream + "\fb\f");
+  ASSERT_EQ(parsed.pages.size(), 2u);
+  EXPECT_EQ(parsed.pages[0].chars.size(), kMaxPageChars);
+  EXPECT_EQ(parsed.pages[1].chars.size(), 1u);  // the next page starts anew
+  EXPECT_EQ(parsed.printer.skipped.count, 1u);
+  EXPECT_EQ(parsed.printer.skipped.first_offset, 2 * kMaxPageChars);
+  EXPECT_EQ(parsed.printer.skipped.first_what,
+            "characters beyond 1000000 on one page");
+}
+
 TEST(StreamParserTest, PiecesOfAnySizeGiveTheSamePages) {
   std::string streams[] = {
       JobStream(ExampleText()),
