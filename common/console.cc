@@ -317,6 +317,9 @@ void UseProgramModes(Console& console) {
 }
 
 void MakeDeviceRaw(int fd) {
+  // The console's own terminal keeps its line modes, which translate no
+  // output either and leave Ctrl-C working.
+  if (g_terminal_fd >= 0 && tcgetpgrp(fd) >= 0) return;
   if (tcgetattr(fd, &g_device_saved_modes) != 0) return;
   g_device_raw_modes = g_device_saved_modes;
   cfmakeraw(&g_device_raw_modes);

@@ -290,25 +290,24 @@ TEST_F(TerminalModes, TextTypedAtTheTerminal) {
 TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
   Put("T.TXT", "line\r\n");
   const termios fresh = FreshModes();
-  // The console's own terminal.
-  StartPty(session_, LJPRINT_PROGRAM, dir_);
-  int master = dup(session_.master_fd);
+  // The console's own terminal: /dev/tty is the terminal of whoever opens
+  // it. Ctrl-C still breaks while the printer is the console.
   std::filesystem::create_symlink("/dev/tty", Path("LPT1"));
-  // (The program opened LPT1 before the prompt; start again with the link.)
-  TypeKeys(session_, "\x03");
-  FinishPty(session_);
-  close(master);
-  session_ = PtySession{};
-  StartPty(session_, LJPRINT_PROGRAM, dir_);
-  master = dup(session_.master_fd);
-  ASSERT_TRUE(WaitForScreen(session_, "name : ")) << session_.screen;
-  TypeKeys(session_, "T.TXT\r");
-  EXPECT_EQ(FinishPty(session_), 0) << session_.screen;
-  EXPECT_TRUE(ScreenEndsWith("Finished.\r\n"));
-  termios after{};
-  ASSERT_EQ(tcgetattr(master, &after), 0);
-  close(master);
-  ExpectSameModes(after, fresh);
+  for (const char* typed : {"T.TXT\r", "\x03"}) {
+    SCOPED_TRACE(typed);
+    session_ = PtySession{};
+    StartPty(session_, LJPRINT_PROGRAM, dir_);
+    int master = dup(session_.master_fd);
+    ASSERT_TRUE(WaitForScreen(session_, "name : ")) << session_.screen;
+    TypeKeys(session_, typed);
+    EXPECT_EQ(FinishPty(session_), typed[0] == 'T' ? 0 : 255)
+        << session_.screen;
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    close(master);
+    ExpectSameModes(after, fresh);
+  }
+  EXPECT_TRUE(ScreenEndsWith("^C\r\n"));
 
   // Another terminal.
   std::filesystem::remove(Path("LPT1"));
@@ -327,6 +326,7 @@ TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
   EXPECT_EQ(printing.c_oflag & OPOST, 0u);  // raw while the run lasts
   TypeKeys(session_, "T.TXT\r");
   EXPECT_EQ(FinishPty(session_), 0) << session_.screen;
+  termios after{};
   ASSERT_EQ(tcgetattr(printer_slave, &after), 0);
   ExpectSameModes(after, before);
   close(printer_slave);
