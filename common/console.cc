@@ -310,6 +310,10 @@ void UseTerminalLineMode(Console& console) {
   ApplyLineModes();
 }
 
+int OpenTerminalForText() {
+  return open("/dev/tty", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 void UseProgramModes(Console& console) {
   if (!console.is_terminal || !g_text_modes_in_use) return;
   g_text_modes_in_use = 0;
@@ -367,9 +371,11 @@ void WaitForInput(int fd) {
   for (;;) {
     pollfd waits[2] = {{fd, POLLIN, 0}, {g_break_pipe[0], POLLIN, 0}};
     int ready = poll(waits, 2, -1);
+    // First the break: Ctrl-C also flushes a terminal's typed input, so the
+    // input poll(2) saw may be gone and the read would wait for more.
+    CheckBreakWhileWaiting();
     if (ready < 0 && errno != EINTR) return;  // the read itself will tell
     if (ready > 0 && waits[0].revents != 0) return;
-    CheckBreakWhileWaiting();
   }
 }
 

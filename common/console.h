@@ -91,6 +91,11 @@ bool IsConsoleTerminal(const Console& console, int fd);
 // Ctrl-D ending the text, Ctrl-C a break), kept across a suspend.
 void UseTerminalLineMode(Console& console);
 
+// A second, non-blocking descriptor of the console's terminal for reading
+// a text typed at it: Ctrl-C flushes typed input, so a read after a wait
+// must not block on what is gone. -1 when it cannot be opened.
+int OpenTerminalForText();
+
 // The program's own modes again, after UseTerminalLineMode.
 void UseProgramModes(Console& console);
 

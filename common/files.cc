@@ -210,7 +210,10 @@ std::size_t ReadSome(FileHandle file, void* bytes, std::size_t count,
     if (!file.regular) WaitForInput(file.fd);
     ssize_t n = read(file.fd, bytes, count);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) HandleError(file, errno, kReading, site);
+    // EAGAIN: a non-blocking terminal whose input a Ctrl-C flushed.
+    if (errno != EINTR && errno != EAGAIN) {
+      HandleError(file, errno, kReading, site);
+    }
   }
 }
 

@@ -37,7 +37,10 @@ void OpenText(Console& console, TextFile& text, std::string_view name,
   if (!IsTerminal(STDIN_FILENO)) return;
   // A terminal in line mode ends each line with LF (Enter is mapped to it).
   text.lf_ends_line = true;
-  if (IsConsoleTerminal(console, STDIN_FILENO)) UseTerminalLineMode(console);
+  if (!IsConsoleTerminal(console, STDIN_FILENO)) return;
+  UseTerminalLineMode(console);
+  int typed = OpenTerminalForText();
+  if (typed >= 0) text.file.fd = typed;
 }
 
 void EndText(Console& console) {
