@@ -179,8 +179,9 @@ void RenderPngPage(Renderer& renderer, const Page& page, Failure& failure) {
   cairo_restore(context);
   DrawPage(context, renderer, page);
   cairo_surface_flush(renderer.image);
-  CreateOutputFile(renderer.png_file, PngPath(renderer.options.png_dir, page.number),
-                   failure);
+  CreateOutputFile(renderer.png_file,
+                   PngPath(renderer.options.png_dir, page.number),
+                   renderer.options.input, failure);
   CheckCairo(cairo_surface_write_to_png_stream(renderer.image, WriteToFile,
                                                &renderer.png_file),
              renderer.png_file, failure);
@@ -207,7 +208,8 @@ void RenderPage(Renderer& renderer, const Page& page, Failure& failure) {
   const RenderOptions& options = renderer.options;
   if (!options.pdf_path.empty()) {
     if (renderer.pdf == nullptr) {
-      CreateOutputFile(renderer.pdf_file, options.pdf_path, failure);
+      CreateOutputFile(renderer.pdf_file, options.pdf_path, options.input,
+                       failure);
       OpenPdf(renderer, options.title, failure);
     }
     RenderPdfPage(renderer, page, failure);

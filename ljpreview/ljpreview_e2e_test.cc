@@ -463,6 +463,43 @@ TEST(PreviewErrorsTest, FailedRunKeepsTheEarlierPdf) {
             3);
 }
 
+TEST(PreviewErrorsTest, OutputThatIsTheStreamIsRefusedAndADeviceWrittenAsItIs) {
+  Job job;
+  MakeJob(job, ExampleText());
+  std::filesystem::create_directory(job.dir.File("pages"));
+  std::string in_pages = job.dir.File("pages/page-0001.png");
+  WriteFileBytes(in_pages, job.stream);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string stdin_path;
+    int code;
+    std::string err;
+  } cases[] = {
+      {{"-o", "LPT1", "LPT1"}, "", 2,
+       "ljpreview: LPT1: is the stream being read: not replaced\n"},
+      {{"-o", "LPT1"}, job.stream_path, 2,
+       "ljpreview: LPT1: is the stream being read: not replaced\n"},
+      {{"--png", "pages", "pages/page-0001.png"}, "", 2,
+       "ljpreview: pages/page-0001.png: is the stream being read: not "
+       "replaced\n"},
+      {{"-o", "/dev/null", "LPT1"}, "", 0, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.arguments[1]);
+    CommandRun result = RunPreview(k.arguments, k.stdin_path, job.dir.path);
+    EXPECT_EQ(result.exit_code, k.code);
+    EXPECT_EQ(result.err, k.err);
+    EXPECT_TRUE(ReadFileBytes(job.stream_path) == job.stream);
+    EXPECT_TRUE(ReadFileBytes(in_pages) == job.stream);
+  }
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(job.dir.path),
+                          std::filesystem::directory_iterator()),
+            2);  // LPT1 and pages/, nothing left beside them
+}
+
 TEST(PreviewErrorsTest, NoStreamFromATerminal) {
   TempDirectory dir;
   PtySession session;

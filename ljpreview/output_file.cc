@@ -1,6 +1,7 @@
 #include "ljpreview/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,12 +40,25 @@ void Fail(const Failure& failure, std::string_view subject,
 }
 
 void CreateOutputFile(OutputFile& file, const std::string& path,
-                      Failure& failure) {
+                      const InputIdentity& input, Failure& failure) {
   file = OutputFile{};
   file.path = path;
   file.buffer.reserve(kBufferSize);
   if (path == "-") {
     file.fd = 1;
+    return;
+  }
+  struct stat st;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && input.known && st.st_dev == input.device &&
+      st.st_ino == input.inode) {
+    Fail(failure, path, "is the stream being read: not replaced");
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or FIFO (/dev/stdout, a pipe to a spooler) is written as it
+    // is: renaming a file over it would replace the device.
+    file.fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file.fd < 0) Fail(failure, path, ErrorText(errno));
     return;
   }
   file.temp_path = path + ".partial." + std::to_string(getpid());
@@ -67,7 +81,12 @@ bool WriteOutput(OutputFile& file, const void* bytes, std::size_t count) {
 
 void CommitOutputFile(OutputFile& file, Failure& failure) {
   if (!Flush(file)) Fail(failure, file.path, ErrorText(file.write_error));
-  if (file.temp_path.empty()) return;  // the standard output stays open
+  if (file.fd == 1) return;  // the standard output stays open
+  if (file.temp_path.empty()) {
+    if (close(file.fd) != 0) Fail(failure, file.path, ErrorText(errno));
+    file.fd = -1;
+    return;
+  }
   if (close(file.fd) != 0) Fail(failure, file.path, ErrorText(errno));
   file.fd = -1;
   if (rename(file.temp_path.c_str(), file.path.c_str()) != 0) {

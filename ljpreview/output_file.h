@@ -3,8 +3,11 @@
 // An output file is written under a temporary name beside it and renamed
 // into place when it is complete, so that a failed run never leaves a
 // truncated PDF or PNG under the name asked for, nor destroys an earlier
-// one; the temporary file is removed when the run fails.
+// one; the temporary file is removed when the run fails. A name that is a
+// device or FIFO is written directly.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
@@ -26,6 +29,13 @@ struct Failure {
 [[noreturn]] void Fail(const Failure& failure, std::string_view subject,
                        std::string_view message);
 
+// The file being read, which no output may replace.
+struct InputIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 // A file being written, through a buffer; "-" is the standard output.
 struct OutputFile {
   std::string path;       // the name asked for
@@ -35,9 +45,10 @@ struct OutputFile {
   std::string buffer;
 };
 
-// Creates the temporary file for `path` (or takes the standard output).
+// Creates the temporary file for `path` (or takes the standard output, or
+// opens a device or FIFO); a `path` that is the input is refused.
 void CreateOutputFile(OutputFile& file, const std::string& path,
-                      Failure& failure);
+                      const InputIdentity& input, Failure& failure);
 
 // Appends bytes; false (keeping the errno) once a write has failed.
 bool WriteOutput(OutputFile& file, const void* bytes, std::size_t count);

@@ -123,14 +123,15 @@ void OpenStream(PreviewRun& run) {
     }
     input.fd = 0;
     input.name = "standard input";
-    return;
+  } else {
+    input.name = path;
+    input.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input.fd < 0) Fail(run.failure, path, ErrorText(errno));
   }
-  input.name = path;
-  input.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (input.fd < 0) Fail(run.failure, path, ErrorText(errno));
   struct stat st;
-  if (fstat(input.fd, &st) != 0) Fail(run.failure, path, ErrorText(errno));
-  if (S_ISDIR(st.st_mode)) Fail(run.failure, path, "is a directory");
+  if (fstat(input.fd, &st) != 0) Fail(run.failure, input.name, ErrorText(errno));
+  if (S_ISDIR(st.st_mode)) Fail(run.failure, input.name, "is a directory");
+  input.identity = InputIdentity{S_ISREG(st.st_mode) != 0, st.st_dev, st.st_ino};
 }
 
 // Reads the next piece of the stream; 0 at its end.
@@ -242,6 +243,7 @@ int RunLjpreview(PreviewRun& run, const std::vector<std::string>& arguments) {
     render.png_dir = run.options.png_dir;
     render.dpi = run.options.dpi;
     render.title = run.input.name;
+    render.input = run.input.identity;
     OpenRenderer(run.renderer, render, *run.options.paper, run.roman8,
                  run.failure);
   }
