@@ -286,7 +286,8 @@ TEST_F(TerminalModes, TextTypedAtTheTerminal) {
 }
 
 // LPT1 a terminal, the program's own or another one: put in raw mode for
-// the run, and given back its modes at the end.
+// the run (the console's own keeps its line modes), and given back its
+// modes however the run ends.
 TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
   Put("T.TXT", "line\r\n");
   const termios fresh = FreshModes();
@@ -318,17 +319,28 @@ TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
   termios before{};
   ASSERT_EQ(tcgetattr(printer_slave, &before), 0);
   std::filesystem::create_symlink(printer_name, Path("LPT1"));
-  session_ = PtySession{};
-  StartPty(session_, LJPRINT_PROGRAM, dir_);
-  ASSERT_TRUE(WaitForScreen(session_, "name : ")) << session_.screen;
-  termios printing{};
-  ASSERT_EQ(tcgetattr(printer_slave, &printing), 0);
-  EXPECT_EQ(printing.c_oflag & OPOST, 0u);  // raw while the run lasts
-  TypeKeys(session_, "T.TXT\r");
-  EXPECT_EQ(FinishPty(session_), 0) << session_.screen;
-  termios after{};
-  ASSERT_EQ(tcgetattr(printer_slave, &after), 0);
-  ExpectSameModes(after, before);
+  struct Ending {
+    const char* typed;  // at the prompt; null: SIGTERM there
+    int exit_code;
+  } endings[] = {{"T.TXT\r", 0}, {"MISSING\r", 2}, {nullptr, 128 + SIGTERM}};
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.exit_code);
+    session_ = PtySession{};
+    StartPty(session_, LJPRINT_PROGRAM, dir_);
+    ASSERT_TRUE(WaitForScreen(session_, "name : ")) << session_.screen;
+    termios printing{};
+    ASSERT_EQ(tcgetattr(printer_slave, &printing), 0);
+    EXPECT_EQ(printing.c_oflag & OPOST, 0u);  // raw while the run lasts
+    if (e.typed != nullptr) {
+      TypeKeys(session_, e.typed);
+    } else {
+      kill(session_.pid, SIGTERM);
+    }
+    EXPECT_EQ(FinishPty(session_), e.exit_code) << session_.screen;
+    termios after{};
+    ASSERT_EQ(tcgetattr(printer_slave, &after), 0);
+    ExpectSameModes(after, before);
+  }
   close(printer_slave);
   close(printer_master);
 }
