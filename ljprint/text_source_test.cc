@@ -1,0 +1,48 @@
+#include "ljprint/text_source.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/pty_session.h"
+
+namespace {
+
+constexpr Site kTestSite{0x7777, 0x0003};
+
+// A printer on the file `path`, opened as LPT1 is.
+PrinterStream PrinterOn(const std::string& path) {
+  PrinterStream printer;
+  OpenPrinter(printer, path.c_str());
+  EXPECT_GE(printer.fd, 0);
+  return printer;
+}
+
+// The text is the printer file itself, through its own name or a link:
+// refused with exit code 1; any other text passes and leaves the printer
+// file as it was until it is emptied.
+TEST(TextSourceTest, TextThatIsThePrinterIsRefused) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/T.TXT", "text\r\n");
+  WriteFileBytes(dir + "/OTHER", "other\r\n");
+  ASSERT_EQ(symlink("T.TXT", (dir + "/LINK").c_str()), 0);
+  PrinterStream printer = PrinterOn(dir + "/T.TXT");
+  Console console;
+  AttachConsole(console, -1, STDOUT_FILENO);
+  for (std::string name : {dir + "/T.TXT", dir + "/LINK"}) {
+    EXPECT_EXIT(RefuseTextThatIsPrinter(console, printer, name),
+                ::testing::ExitedWithCode(kTextRefusedExitCode), "")
+        << name;
+  }
+  RefuseTextThatIsPrinter(console, printer, dir + "/OTHER");
+  RefuseTextThatIsPrinter(console, printer, dir + "/MISSING");
+  EXPECT_EQ(ReadFileBytes(dir + "/T.TXT"), "text\r\n");
+  EmptyPrinterFile(printer, kTestSite);
+  EXPECT_EQ(ReadFileBytes(dir + "/T.TXT"), "");
+  close(printer.fd);
+}
+
+}  // namespace
