@@ -36,7 +36,6 @@ void OpenDatabase(Output& out, const std::string& base, Database& db) {
   OpenOne(out, db.index.name, db.index.file, db.index.size);
   OpenOne(out, db.data.name, db.data.file, db.data.size);
   db.index.entry_count = db.index.size / kIndexEntrySize;
-  if (!db.data.window) db.data.window.reset(new std::uint8_t[kDataWindowSize]);
   // Nothing of a file opened before may be served from the window or the
   // search tree.
   db.data.window_offset = 0;
@@ -113,6 +112,11 @@ std::size_t ReadIndexEntries(Output& out, IndexFile& index,
 
 const std::uint8_t* ReadDataBytes(Output& out, DataFile& data,
                                   std::uint64_t offset, std::size_t count) {
+  if (data.window_size < kMaxRecordLength + data.read_ahead) {
+    data.window_size = kMaxRecordLength + data.read_ahead;
+    data.window.reset(new std::uint8_t[data.window_size]);
+    data.window_length = 0;
+  }
   std::uint8_t* window = data.window.get();
   std::uint64_t end = data.window_offset + data.window_length;
   if (offset >= data.window_offset && offset + count <= end) {
@@ -126,7 +130,7 @@ const std::uint8_t* ReadDataBytes(Output& out, DataFile& data,
   data.window_offset = offset;
   data.window_length = kept;
   std::size_t want = count > data.read_ahead ? count : data.read_ahead;
-  if (want > kDataWindowSize) want = kDataWindowSize;
+  if (want > data.window_size) want = data.window_size;
   if (want > data.size - offset) want = static_cast<std::size_t>(data.size - offset);
   std::size_t done = 0;
   int err = ReadAt(data.file, offset + kept, window + kept, want - kept, done);

@@ -21,9 +21,6 @@ constexpr std::size_t kMaxRecordLength = 65535;
 // The most a walk through the data file reads at once.
 constexpr std::size_t kWalkReadAhead = 128 * 1024;
 
-// Bytes of the data window: the longest record after the longest read.
-constexpr std::size_t kDataWindowSize = kMaxRecordLength + kWalkReadAhead;
-
 // One index entry and its place: entry `number` starts at byte 8 * number.
 // No member initialisers: the blocks of them a lookup reads into are not
 // cleared first (write `IndexEntry e{}` for a zeroed one).
@@ -59,9 +56,12 @@ struct DataFile {
   std::uint64_t reads = 0;        // positioned reads made, for the tests
   std::uint64_t bytes_read = 0;   // and the bytes they read
   // Bytes [window_offset, window_offset + window_length) of the file, in
-  // a buffer of kDataWindowSize bytes that is not cleared: a lookup
-  // touches only the pages it reads into.
+  // a buffer of window_size bytes (room for the longest record after the
+  // read-ahead), made at the first read and not cleared: a lookup touches
+  // only the pages it reads into, and its small buffer comes from the heap
+  // without a mapping of its own.
   std::unique_ptr<std::uint8_t[]> window;
+  std::size_t window_size = 0;
   std::uint64_t window_offset = 0;
   std::size_t window_length = 0;
   // How much a refill reads at least: a little for lookups, which read
