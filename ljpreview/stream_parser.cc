@@ -8,7 +8,7 @@ namespace {
 constexpr char kEsc = 27;
 constexpr double kEpsilon = 1e-6;
 
-// Column of the first tab stop: every 8 columns.
+// Tab stops: every 8 columns.
 constexpr int kTabColumns = 8;
 
 // The printer's power-up pitch and line spacing: 10 characters and
@@ -51,12 +51,14 @@ void ResetSettings(PrinterState& printer) {
   GoToFirstLine(printer);
 }
 
-void Skip(PrinterState& printer, std::uint64_t offset, std::string what) {
+// Counts one thing skipped; true when it is the first, which the caller
+// then describes (only the first is described: a stream of binary bytes
+// costs no string per byte).
+bool CountSkip(PrinterState& printer, std::uint64_t offset) {
   SkipTally& tally = printer.skipped;
-  if (tally.count++ == 0) {
-    tally.first_offset = offset;
-    tally.first_what = std::move(what);
-  }
+  if (tally.count++ != 0) return false;
+  tally.first_offset = offset;
+  return true;
 }
 
 std::string HexByte(unsigned char byte) {
@@ -80,9 +82,10 @@ std::string DescribeSequence(const Sequence& sequence) {
 }
 
 void SkipSequence(PrinterState& printer, std::string_view why) {
+  if (!CountSkip(printer, printer.sequence.offset)) return;
   std::string what = DescribeSequence(printer.sequence);
   if (!why.empty()) what.append(" (").append(why).append(")");
-  Skip(printer, printer.sequence.offset, std::move(what));
+  printer.skipped.first_what = std::move(what);
 }
 
 bool IsPrintable(unsigned char byte) {
@@ -93,8 +96,10 @@ bool IsPrintable(unsigned char byte) {
 void NotePageFull(PrinterState& printer, std::uint64_t offset) {
   if (printer.page_full) return;
   printer.page_full = true;
-  Skip(printer, offset,
-       "characters beyond " + std::to_string(kMaxPageChars) + " on one page");
+  if (CountSkip(printer, offset)) {
+    printer.skipped.first_what =
+        "characters beyond " + std::to_string(kMaxPageChars) + " on one page";
+  }
 }
 
 // Places a run of printable bytes at the cursor, each on its cell, the
@@ -200,7 +205,9 @@ bool TextByte(PrinterState& printer, unsigned char byte, Page& page) {
     case '\b': Backspace(printer); return false;
     case '\t': HorizontalTab(printer); return false;
     default:
-      Skip(printer, printer.offset, "control byte " + HexByte(byte));
+      if (CountSkip(printer, printer.offset)) {
+        printer.skipped.first_what = "control byte " + HexByte(byte);
+      }
       return false;
   }
 }
