@@ -370,4 +370,18 @@ TEST_F(TerminalModes, PromptRedrawnAfterStopAndContinue) {
   }
 }
 
+// Arrow keys at the prompt send escape sequences: nothing of them reaches
+// the name; Backspace after a UTF-8 character takes the whole character.
+TEST_F(TerminalModes, EscapeSequencesAndUtf8AtThePrompt) {
+  StartPty(session_, DBCOMP_PROGRAM, dir_);
+  ASSERT_TRUE(WaitForScreen(session_, "filename : ")) << session_.screen;
+  TypeKeys(session_, "MIS\x1b[D\x1b[A\x1bOSSI\xc3\xa9\x7fNG\r");
+  EXPECT_EQ(FinishPty(session_), 2);
+  EXPECT_NE(session_.screen.find("filename : MISSI\xc3\xa9\b \bNG\r\n"),
+            std::string::npos)
+      << session_.screen;
+  EXPECT_NE(session_.screen.find("Index    filename : MISSING.IDX"),
+            std::string::npos);
+}
+
 }  // namespace
