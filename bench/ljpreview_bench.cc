@@ -92,21 +92,26 @@ double FloorSeconds(const std::string& stream, std::size_t output_bytes,
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Reads the stream through the printer, handing each page to `page_done`.
-template <typename PageDone>
-int RenderStream(const std::string& stream, PrinterState& printer, Page& page,
-                 PageDone page_done) {
-  StartPrinter(printer, kLetterPaper);
-  for (std::size_t at = 0; at < stream.size(); at += kPiece) {
-    std::string_view bytes = std::string_view(stream).substr(at, kPiece);
-    while (ParseUntilPage(printer, bytes, page)) {
-      page_done(page);
-      ClearPage(page);
-    }
-  }
-  if (FinishStream(printer, page)) page_done(page);
+// Where the printer is in the stream.
+struct StreamCursor {
+  std::string_view rest;
+  bool finished = false;
+};
+
+// The next page the printer ejects from the stream, read 64 KB at a time;
+// false after the last.
+bool NextPage(StreamCursor& cursor, PrinterState& printer, Page& page) {
   ClearPage(page);
-  return printer.pages;
+  while (!cursor.rest.empty()) {
+    std::string_view piece = cursor.rest.substr(0, kPiece);
+    std::size_t size = piece.size();
+    bool ejected = ParseUntilPage(printer, piece, page);
+    cursor.rest.remove_prefix(size - piece.size());
+    if (ejected) return true;
+  }
+  if (cursor.finished) return false;
+  cursor.finished = true;
+  return FinishStream(printer, page);
 }
 
 void SetCounters(benchmark::State& state, double seconds, double floor,
@@ -133,13 +138,16 @@ void BM_TextPages(benchmark::State& state) {
   for (auto _ : state) {
     auto start = Clock::now();
     text_bytes = 0;
-    pages = RenderStream(stream, printer, page, [&](const Page& done) {
+    StreamCursor cursor{stream};
+    StartPrinter(printer, kLetterPaper);
+    while (NextPage(cursor, printer, page)) {
       text.clear();
-      if (done.number > 1) text.push_back('\f');
-      AppendPageText(done, roman8, grid, text);
+      if (page.number > 1) text.push_back('\f');
+      AppendPageText(page, roman8, grid, text);
       text_bytes += text.size();
       if (write(null_fd, text.data(), text.size()) < 0) std::abort();
-    });
+    }
+    pages = printer.pages;
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }
   SetCounters(state, seconds, FloorSeconds(stream, text_bytes, null_fd), pages);
@@ -164,10 +172,11 @@ void BM_PdfPages(benchmark::State& state) {
   for (auto _ : state) {
     auto start = Clock::now();
     OpenRenderer(renderer, options, kLetterPaper, roman8, failure);
-    pages = RenderStream(stream, printer, page, [&](const Page& done) {
-      RenderPage(renderer, done, failure);
-    });
+    StreamCursor cursor{stream};
+    StartPrinter(printer, kLetterPaper);
+    while (NextPage(cursor, printer, page)) RenderPage(renderer, page, failure);
     CloseRenderer(renderer, failure);
+    pages = printer.pages;
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }
   int fd = open(path.c_str(), O_WRONLY);
