@@ -16,8 +16,8 @@
 #   bash bench/compare.sh [ROW...]   (RUNS=15 BUILD=build-bench by default;
 #                                     rows: mixed long text1k text1m dbfind)
 #
-# Needs strace, setsid, GNU time (/usr/bin/time) and freecdb (cdbmake,
-# cdbget). Builds a Release tree of its own in $BUILD.
+# Needs a C compiler, strace, setsid, GNU time (/usr/bin/time) and freecdb
+# (cdbmake, cdbget). Builds a Release tree of its own in $BUILD.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -31,16 +31,18 @@ if [ -z "${COMPARE_DETACHED:-}" ] && (exec </dev/tty) 2>/dev/null; then
   COMPARE_DETACHED=1 exec setsid -w bash "$0" "$@"
 fi
 
-for tool in strace /usr/bin/time cdbmake cdbget; do
+for tool in cc strace /usr/bin/time cdbmake cdbget; do
   command -v "$tool" >/dev/null || { echo "compare.sh: needs $tool" >&2; exit 1; }
 done
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" --target dbcomp ljprint dbfind floor -- -j6 >/dev/null
+cmake --build "$BUILD" --target dbcomp ljprint dbfind -- -j6 >/dev/null
 DBCOMP=$ROOT/$BUILD/dbcomp/dbcomp
 LJPRINT=$ROOT/$BUILD/ljprint/ljprint
 DBFIND=$ROOT/$BUILD/dbfind/dbfind
-FLOOR=$ROOT/$BUILD/bench/floor
+# The floor is plain C and needs nothing but the compiler.
+FLOOR=$ROOT/$BUILD/floor
+cc -O2 -Wall -Wextra -o "$FLOOR" bench/floor.c
 CDBGET=$(command -v cdbget)
 
 # The runs work in memory (tmpfs) where there is one: on a disk, the
