@@ -23,7 +23,8 @@ constexpr std::string_view kHelp =
     "  -V, --version  show the version and exit\n"
     "\n"
     "Exit codes: 0 compiled; 1 refused (base name longer than 8 characters,\n"
-    "a record longer than 16000 bytes); 2 usage; 2, 3, 4, 5, 100, 101,\n"
+    "a record longer than 16000 bytes, an output that is the source) or key\n"
+    "words left out of a full key table; 2 usage; 2, 3, 4, 5, 100, 101,\n"
     "150-162, 203 the error number of a failed operation (2 file not found,\n"
     "3 directory not found, 5 access denied, 101 disk full, 203 no memory);\n"
     "255 interrupted by Ctrl-C.\n";

@@ -24,10 +24,10 @@ constexpr std::string_view kHelp =
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
-    "Exit codes: 0 printed; 2 usage; 2, 3, 4, 5, 100, 101, 150-162 the error\n"
-    "number of a failed operation (2 file not found, 5 access denied, 152\n"
-    "printer not ready, 159 out of paper, 160 write fault); 255 interrupted\n"
-    "by Ctrl-C.\n";
+    "Exit codes: 0 printed; 1 refused (the output is the text itself, a name\n"
+    "too long); 2 usage; 2, 3, 4, 5, 100, 101, 150-162 the error number of a\n"
+    "failed operation (2 file not found, 5 access denied, 152 printer not\n"
+    "ready, 159 out of paper, 160 write fault); 255 interrupted by Ctrl-C.\n";
 
 constexpr std::string_view kVersion = "ljprint 1.0\n";
 
