@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The soak: dbcomp on the largest source (15000 keys, records up to the
+# The soak: dbcomp on the largest source (15000 keys and three more, which
+# are reported as left out with exit 1, records up to the
 # RecordBuffer's 16000 bytes, a data file of about 80 MB) and ljprint on a
 # text of several gigabytes read from a pipe, both under a pseudo-
 # terminal. Checks the results against figures computed independently

@@ -98,7 +98,8 @@ std::uint64_t WriteSource(const std::string& path, int keys) {
     }
   }
   // Entries stop at the last key; the record is still written, and
-  // nothing after it is read.
+  // nothing after it is compiled. At the limit the two words after LAST1
+  // and the key word NEVER are counted as left out.
   std::fprintf(f, ":LAST1 LAST2 LAST3\r\nlast\r\n:NEVER\r\nnever\r\n");
   data += 8 + 5;
   // Below the limit all three words are entered and the pass goes on.
@@ -107,10 +108,13 @@ std::uint64_t WriteSource(const std::string& path, int keys) {
   return data;
 }
 
-// Compiles BASE in `dir`, pressing Enter at both pauses.
-int RunDbcomp(const std::string& program, const std::string& dir,
-              const std::string& base, int keys) {
-  PtySession session;
+// Key words a source of `keys` keys leaves out of the index.
+int KeysLeftOut(int keys) { return keys + 2 <= 15000 ? 0 : keys + 3 - 15000; }
+
+// Compiles BASE in `dir`, pressing Enter at both pauses; `session` keeps
+// the screen.
+int RunDbcomp(PtySession& session, const std::string& program,
+              const std::string& dir, const std::string& base, int keys) {
   StartPty(session, program, dir);
   if (!WaitForScreen(session, "filename : ", 10000)) return -1;
   TypeKeys(session, base + "\r");
@@ -130,15 +134,25 @@ int SoakDbcomp(const std::string& dbcomp, const std::string& dbfind,
   std::uint64_t small_data = WriteSource(dir + "/SMALL.DBL", kSmall);
   std::uint64_t large_data = WriteSource(dir + "/SOAK.DBL", kLarge);
 
-  Check(RunDbcomp(dbcomp, dir, "SMALL", kSmall) == 0, "small run exits 0");
+  PtySession small;
+  Check(RunDbcomp(small, dbcomp, dir, "SMALL", kSmall) == 0,
+        "small run exits 0");
   Check(FileSizeOf(dir + "/SMALL.DBS") == small_data, "small data file size");
   long small_peak = ChildrenPeakKb();
 
   auto start = std::chrono::steady_clock::now();
-  int code = RunDbcomp(dbcomp, dir, "SOAK", kLarge);
+  PtySession large;
+  int code = RunDbcomp(large, dbcomp, dir, "SOAK", kLarge);
   double took = Seconds(start);
   long large_peak = ChildrenPeakKb();
-  Check(code == 0, "large run exits 0 (got " + std::to_string(code) + ")");
+  // The files are complete; the key words that did not fit are reported
+  // and make the exit code 1.
+  std::string report = "Key table full, key words left out: " +
+                       std::to_string(KeysLeftOut(kLarge)) + "\r\n";
+  Check(code == 1, "large run exits 1 (got " + std::to_string(code) + ")");
+  Check(large.screen.find(report) != std::string::npos,
+        "large run reports " + std::to_string(KeysLeftOut(kLarge)) +
+            " key words left out");
   std::uint64_t data_size = FileSizeOf(dir + "/SOAK.DBS");
   Check(data_size == large_data, "data file " + std::to_string(data_size) +
                                      " bytes, computed " +
