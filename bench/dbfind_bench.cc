@@ -15,7 +15,7 @@
 #include "dbfind/check.h"
 #include "dbfind/dump.h"
 #include "dbfind/lookup.h"
-#include "dbfind/test_database.h"
+#include "tests/support/test_database.h"
 
 namespace {
 

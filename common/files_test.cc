@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/printer.h"
-#include "common/pty_session.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/pty_session.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/test_arguments.h"
+#include "tests/support/test_arguments.h"
 
 namespace {
 

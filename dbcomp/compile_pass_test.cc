@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/pty_session.h"
-#include "dbcomp/test_console.h"
-#include "dbcomp/test_sources.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/test_console.h"
+#include "tests/support/dbcomp_sources.h"
 
 namespace {
 
@@ -44,17 +44,12 @@ using Key = std::pair<std::string, std::uint32_t>;  // key word, KeyOffset
 class CompilePassTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDir();
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
     AllocateWorkAreas(keys_, buffer_);
     FormFileNames("T", names_);
     state_ = std::make_unique<CompileState>();
   }
   void TearDown() override {
     ReleaseWorkAreas(keys_, buffer_);
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
   }
 
   // Compiles `source` and returns the data file's bytes.
@@ -77,8 +72,7 @@ class CompilePassTest : public ::testing::Test {
     }
   }
 
-  std::string dir_;
-  std::filesystem::path previous_;
+  EnteredDirectory dir_;
   KeyTable keys_;
   RecordBuffer buffer_;
   FileNames names_;

@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "common/pty_session.h"
-#include "dbcomp/test_console.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/test_console.h"
 
 namespace {
 
 class WriteIndexFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDir();
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
     keys_.key_hash = hash_;
     keys_.key_offset = offset_;
     FormFileNames("T", names_);
@@ -25,8 +22,6 @@ class WriteIndexFileTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseTestConsole(test_);
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
   }
   void Fill(const std::vector<IndexRecord>& records) {
     keys_.key_count = static_cast<std::uint16_t>(records.size());
@@ -36,8 +31,7 @@ class WriteIndexFileTest : public ::testing::Test {
     }
   }
 
-  std::string dir_;
-  std::filesystem::path previous_;
+  EnteredDirectory dir_;
   std::int32_t hash_[16];
   std::uint32_t offset_[16];
   KeyTable keys_;

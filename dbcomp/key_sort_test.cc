@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "dbcomp/test_console.h"
+#include "tests/support/test_console.h"
 
 namespace {
 

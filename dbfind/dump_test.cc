@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dbfind/test_support.h"
+#include "tests/support/dbfind_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "dbfind/test_support.h"
+#include "tests/support/dbfind_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 
-#include "dbfind/test_support.h"
+#include "tests/support/dbfind_support.h"
 
 namespace {
 

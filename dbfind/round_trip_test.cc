@@ -7,7 +7,8 @@
 
 #include "dbfind/check.h"
 #include "dbfind/lookup.h"
-#include "dbfind/test_support.h"
+#include "tests/support/dbfind_support.h"
+#include "tests/support/pty_session.h"
 
 #ifdef DBCOMP_PROGRAM
 

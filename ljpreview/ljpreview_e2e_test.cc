@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "ljpreview/page_model.h"
-#include "ljpreview/test_support.h"
+#include "tests/support/preview_support.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 

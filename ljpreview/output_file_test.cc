@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "ljpreview/test_support.h"
+#include "tests/support/preview_support.h"
 
 namespace {
 

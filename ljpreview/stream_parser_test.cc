@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ljpreview/test_support.h"
+#include "tests/support/preview_support.h"
 
 namespace {
 

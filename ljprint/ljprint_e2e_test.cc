@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/pty_session.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/pty_session.h"
-#include "ljprint/printer_capture.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/printer_capture.h"
 #include "ljprint/printer_codes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ljprint/printer_capture.h"
+#include "tests/support/printer_capture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "common/pty_session.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/directory_test.h"
+#include "tests/support/directory_fixture.h"
 
 namespace {
 

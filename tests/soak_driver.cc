@@ -20,7 +20,8 @@
 #include <string>
 #include <thread>
 
-#include "common/pty_session.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 

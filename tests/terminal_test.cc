@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/directory_test.h"
+#include "tests/support/directory_fixture.h"
 
 namespace {
 

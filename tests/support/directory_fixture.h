@@ -16,18 +16,15 @@
 #include <string_view>
 #include <vector>
 
-#include "common/pty_session.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_files.h"
 
-// A fresh directory, removed afterwards (made writable again first, for
-// the read-only directory tests).
+// A fresh directory per test, removed afterwards (made writable again
+// first, for the read-only directory tests), and the program run in it.
 class DirectoryTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = MakeTempDir(); }
   void TearDown() override {
     if (session_.pid > 0 && !session_.exited) FinishPty(session_, 2000);
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add);
-    std::filesystem::remove_all(dir_);
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -53,7 +50,8 @@ class DirectoryTest : public ::testing::Test {
            s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
   }
 
-  std::string dir_;
+  TempDirectory directory_;
+  const std::string& dir_ = directory_.path;
   PtySession session_;
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/command_run.h"
+#include "tests/support/command_run.h"
 
 // `text` with every CR LF turned into LF alone.
 inline std::string WithLineFeeds(const std::string& text) {

@@ -6,10 +6,8 @@
 #include <sys/types.h>
 #include <termios.h>
 
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 struct PtyOptions {
@@ -52,30 +50,3 @@ int FinishPty(PtySession& session, int timeout_ms = 20000);
 
 // Terminal modes of the session's pty as they are now.
 termios CurrentModes(const PtySession& session);
-
-// A new empty directory under the system's temporary directory.
-std::string MakeTempDir();
-
-// A temporary directory, removed with everything in it at the end of the
-// scope.
-struct TempDirectory {
-  std::string path = MakeTempDir();
-  TempDirectory() = default;
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  ~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  // The path of `name` in the directory.
-  std::string File(const std::string& name) const { return path + "/" + name; }
-};
-
-// Writes `bytes` to the file `path`, replacing it.
-void WriteFileBytes(const std::string& path, std::string_view bytes);
-
-// The whole content of `path`; empty when it cannot be read.
-std::string ReadFileBytes(const std::string& path);
-
-// True when `path` exists.
-bool FileExists(const std::string& path);

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/command_run.h"
-#include "common/pty_session.h"
+#include "tests/support/command_run.h"
+#include "tests/support/temp_files.h"
 
 // `lines` joined, each ending in CR LF.
 inline std::string TextOfLines(const std::vector<std::string>& lines) {

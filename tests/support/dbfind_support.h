@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "common/pty_session.h"
+#include "tests/support/temp_files.h"
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 #include "dbfind/record.h"
-#include "dbfind/test_database.h"
+#include "tests/support/test_database.h"
 
 // The worked example of the compiler: records at 0, 20, 70, 94 and 134 of a
 // 142-byte data file, and six keys.

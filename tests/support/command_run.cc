@@ -1,4 +1,4 @@
-#include "common/command_run.h"
+#include "tests/support/command_run.h"
 
 #include <fcntl.h>
 #include <signal.h>
