@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "common/printer.h"
+#include "ljprint/printer.h"
 #include "common/text_file.h"
 #include "ljprint/page_layout.h"
 #include "ljprint/printer_codes.h"

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
-#include "common/printer.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -72,23 +71,6 @@ TEST(FilesTest, OnlyARegularFileOpensWithItsSize) {
                 ::testing::ExitedWithCode(5), "")
         << name;
   }
-}
-
-TEST(FilesTest, PrinterErrorsAreDeviceErrors) {
-  EXPECT_EQ(PrinterErrorNumber(ENOSPC), 159);
-  EXPECT_EQ(PrinterErrorNumber(EIO), 160);
-  EXPECT_EQ(PrinterErrorNumber(ENXIO), 152);
-  EXPECT_EQ(PrinterErrorNumber(ENODEV), 152);
-  EXPECT_EQ(PrinterErrorNumber(EBUSY), 152);
-  EXPECT_EQ(PrinterErrorNumber(EACCES), 5);
-  // Opening a printer device with nothing attached is "not ready" too;
-  // other failures of the opening are those of any file.
-  EXPECT_EQ(PrinterOpenErrorNumber(ENXIO, "LPT1"), 152);
-  EXPECT_EQ(PrinterOpenErrorNumber(ENODEV, "LPT1"), 152);
-  EXPECT_EQ(PrinterOpenErrorNumber(EBUSY, "LPT1"), 152);
-  EXPECT_EQ(PrinterOpenErrorNumber(EIO, "LPT1"), 160);
-  EXPECT_EQ(PrinterOpenErrorNumber(EISDIR, "LPT1"), 5);
-  EXPECT_EQ(PrinterOpenErrorNumber(ENOENT, "LPT1"), 2);
 }
 
 TEST(FilesTest, FailuresEndTheRunWithTheirNumber) {

@@ -8,9 +8,9 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/text_file.h"
-#include "dbcomp/file_format.h"
+#include "format/file_format.h"
 #include "dbcomp/file_names.h"
-#include "dbcomp/scanner.h"
+#include "format/scanner.h"
 #include "dbcomp/work_areas.h"
 
 // Word 1 of the current key line, as normalised.

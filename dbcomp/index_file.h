@@ -7,7 +7,7 @@
 
 #include "common/console.h"
 #include "common/output_line.h"
-#include "dbcomp/file_format.h"
+#include "format/file_format.h"
 #include "dbcomp/file_names.h"
 #include "dbcomp/work_areas.h"
 

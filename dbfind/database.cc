@@ -4,9 +4,9 @@
 
 namespace {
 
-void OpenOne(Output& out, const std::string& name, RandomFile& file,
+void OpenOne(Output& out, const std::string& name, PositionedFile& file,
              std::uint64_t& size) {
-  int err = OpenRandomFile(name, file);
+  int err = OpenPositionedFile(name, file);
   if (err != 0) Fail(out, name, ErrorText(err));
   size = file.size;
 }
@@ -44,8 +44,8 @@ void OpenDatabase(Output& out, const std::string& base, Database& db) {
 }
 
 void CloseDatabase(Database& db) {
-  CloseRandomFile(db.index.file);
-  CloseRandomFile(db.data.file);
+  ClosePositionedFile(db.index.file);
+  ClosePositionedFile(db.data.file);
 }
 
 bool IndexOlderThanData(const Database& db) {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "common/random_file.h"
-#include "dbcomp/file_format.h"
+#include "common/positioned_file.h"
+#include "format/file_format.h"
 #include "dbfind/output.h"
 
 // An index entry is one IndexRecord: KeyHash (signed) and KeyOffset.
@@ -37,7 +37,7 @@ constexpr int kSearchTreeNodes = 64;
 
 struct IndexFile {
   std::string name;
-  RandomFile file;
+  PositionedFile file;
   std::uint64_t size = 0;
   std::uint64_t entry_count = 0;  // whole entries: size / 8
   std::uint64_t reads = 0;        // positioned reads made, for the tests
@@ -51,7 +51,7 @@ struct IndexFile {
 
 struct DataFile {
   std::string name;
-  RandomFile file;
+  PositionedFile file;
   std::uint64_t size = 0;
   std::uint64_t reads = 0;        // positioned reads made, for the tests
   std::uint64_t bytes_read = 0;   // and the bytes they read

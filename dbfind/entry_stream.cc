@@ -221,7 +221,7 @@ void SkipEntry(EntryStream& stream) {
 }
 
 void EndEntryStream(EntryStream& stream) {
-  CloseRandomFile(stream.scratch);
+  ClosePositionedFile(stream.scratch);
   stream.loaded = false;
   std::vector<IndexEntry>().swap(stream.window);
   stream.next = 0;

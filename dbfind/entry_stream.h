@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/random_file.h"
+#include "common/positioned_file.h"
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 
@@ -38,7 +38,7 @@ struct EntryStream {
   // entries from one stretch of the index, the stretches in the order of
   // the runs, so (KeyOffset, run) orders as (KeyOffset, place): the key
   // is KeyOffset * 2^32 + the run's number, kRunDone for a run used up.
-  RandomFile scratch;
+  PositionedFile scratch;
   std::uint64_t scratch_end = 0;  // entries written to the scratch file
   std::vector<EntryRun> runs;
   // Node i (1 to runs - 1) holds the key that lost there; the leaves,

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dbcomp/scanner.h"
+#include "format/scanner.h"
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "common/random_file.h"
+#include "common/positioned_file.h"
 
 namespace {
 

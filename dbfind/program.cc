@@ -1,6 +1,6 @@
 #include "dbfind/program.h"
 
-#include "dbcomp/scanner.h"
+#include "format/scanner.h"
 #include "dbfind/check.h"
 #include "dbfind/dump.h"
 #include "dbfind/lookup.h"

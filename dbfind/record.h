@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dbcomp/file_format.h"
+#include "format/file_format.h"
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/printer.h"
+#include "ljprint/printer.h"
 #include "common/text_file.h"
 #include "fuzz/fuzz_support.h"
 #include "ljprint/page_layout.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbcomp/scanner.h"
+#include "format/scanner.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

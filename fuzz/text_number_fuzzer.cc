@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/text_number.h"
-#include "dbcomp/scanner.h"
+#include "format/scanner.h"
 #include "fuzz/fuzz_support.h"
 #include "ljprint/page_layout.h"
 

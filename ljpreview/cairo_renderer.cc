@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/random_file.h"
+#include "common/positioned_file.h"
 
 namespace {
 

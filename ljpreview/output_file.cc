@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/random_file.h"
+#include "common/positioned_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <charconv>
 
-#include "common/random_file.h"
+#include "common/positioned_file.h"
 
 #ifndef LJPREVIEW_FONT_FILE
 #define LJPREVIEW_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"

@@ -6,7 +6,7 @@
 #include "common/arguments.h"
 #include "common/console.h"
 #include "common/files.h"
-#include "common/printer.h"
+#include "ljprint/printer.h"
 #include "common/run_error.h"
 #include "common/short_string.h"
 #include "common/temporary_files.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/printer.h"
+#include "ljprint/printer.h"
 #include "common/short_string.h"
 #include "common/text_file.h"
 

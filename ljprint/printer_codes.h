@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "common/printer.h"
+#include "ljprint/printer.h"
 
 // Printer reset; primary pitch 16.66 characters per inch; 8 lines per inch.
 constexpr std::string_view kPrinterReset = "\x1b" "E";

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/console.h"
-#include "common/printer.h"
+#include "ljprint/printer.h"
 #include "common/text_file.h"
 
 // Ends the run with exit code 1 and a one-line message naming both, before

@@ -9,10 +9,12 @@ src=$1
 status=0
 
 # The pages that list the codes of the sources in directory $1: the
-# console of common/ belongs to both dialogue programs.
+# console of common/ belongs to both dialogue programs, the file layouts of
+# format/ to the compiler and the reader.
 pages_for() {
   case $1 in
     common) echo "dbcomp.1 ljprint.1" ;;
+    format) echo "dbcomp.1 dbfind.1" ;;
     *) if [ -f "$src/man/$1.1" ]; then echo "$1.1"; fi ;;
   esac
 }
@@ -26,7 +28,7 @@ sites=$(mktemp)
 trap 'rm -f "$sites"' EXIT
 
 # Collect "dir code name file:line" for every Site with a value.
-for dir in common dbcomp ljprint dbfind ljpreview; do
+for dir in common format dbcomp ljprint dbfind ljpreview; do
   [ -d "$src/$dir" ] || continue
   for file in "$src/$dir"/*.cc "$src/$dir"/*.h; do
     [ -f "$file" ] || continue
@@ -68,7 +70,9 @@ done <"$sites"
 for page in "$src"/man/*.1; do
   base=$(basename "$page" .1)
   for code in $(grep -oE '\b[0-9A-F]{4}:[0-9A-F]{4}\b' "$page" | sort -u); do
-    if ! grep -qE "^($base|common) $code " "$sites"; then
+    shared=common
+    case $base in dbcomp | dbfind) shared="common|format" ;; esac
+    if ! grep -qE "^($base|$shared) $code " "$sites"; then
       fail "man/$base.1 lists $code, which is no Site of $base"
     fi
   done

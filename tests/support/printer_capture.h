@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/printer.h"
+#include "ljprint/printer.h"
 
 struct PrinterCapture {
   PrinterStream printer;

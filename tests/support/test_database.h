@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbcomp/scanner.h"
+#include "format/scanner.h"
 
 // A ShortString: its length byte, then its characters.
 inline std::string ShortBytes(std::string_view text) {

@@ -1,4 +1,4 @@
-#include "dbcomp/file_format.h"
+#include "format/file_format.h"
 
 namespace {
 

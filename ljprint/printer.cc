@@ -1,4 +1,4 @@
-#include "common/printer.h"
+#include "ljprint/printer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

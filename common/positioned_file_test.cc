@@ -1,4 +1,4 @@
-#include "common/random_file.h"
+#include "common/positioned_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 
 namespace {
 
-TEST(RandomFileTest, ReadsAtAnOffsetAndStopsShortAtTheEnd) {
+TEST(PositionedFileTest, ReadsAtAnOffsetAndStopsShortAtTheEnd) {
   std::string dir = MakeTempDir();
   WriteFileBytes(dir + "/f", "0123456789");
-  RandomFile file;
-  ASSERT_EQ(OpenRandomFile(dir + "/f", file), 0);
+  PositionedFile file;
+  ASSERT_EQ(OpenPositionedFile(dir + "/f", file), 0);
   EXPECT_EQ(file.size, 10u);
   char bytes[8];
   std::size_t done = 99;
@@ -26,36 +26,36 @@ TEST(RandomFileTest, ReadsAtAnOffsetAndStopsShortAtTheEnd) {
   EXPECT_EQ(std::string(bytes, done), "789");
   EXPECT_EQ(ReadAt(file, 100, bytes, 8, done), 0);
   EXPECT_EQ(done, 0u);
-  CloseRandomFile(file);
+  ClosePositionedFile(file);
   // The opening also takes the modification time, to the nanosecond.
   struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
   ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/f").c_str(), times, 0), 0);
-  ASSERT_EQ(OpenRandomFile(dir + "/f", file), 0);
+  ASSERT_EQ(OpenPositionedFile(dir + "/f", file), 0);
   EXPECT_EQ(file.modified_ns, 1700000000123456789);
-  CloseRandomFile(file);
+  ClosePositionedFile(file);
   EXPECT_EQ(file.fd, -1);
-  CloseRandomFile(file);  // closing twice is harmless
+  ClosePositionedFile(file);  // closing twice is harmless
   std::filesystem::remove_all(dir);
 }
 
-TEST(RandomFileTest, RefusesWhatIsNoRegularFile) {
+TEST(PositionedFileTest, RefusesWhatIsNoRegularFile) {
   std::string dir = MakeTempDir();
-  RandomFile file;
-  EXPECT_EQ(OpenRandomFile(dir + "/missing", file), ENOENT);
-  EXPECT_EQ(OpenRandomFile(dir, file), EISDIR);
+  PositionedFile file;
+  EXPECT_EQ(OpenPositionedFile(dir + "/missing", file), ENOENT);
+  EXPECT_EQ(OpenPositionedFile(dir, file), EISDIR);
   std::string fifo = dir + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(OpenRandomFile(fifo, file), kNotRegularFile);  // and no hang
+  EXPECT_EQ(OpenPositionedFile(fifo, file), kNotRegularFile);  // and no hang
   EXPECT_EQ(file.fd, -1);
   EXPECT_EQ(ErrorText(kNotRegularFile), "not a regular file");
   EXPECT_EQ(ErrorText(ENOENT), "No such file or directory");
   std::filesystem::remove_all(dir);
 }
 
-TEST(RandomFileTest, AScratchFileIsWrittenAndReadBackAndLeavesNoName) {
+TEST(PositionedFileTest, AScratchFileIsWrittenAndReadBackAndLeavesNoName) {
   std::string dir = MakeTempDir();
   setenv("TMPDIR", dir.c_str(), 1);
-  RandomFile file;
+  PositionedFile file;
   int err = OpenScratchFile(file);
   unsetenv("TMPDIR");
   ASSERT_EQ(err, 0);
@@ -66,14 +66,14 @@ TEST(RandomFileTest, AScratchFileIsWrittenAndReadBackAndLeavesNoName) {
   EXPECT_EQ(ReadAt(file, 0, bytes, sizeof bytes, done), 0);
   EXPECT_EQ(std::string(bytes, done), "01234hello");
   EXPECT_TRUE(std::filesystem::is_empty(dir));  // no name in the directory
-  CloseRandomFile(file);
+  ClosePositionedFile(file);
   setenv("TMPDIR", (dir + "/missing").c_str(), 1);
   EXPECT_EQ(OpenScratchFile(file), ENOENT);
   unsetenv("TMPDIR");
   std::filesystem::remove_all(dir);
 }
 
-TEST(RandomFileTest, WriteAllWritesEverything) {
+TEST(PositionedFileTest, WriteAllWritesEverything) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   EXPECT_EQ(WriteAll(fds[1], "hello", 5), 0);

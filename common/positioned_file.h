@@ -9,7 +9,7 @@
 #include <string>
 
 // An open regular file; -1 when closed.
-struct RandomFile {
+struct PositionedFile {
   int fd = -1;
   std::uint64_t size = 0;  // taken when it was opened
   std::int64_t modified_ns = 0;  // last modification, ns since the epoch
@@ -21,24 +21,24 @@ constexpr int kNotRegularFile = -1;
 
 // Opens an existing regular file for reading and takes its size. Never
 // blocks, not even on a pipe.
-int OpenRandomFile(const std::string& name, RandomFile& file);
+int OpenPositionedFile(const std::string& name, PositionedFile& file);
 
 // Reads up to `count` bytes at `offset` into `bytes`; `done` is the number
 // read, fewer than `count` only at the end of the file.
-int ReadAt(RandomFile file, std::uint64_t offset, void* bytes,
+int ReadAt(PositionedFile file, std::uint64_t offset, void* bytes,
            std::size_t count, std::size_t& done);
 
 // Creates an unnamed file for reading and writing in $TMPDIR (else /tmp),
 // gone when it is closed: room for work that does not fit in memory.
-int OpenScratchFile(RandomFile& file);
+int OpenScratchFile(PositionedFile& file);
 
 // Writes all `count` bytes at `offset`, resuming after short writes and
 // interruptions.
-int WriteAt(RandomFile file, std::uint64_t offset, const void* bytes,
+int WriteAt(PositionedFile file, std::uint64_t offset, const void* bytes,
             std::size_t count);
 
 // Closes the file, if open.
-void CloseRandomFile(RandomFile& file);
+void ClosePositionedFile(PositionedFile& file);
 
 // Writes all `count` bytes to the descriptor `fd`, resuming after short
 // writes and interruptions.

@@ -1,4 +1,4 @@
-#include "common/random_file.h"
+#include "common/positioned_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-int OpenRandomFile(const std::string& name, RandomFile& file) {
+int OpenPositionedFile(const std::string& name, PositionedFile& file) {
   file.fd = -1;
   if (name.find('\0') != std::string::npos) return ENOENT;
   int fd;
@@ -34,7 +34,7 @@ int OpenRandomFile(const std::string& name, RandomFile& file) {
   return 0;
 }
 
-int ReadAt(RandomFile file, std::uint64_t offset, void* bytes,
+int ReadAt(PositionedFile file, std::uint64_t offset, void* bytes,
            std::size_t count, std::size_t& done) {
   done = 0;
   while (done < count) {
@@ -50,7 +50,7 @@ int ReadAt(RandomFile file, std::uint64_t offset, void* bytes,
   return 0;
 }
 
-int OpenScratchFile(RandomFile& file) {
+int OpenScratchFile(PositionedFile& file) {
   file.fd = -1;
   file.size = 0;
   const char* dir = std::getenv("TMPDIR");
@@ -67,7 +67,7 @@ int OpenScratchFile(RandomFile& file) {
   return 0;
 }
 
-int WriteAt(RandomFile file, std::uint64_t offset, const void* bytes,
+int WriteAt(PositionedFile file, std::uint64_t offset, const void* bytes,
             std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
@@ -83,7 +83,7 @@ int WriteAt(RandomFile file, std::uint64_t offset, const void* bytes,
   return 0;
 }
 
-void CloseRandomFile(RandomFile& file) {
+void ClosePositionedFile(PositionedFile& file) {
   if (file.fd >= 0) close(file.fd);  // read-only: nothing can be lost
   file.fd = -1;
 }

@@ -1,4 +1,4 @@
-#include "dbcomp/scanner.h"
+#include "format/scanner.h"
 
 #include "common/text_number.h"
 
