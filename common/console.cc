@@ -11,6 +11,7 @@
 
 #include "common/files.h"
 #include "common/output_line.h"
+#include "common/program_exit.h"
 #include "common/run_error.h"
 
 namespace {
@@ -28,27 +29,22 @@ volatile sig_atomic_t g_resumed = 0;
 // wakes up even when the signal arrives just before the wait begins.
 int g_break_pipe[2] = {-1, -1};
 
-// The terminal and its modes before and after OpenConsole changed them;
-// needed by every way out, signal handlers included.
-int g_terminal_fd = -1;
-termios g_saved_modes;
+// The modes OpenConsole gives the terminal (its modes before are kept in
+// g_saved_terminals, for every way out).
 termios g_line_modes;
 termios g_text_modes;  // the terminal's line mode, for a typed text
 volatile sig_atomic_t g_text_modes_in_use = 0;
-volatile sig_atomic_t g_modes_changed = 0;
 
-// A terminal used as a device (a printer on a serial line, or the console's
-// own terminal), put in raw mode; its modes are put back on every way out.
-int g_device_fd = -1;
-termios g_device_saved_modes;
+// The raw modes of a terminal used as a device (a printer on a serial
+// line, or the console's own terminal).
 termios g_device_raw_modes;
 
 // The device's raw modes first: when it is the console's own terminal, the
 // console's line modes are what the keyboard needs.
 void ApplyLineModes() {
-  if (g_device_fd >= 0) tcsetattr(g_device_fd, TCSANOW, &g_device_raw_modes);
-  if (g_terminal_fd < 0) return;
-  tcsetattr(g_terminal_fd, TCSADRAIN,
+  if (g_saved_terminals.device_fd >= 0) tcsetattr(g_saved_terminals.device_fd, TCSANOW, &g_device_raw_modes);
+  if (g_saved_terminals.terminal_fd < 0) return;
+  tcsetattr(g_saved_terminals.terminal_fd, TCSADRAIN,
             g_text_modes_in_use ? &g_text_modes : &g_line_modes);
 }
 
@@ -76,7 +72,7 @@ void OnSuspend(int) {
   // its modes come back.
   signal(SIGTSTP, OnSuspend);
   ApplyLineModes();
-  g_modes_changed = 1;
+  g_saved_terminals.changed = 1;
   errno = saved_errno;
 }
 
@@ -84,7 +80,7 @@ void OnResume(int) {
   int saved_errno = errno;
   g_resumed = 1;
   ApplyLineModes();
-  g_modes_changed = 1;
+  g_saved_terminals.changed = 1;
   errno = saved_errno;
 }
 
@@ -118,16 +114,16 @@ void InstallHandlers() {
 // Non-canonical input without kernel echo, signals on, output untranslated:
 // the program itself echoes and writes CR LF line ends.
 void SetLineModes(int fd) {
-  if (tcgetattr(fd, &g_saved_modes) != 0) return;
-  g_line_modes = g_saved_modes;
+  if (tcgetattr(fd, &g_saved_terminals.terminal_modes) != 0) return;
+  g_line_modes = g_saved_terminals.terminal_modes;
   g_line_modes.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
   g_line_modes.c_lflag |= ISIG;
   g_line_modes.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
   g_line_modes.c_oflag &= ~OPOST;
   g_line_modes.c_cc[VMIN] = 1;
   g_line_modes.c_cc[VTIME] = 0;
-  g_terminal_fd = fd;
-  g_modes_changed = 1;
+  g_saved_terminals.terminal_fd = fd;
+  g_saved_terminals.changed = 1;
   ApplyLineModes();
 }
 
@@ -279,16 +275,6 @@ void Echo(Console& console, std::string_view text) {
 
 }  // namespace
 
-void RestoreTerminalModes() {
-  if (!g_modes_changed) return;
-  g_modes_changed = 0;
-  // The device first, at once (a printer that takes nothing more must not
-  // hold up the way out); the console last, so that when both are one
-  // terminal it gets the modes it had before the program started.
-  if (g_device_fd >= 0) tcsetattr(g_device_fd, TCSANOW, &g_device_saved_modes);
-  if (g_terminal_fd >= 0) tcsetattr(g_terminal_fd, TCSADRAIN, &g_saved_modes);
-}
-
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
 bool IsConsoleTerminal(const Console& console, int fd) {
@@ -298,8 +284,8 @@ bool IsConsoleTerminal(const Console& console, int fd) {
 }
 
 void UseTerminalLineMode(Console& console) {
-  if (!console.is_terminal || g_terminal_fd < 0) return;
-  g_text_modes = g_saved_modes;
+  if (!console.is_terminal || g_saved_terminals.terminal_fd < 0) return;
+  g_text_modes = g_saved_terminals.terminal_modes;
   g_text_modes.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
   // The program echoes "^C" itself when it breaks.
   g_text_modes.c_lflag &= ~ECHOCTL;
@@ -323,12 +309,12 @@ void UseProgramModes(Console& console) {
 void MakeDeviceRaw(int fd) {
   // The console's own terminal keeps its line modes, which translate no
   // output either and leave Ctrl-C working.
-  if (g_terminal_fd >= 0 && tcgetpgrp(fd) >= 0) return;
-  if (tcgetattr(fd, &g_device_saved_modes) != 0) return;
-  g_device_raw_modes = g_device_saved_modes;
+  if (g_saved_terminals.terminal_fd >= 0 && tcgetpgrp(fd) >= 0) return;
+  if (tcgetattr(fd, &g_saved_terminals.device_modes) != 0) return;
+  g_device_raw_modes = g_saved_terminals.device_modes;
   cfmakeraw(&g_device_raw_modes);
-  g_device_fd = fd;
-  g_modes_changed = 1;
+  g_saved_terminals.device_fd = fd;
+  g_saved_terminals.changed = 1;
   tcsetattr(fd, TCSANOW, &g_device_raw_modes);
 }
 
@@ -383,8 +369,8 @@ void CheckBreakWhileWaiting() {
   if (!g_break_pressed) return;
   // The console's terminal, or standard output without one (also before
   // the console is opened).
-  bool terminal = g_terminal_fd >= 0;
-  EndWithBreak(g_terminal_fd, terminal ? g_terminal_fd : STDOUT_FILENO);
+  bool terminal = g_saved_terminals.terminal_fd >= 0;
+  EndWithBreak(g_saved_terminals.terminal_fd, terminal ? g_saved_terminals.terminal_fd : STDOUT_FILENO);
 }
 
 void ClearScreen(Console& console) {

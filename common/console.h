@@ -107,7 +107,3 @@ void WaitForInput(int fd);
 // raw mode; every way out that restores the console restores it too.
 void MakeDeviceRaw(int fd);
 
-// Puts the terminals back into the modes they had before OpenConsole and
-// MakeDeviceRaw; safe to
-// call at any time, also from a signal handler.
-void RestoreTerminalModes();

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/console.h"
-#include "common/temporary_files.h"
 
 namespace {
 
@@ -94,10 +92,4 @@ void FileError(int number, Site site, std::string_view name, int err) {
 
 void ReportFailuresInWords(const char* program) {
   g_program_in_words = program;
-}
-
-void ExitProgram(int code) {
-  RestoreTerminalModes();
-  RemoveTemporaryFiles();
-  std::exit(code);
 }

@@ -1,8 +1,10 @@
-// The run-time error report, error numbers and the ways a program ends.
+// The run-time error report and the error numbers.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "common/program_exit.h"
 
 // Location of a failing operation, reported as SSSS:OOOO in hexadecimal.
 // Each call site that can fail passes its own constant, so a report points
@@ -29,9 +31,6 @@ enum ErrorNumber : int {
   kHeapOverflow = 203,
 };
 
-// Exit code after Ctrl-Break.
-constexpr int kBreakExitCode = 255;
-
 // Writes "Runtime error NNN at SSSS:OOOO." to standard output and ends the
 // program with `number` as its exit code. After ReportFailuresInWords the
 // report is "PROGRAM: what happened" on standard error instead.
@@ -50,10 +49,6 @@ void ReportFailuresInWords(const char* program);
 
 // What an error number means, in words, for a failure without an errno.
 const char* ErrorWords(int number);
-
-// Restores the terminal, removes the registered temporary files and ends
-// the program with `code`.
-[[noreturn]] void ExitProgram(int code);
 
 // Formats the report line (with its CR LF) into `out`, which holds at least
 // 40 bytes; returns its length. Separate so that the format can be tested.

@@ -1,5 +1,6 @@
-// Temporary files that every way out of a run removes: a normal exit, a
-// failure, Ctrl-C, termination and hang-up. They hold new output that is
+// Temporary files that every way out of a run removes (see
+// program_exit.h): a normal exit, a failure, Ctrl-C, termination and
+// hang-up. They hold new output that is
 // renamed into place only when it is complete, so an interrupted run
 // leaves the earlier files as they were.
 #pragma once
@@ -18,11 +19,3 @@ void ForgetTemporaryFiles();
 // Removes the registered files that exist; safe in a signal handler.
 void RemoveTemporaryFiles();
 
-// Ctrl-C (SIGINT) restores the terminal modes, removes the temporary files
-// and ends the run with exit code 255; SIGTERM, SIGHUP and SIGQUIT do the
-// same and end it by the signal. For runs without the console dialogue.
-void InstallRemovalHandlers();
-
-// Holds back those signals until the run ends: the renames that put the
-// new files in place must all happen or none.
-void HoldRemovalSignals();

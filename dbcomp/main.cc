@@ -7,6 +7,7 @@
 #include "common/arguments.h"
 #include "common/console.h"
 #include "common/files.h"
+#include "common/program_exit.h"
 #include "common/run_error.h"
 #include "common/temporary_files.h"
 #include "dbcomp/command_line.h"

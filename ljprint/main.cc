@@ -6,6 +6,7 @@
 #include "common/arguments.h"
 #include "common/console.h"
 #include "common/files.h"
+#include "common/program_exit.h"
 #include "ljprint/printer.h"
 #include "common/run_error.h"
 #include "common/short_string.h"
