@@ -41,12 +41,50 @@ bool IsStop(unsigned char c, bool lf_stops) {
 }
 
 #if defined(__SSE2__)
+__m128i LoadBlock(const unsigned char* bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+// 0xFF in each byte of `block` that is at most 26, 0 in the others: the
+// subtraction saturates at 0 for exactly those.
+__m128i MarkLowBytes(__m128i block) {
+  return _mm_cmpeq_epi8(_mm_subs_epu8(block, _mm_set1_epi8(kEndOfText)),
+                        _mm_setzero_si128());
+}
+
 // One bit for each of the 16 bytes at `bytes` that is at most 26.
 std::uint32_t LowBytes(const unsigned char* bytes) {
-  __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  __m128i low =
-      _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(kEndOfText)), block);
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(low));
+  return static_cast<std::uint32_t>(
+      _mm_movemask_epi8(MarkLowBytes(LoadBlock(bytes))));
+}
+
+// Whether any of the 64 bytes at `bytes` is at most 26: the bytewise
+// minimum of the four blocks is tested once.
+bool HasLowByte(const unsigned char* bytes) {
+  __m128i least =
+      _mm_min_epu8(_mm_min_epu8(LoadBlock(bytes), LoadBlock(bytes + 16)),
+                   _mm_min_epu8(LoadBlock(bytes + 32), LoadBlock(bytes + 48)));
+  return _mm_movemask_epi8(MarkLowBytes(least)) != 0;
+}
+#endif
+
+constexpr std::size_t kNoStop = ~std::size_t{0};
+
+#if defined(__SSE2__)
+// The first stop in the 32 bytes from `at`, or kNoStop. CR, LF and Ctrl-Z
+// are all at most 26, so one unsigned comparison finds every candidate;
+// the few others (a tab, an LF that does not stop) are passed over one by
+// one.
+std::size_t FindStopIn32(const unsigned char* bytes, std::size_t at,
+                         bool lf_stops) {
+  std::uint32_t candidates = LowBytes(bytes + at) |
+                             LowBytes(bytes + at + 16) << 16;
+  while (candidates != 0) {
+    std::size_t hit = at + static_cast<std::size_t>(__builtin_ctz(candidates));
+    if (IsStop(bytes[hit], lf_stops)) return hit;
+    candidates &= candidates - 1;
+  }
+  return kNoStop;
 }
 #endif
 
@@ -59,18 +97,24 @@ std::size_t FindStop(const TextFile& text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.buffer);
   std::size_t at = text.position;
 #if defined(__SSE2__)
-  // 32 bytes at a time. CR, LF and Ctrl-Z are all at most 26, so one
-  // unsigned comparison finds every candidate in a block; the few others
-  // (a tab, an LF that does not stop) are passed over one by one.
-  while (text.filled - at >= 32) {
-    std::uint32_t candidates = LowBytes(bytes + at) |
-                               LowBytes(bytes + at + 16) << 16;
-    while (candidates != 0) {
-      std::size_t hit = at + static_cast<std::size_t>(__builtin_ctz(candidates));
-      if (IsStop(bytes[hit], lf_stops)) return hit;
-      candidates &= candidates - 1;
-    }
+  // Short lines end in their first 32 bytes. After them, 64 bytes a
+  // round: one test passes over a stretch without a candidate, as most
+  // stretches of a long line are; a stretch with one is looked at in two
+  // halves.
+  if (text.filled - at >= 32) {
+    std::size_t stop = FindStopIn32(bytes, at, lf_stops);
+    if (stop != kNoStop) return stop;
     at += 32;
+  }
+  for (; text.filled - at >= 64; at += 64) {
+    if (!HasLowByte(bytes + at)) continue;
+    std::size_t stop = FindStopIn32(bytes, at, lf_stops);
+    if (stop == kNoStop) stop = FindStopIn32(bytes, at + 32, lf_stops);
+    if (stop != kNoStop) return stop;
+  }
+  for (; text.filled - at >= 32; at += 32) {
+    std::size_t stop = FindStopIn32(bytes, at, lf_stops);
+    if (stop != kNoStop) return stop;
   }
 #endif
   while (at < text.filled && !IsStop(bytes[at], lf_stops)) ++at;

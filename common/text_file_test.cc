@@ -174,6 +174,18 @@ TEST(TextFileTest, EveryRuleHoldsWhereverABlockEnds) {
            std::string(20, 'c') + "\x1a" + "d\n",
        true, {"aaaa", "bbbb", "cccc"}, 0},
       {std::string(30, 'a') + "\x1a\r\nb", false, {"aaaa"}, 0},
+      // Runs of more than 64 bytes, passed over 64 at a time, with
+      // candidates that stop nothing and stops in either half of a
+      // stretch.
+      {std::string(40, 'a') + "\t" + std::string(60, 'b') + "\x19" +
+           std::string(50, 'c') + "\r\n" + std::string(100, 'd') + "\x1a",
+       false, {"aaaa", "dddd"}, 0},
+      {"x\n" + std::string(70, 'y') + "\n" + std::string(30, 'z') +
+           "\r\n" + std::string(130, 'w') + "\nv\r\n",
+       false, {"x\nyy", "wwww"}, 2},
+      {std::string(100, 'a') + "\n" + std::string(70, 'b') + "\r" +
+           std::string(65, 'c'),
+       true, {"aaaa", "bbbb", "cccc"}, 0},
   };
   for (const Case& c : cases) {
     for (std::size_t before = 0; before <= c.content.size(); ++before) {
