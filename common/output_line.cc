@@ -45,8 +45,11 @@ constexpr char kDigitPairs[] =
 
 // Writes the decimal digits of `magnitude` so that they end at `end`;
 // returns where they start. Values of 32 bits, all that the programs
-// print, take the cheaper 32-bit division.
-char* WriteDigits(char* end, std::uint64_t magnitude) {
+// print, take the cheaper 32-bit division. Inlined: the listing of an
+// index writes three numbers a line, and a call each cost as much as the
+// digits.
+[[gnu::always_inline]] inline char* WriteDigits(char* end,
+                                                std::uint64_t magnitude) {
   while (magnitude > UINT32_MAX) {
     *--end = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
@@ -56,13 +59,11 @@ char* WriteDigits(char* end, std::uint64_t magnitude) {
     std::uint32_t pair = small % 100;
     small /= 100;
     end -= 2;
-    end[0] = kDigitPairs[2 * pair];
-    end[1] = kDigitPairs[2 * pair + 1];
+    std::memcpy(end, kDigitPairs + 2 * pair, 2);
   }
   if (small >= 10) {
     end -= 2;
-    end[0] = kDigitPairs[2 * small];
-    end[1] = kDigitPairs[2 * small + 1];
+    std::memcpy(end, kDigitPairs + 2 * small, 2);
   } else {
     *--end = static_cast<char>('0' + small);
   }
@@ -87,6 +88,18 @@ std::size_t DigitCount(std::uint64_t value) {
   return guess + (value >= kPowersOfTen[guess] ? 1 : 0);
 }
 
+// A number that does not fit in the line: written through PutText, which
+// cuts it at the capacity. Kept out of line so that the usual case saves
+// no registers for it.
+[[gnu::noinline]] void PutNumberCut(OutputLine& line, std::int64_t value,
+                                    std::uint64_t magnitude, std::size_t size,
+                                    int width) {
+  char digits[24];
+  char* start = WriteDigits(digits + sizeof digits, magnitude);
+  if (value < 0) *--start = '-';
+  PutText(line, std::string_view(start, size), width);
+}
+
 }  // namespace
 
 void PutNumber(OutputLine& line, std::int64_t value, int width) {
@@ -98,10 +111,7 @@ void PutNumber(OutputLine& line, std::int64_t value, int width) {
                             ? static_cast<std::size_t>(width) - size
                             : 0;
   if (line.length + padding + size > kOutputLineCapacity) {
-    char digits[24];
-    char* start = WriteDigits(digits + sizeof digits, magnitude);
-    if (value < 0) *--start = '-';
-    PutText(line, std::string_view(start, size), width);  // cut at the end
+    PutNumberCut(line, value, magnitude, size, width);
     return;
   }
   // The usual case, written in place. Blanks go 16 at a time: those past
