@@ -142,14 +142,58 @@ void AddIndexItem(CompileJob& job) {
   }
 }
 
+// Whether the longest line and its length byte fit behind the record so
+// far.
+bool LongestLineFits(const CompileState& state) {
+  return kRecordBufferSize - state.record_length >= 1 + SourceLine::kCapacity;
+}
+
+// Reads the next line of a text item where it would be stored, behind the
+// record so far and a place for its length byte (the longest line fits
+// there). A text line is stored and the place of its length byte
+// returned; a key or dot line is moved to the SourceLine and 0 returned.
+std::size_t AddTextLineInPlace(CompileJob& job) {
+  CompileState& state = job.state;
+  std::size_t at = state.record_length;
+  char* line = reinterpret_cast<char*>(job.record_buffer.bytes) + at + 1;
+  std::size_t length = ReadTextLine(state.source, line, SourceLine::kCapacity,
+                                    kSiteReadSource);
+  if (length > 0 && (line[0] == ':' || line[0] == '.')) {
+    AssignText(state.source_line, {line, length});
+    return 0;
+  }
+  job.record_buffer.bytes[at] = static_cast<std::uint8_t>(length);
+  state.record_length = static_cast<std::uint16_t>(at + 1 + length);
+  ++state.record_header.lines;
+  return at;
+}
+
 // The lines up to the next key line, each stored whole; dot lines are
-// skipped.
+// skipped. While the longest line fits, a line is read where it is stored,
+// which saves a copy of every line; the SourceLine ends as if every line
+// had been read into it (the item's last line is copied there).
 void AddTextItem(CompileJob& job, bool announce) {
   if (announce) WriteLine(job.console, "Text item");
   CompileState& state = job.state;
-  while (NextItemLine(state)) {
+  std::size_t stored_at = 0;  // the last line's place when read in place
+  while (!AtEndOfSource(state)) {
+    if (LongestLineFits(state)) {
+      stored_at = AddTextLineInPlace(job);
+      if (stored_at != 0) continue;
+    } else {
+      stored_at = 0;
+      ReadSourceLine(state);
+    }
+    char first = FirstCharacter(state.source_line);
+    if (first == ':') return;
+    if (first == '.') continue;
     AppendString(job, state.source_line.view());
     ++state.record_header.lines;
+  }
+  if (stored_at != 0) {
+    const std::uint8_t* last = job.record_buffer.bytes + stored_at;
+    AssignText(state.source_line,
+               {reinterpret_cast<const char*>(last + 1), last[0]});
   }
 }
 

@@ -280,10 +280,9 @@ TEST_F(CompilePassTest, LongLinesAndManyIndexWords) {
   ExpectKeys({{"A", 0}, {"B", static_cast<std::uint32_t>(text.size())}});
 }
 
-TEST_F(CompilePassTest, KeyTableFullWithinKeyLine) {
-  // 10 + 749 x 20 = 14990 entries; the last key line reaches 15000 at its
-  // 10th word, its other words make no entries, its record is still
-  // written, and the line after it is never read.
+// 750 records of one line "r" whose key lines make 10 + 749 x 20 = 14990
+// entries.
+std::string SourceOf14990Keys() {
   std::string source = ":a b c d e f g h i j\r\nr\r\n";
   for (int line = 0; line < 749; ++line) {
     source += ":";
@@ -292,6 +291,14 @@ TEST_F(CompilePassTest, KeyTableFullWithinKeyLine) {
     }
     source += "\r\nr\r\n";
   }
+  return source;
+}
+
+TEST_F(CompilePassTest, KeyTableFullWithinKeyLine) {
+  // 14990 entries; the last key line reaches 15000 at its 10th word, its
+  // other words make no entries, its record is still written, and the
+  // line after it is never read.
+  std::string source = SourceOf14990Keys();
   source += ":";
   for (int w = 0; w < 20; ++w) source += "P" + std::to_string(w) + " ";
   source += "\r\n>2 0\r\nlast text\r\n:MORE\r\nnever compiled\r\n";
@@ -304,6 +311,20 @@ TEST_F(CompilePassTest, KeyTableFullWithinKeyLine) {
   EXPECT_EQ(HashOf(keys_, kMaxKeys - 1), HashKeyWord("P8"));
   EXPECT_EQ(HashOf(keys_, kMaxKeys), HashKeyWord("P9"));
   EXPECT_EQ(OffsetOf(keys_, kMaxKeys), 750 * record.size());
+}
+
+TEST_F(CompilePassTest, KeyTableFullAtATextItemThatEndsTheSource) {
+  // The record of the key line that fills the table is a text item whose
+  // type line normalises to ":" and which the end of the source ends: the
+  // last line read is its text line, so no key line is left to count.
+  std::string source = SourceOf14990Keys() + ":P0 P1 P2 P3 P4 P5 P6 P7 P8 P9";
+  source += "\r\n>:\r\nlast text\r\n";
+  std::string data = Compile(source);
+  EXPECT_EQ(keys_.key_count, kMaxKeys);
+  EXPECT_EQ(state_->keys_left_out, 0u);
+  EXPECT_EQ(screen_.find("Key table full"), std::string::npos) << screen_;
+  std::string last = Record(2, 0, 0, 1, S("last text"));
+  EXPECT_EQ(data.substr(data.size() - last.size()), last);
 }
 
 // The largest source: 15000 keys over records of every kind, records of
