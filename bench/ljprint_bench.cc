@@ -16,6 +16,7 @@
 #include "common/text_file.h"
 #include "ljprint/page_layout.h"
 #include "ljprint/printer_codes.h"
+#include "ljprint/text_source.h"
 
 namespace {
 
@@ -68,11 +69,7 @@ void PrintOnce(const std::string& path, TextFile& source,
   ResetPageState(page);
   OpenTextFile(source, path, kBenchSite);
   InputLine line;
-  while (!AtEndOfText(source, kBenchSite)) {
-    ReadTextLine(source, line, kBenchSite);
-    HandleLine(page, line.view(), printer, source);
-  }
-  FinishText(page, printer);
+  PrintText(page, source, line, printer, kBenchSite);
   CloseTextFile(source, kBenchSite);
   SendPrinterRestore(printer);
 }

@@ -21,6 +21,7 @@
 #include "fuzz/fuzz_support.h"
 #include "ljprint/page_layout.h"
 #include "ljprint/printer_codes.h"
+#include "ljprint/text_source.h"
 
 namespace {
 
@@ -90,13 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ResetPageState(f.page);
   CheckPageState(f.page);
   OpenTextFile(f.text, "TEXT.TXT", kSite);
-  while (!AtEndOfText(f.text, kSite)) {
-    ReadTextLine(f.text, f.line, kSite);
-    std::string_view line = f.line.view();
+  for (;;) {
     std::int16_t lines_before = f.page.line_count;
+    if (!PrintNextLine(f.page, f.text, f.line, f.printer, kSite)) break;
+    std::string_view line = f.line.view();
     bool command = line.size() >= 3 && line[0] == '.';
     bool dropped = line.size() >= 1 && line.size() <= 2 && line[0] == '.';
-    HandleLine(f.page, line, f.printer, f.text);
     CheckPageState(f.page);
     if (command) {
       if (line[1] == 'F') ++expected_feeds;

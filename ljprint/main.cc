@@ -38,13 +38,9 @@ struct PrintRun {
 
 // Sends the whole open text through the page layout, then the restore
 // sequence.
-void PrintText(PrintRun& run) {
-  while (!AtEndOfText(run.source, kSiteSourceRead)) {
-    ReadTextLine(run.source, run.line, kSiteSourceRead);
-    HandleLine(run.page, run.line.view(), run.printer, run.source);
-  }
+void PrintWholeText(PrintRun& run) {
+  PrintText(run.page, run.source, run.line, run.printer, kSiteSourceRead);
   EndText(run.console);
-  FinishText(run.page, run.printer);
   CloseTextFile(run.source, kSiteSourceClose);
   SendPrinterRestore(run.printer);
 }
@@ -80,7 +76,7 @@ void RunDialogue(PrintRun& run) {
 
   // An empty name prints the standard input.
   OpenText(run.console, run.source, run.file_name.view(), kSiteSourceOpen);
-  PrintText(run);
+  PrintWholeText(run);
 
   WriteLine(run.console, "");
   WriteLine(run.console, kFinishedLine);
@@ -112,7 +108,7 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
   }
   SendPrinterSetup(run.printer);
   ResetPageState(run.page);
-  PrintText(run);
+  PrintWholeText(run);
   if (!command.lf_ends_line) {
     WarnOfLoneLineFeeds("ljprint", run.source.file.name.view(),
                         run.source.first_lone_lf_line);

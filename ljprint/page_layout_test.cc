@@ -9,6 +9,7 @@
 #include "tests/support/temp_files.h"
 #include "tests/support/printer_capture.h"
 #include "ljprint/printer_codes.h"
+#include "ljprint/text_source.h"
 
 namespace {
 
@@ -67,11 +68,7 @@ Writes LayOut(const std::string& text) {
   ResetPageState(page);
   OpenTextFile(*source, path, kTestSite);
   InputLine line;
-  while (!AtEndOfText(*source, kTestSite)) {
-    ReadTextLine(*source, line, kTestSite);
-    HandleLine(page, line.view(), capture.printer, *source);
-  }
-  FinishText(page, capture.printer);
+  PrintText(page, *source, line, capture.printer, kTestSite);
   CloseTextFile(*source, kTestSite);
   return FinishCapture(capture);
 }
@@ -90,11 +87,7 @@ TEST(PageLayoutTest, WorkedExampleGivesItsNineteenWrites) {
   ResetPageState(page);
   OpenTextFile(*source, dir + "/text", kTestSite);
   InputLine line;
-  while (!AtEndOfText(*source, kTestSite)) {
-    ReadTextLine(*source, line, kTestSite);
-    HandleLine(page, line.view(), capture.printer, *source);
-  }
-  FinishText(page, capture.printer);
+  PrintText(page, *source, line, capture.printer, kTestSite);
   SendPrinterRestore(capture.printer);
   Writes got = FinishCapture(capture);
 

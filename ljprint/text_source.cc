@@ -46,3 +46,18 @@ void OpenText(Console& console, TextFile& text, std::string_view name,
 void EndText(Console& console) {
   if (console.is_terminal) UseProgramModes(console);
 }
+
+bool PrintNextLine(PageState& page, TextFile& text, InputLine& line,
+                   PrinterStream& printer, Site read_site) {
+  if (AtEndOfText(text, read_site)) return false;
+  ReadTextLine(text, line, read_site);
+  HandleLine(page, line.view(), printer, text);
+  return true;
+}
+
+void PrintText(PageState& page, TextFile& text, InputLine& line,
+               PrinterStream& printer, Site read_site) {
+  while (PrintNextLine(page, text, line, printer, read_site)) {
+  }
+  FinishText(page, printer);
+}

@@ -1,12 +1,14 @@
-// The text that ljprint prints: a named file or the standard input, and
-// the checks made before the printer receives anything.
+// The text that ljprint prints: a named file or the standard input, the
+// checks made before the printer receives anything, and the loop that
+// reads it through the page layout.
 #pragma once
 
 #include <string_view>
 
 #include "common/console.h"
-#include "ljprint/printer.h"
 #include "common/text_file.h"
+#include "ljprint/page_layout.h"
+#include "ljprint/printer.h"
 
 // Ends the run with exit code 1 and a one-line message naming both, before
 // the printer is emptied or written, when the text (the file `name`, or
@@ -19,6 +21,16 @@ void RefuseTextThatIsPrinter(Console& console, const PrinterStream& printer,
 // own line mode with echo: Enter ends a line, Ctrl-D the text.
 void OpenText(Console& console, TextFile& text, std::string_view name,
               Site site);
+
+// Reads the next line of `text` into `line` and hands it to the page
+// layout; false, with nothing read, at the end of the text.
+bool PrintNextLine(PageState& page, TextFile& text, InputLine& line,
+                   PrinterStream& printer, Site read_site);
+
+// Sends every line of the open `text` through the page layout and ends its
+// last page: the printer stream between the set-up and the restore.
+void PrintText(PageState& page, TextFile& text, InputLine& line,
+               PrinterStream& printer, Site read_site);
 
 // Puts the program's own terminal modes back once the text has been read.
 void EndText(Console& console);
