@@ -21,15 +21,6 @@ constexpr Site kSiteCloseIcon{0x0011, 0x000A};
 
 constexpr std::string_view kEndLine = ".EOF";
 
-// What one compile pass works on: the run's records, by reference.
-struct CompileJob {
-  Console& console;
-  const FileNames& names;
-  KeyTable& keys;
-  RecordBuffer& record_buffer;
-  CompileState& state;
-};
-
 void ReadSourceLine(CompileState& state) {
   ReadTextLine(state.source, state.source_line, kSiteReadSource);
 }
@@ -61,23 +52,23 @@ bool NextItemLine(CompileState& state) {
 // Ends the run when a record would pass the end of the RecordBuffer. The
 // records written so far stay in the data file, which is closed; no index
 // file is written.
-[[noreturn]] void StopRecordTooLong(CompileJob& job) {
+[[noreturn]] void StopRecordTooLong(Console& console, CompileState& state) {
   OutputLine line;
   PutText(line, "Record of key \"");
-  PutText(line, job.state.key_name.view());
+  PutText(line, state.key_name.view());
   PutText(line, "\" longer than ");
   PutNumber(line, static_cast<std::int64_t>(kRecordBufferSize));
   PutText(line, " bytes: compilation stopped");
   PutLineEnd(line);
-  WriteRefusal(job.console, line.view());
-  CloseFile(job.state.data_file, kSiteCloseData);
+  WriteRefusal(console, line.view());
+  CloseFile(state.data_file, kSiteCloseData);
   ExitProgram(kRefusedExitCode);
 }
 
 // Ends the run unless `count` more bytes fit in the RecordBuffer.
-void CheckRoom(CompileJob& job, std::uint64_t count) {
-  if (job.state.record_length + count > kRecordBufferSize) {
-    StopRecordTooLong(job);
+void CheckRoom(Console& console, CompileState& state, std::uint64_t count) {
+  if (state.record_length + count > kRecordBufferSize) {
+    StopRecordTooLong(console, state);
   }
 }
 
@@ -85,19 +76,22 @@ void CheckRoom(CompileJob& job, std::uint64_t count) {
 // of line: inlined where the length is known to be a byte, the copy is
 // expanded as rep movsq, which costs several times the library's memcpy
 // on lines of source text.
-[[gnu::noinline]] void AppendString(CompileJob& job, std::string_view text) {
-  CheckRoom(job, text.size() + 1);
-  std::uint8_t* out = job.record_buffer.bytes + job.state.record_length;
+[[gnu::noinline]] void AppendString(Console& console,
+                                    RecordBuffer& record_buffer,
+                                    CompileState& state,
+                                    std::string_view text) {
+  CheckRoom(console, state, text.size() + 1);
+  std::uint8_t* out = record_buffer.bytes + state.record_length;
   out[0] = static_cast<std::uint8_t>(text.size());
   std::memcpy(out + 1, text.data(), text.size());
-  job.state.record_length =
-      static_cast<std::uint16_t>(job.state.record_length + 1 + text.size());
+  state.record_length =
+      static_cast<std::uint16_t>(state.record_length + 1 + text.size());
 }
 
 // Interprets the SourceLine as a type line: sets Type, Param and Words and
 // appends the parameter words (word 3 onward) for types 2 to 255.
-void ReadTypeLine(CompileJob& job) {
-  CompileState& state = job.state;
+void ReadTypeLine(Console& console, RecordBuffer& record_buffer,
+                  CompileState& state) {
   RecordHeader& header = state.record_header;
   header = RecordHeader{};
   header.type = 2;
@@ -110,32 +104,35 @@ void ReadTypeLine(CompileJob& job) {
   if (header.type == 0 || header.type == 1) return;
   header.words = static_cast<std::uint8_t>(n - 2);
   for (int w = 3; w <= n; ++w) {
-    AppendString(job, state.word_list.word(w).view());
+    AppendString(console, record_buffer, state,
+                 state.word_list.word(w).view());
   }
 }
 
 // A record of one line: the SourceLine as it stands.
-void AddSingleLineItem(CompileJob& job) {
-  WriteLine(job.console, "Single line data item");
-  RecordHeader& header = job.state.record_header;
+void AddSingleLineItem(Console& console, RecordBuffer& record_buffer,
+                       CompileState& state) {
+  WriteLine(console, "Single line data item");
+  RecordHeader& header = state.record_header;
   header.type = 0;
   header.param = 0;
   header.words = 0;
   header.lines = 1;
   header.reserved = 0;
-  AppendString(job, job.state.source_line.view());
+  AppendString(console, record_buffer, state, state.source_line.view());
 }
 
 // The words of the lines up to the next key line, case kept; dot lines
 // are skipped.
-void AddIndexItem(CompileJob& job) {
-  WriteLine(job.console, "Index item");
-  CompileState& state = job.state;
+void AddIndexItem(Console& console, RecordBuffer& record_buffer,
+                  CompileState& state) {
+  WriteLine(console, "Index item");
   while (NextItemLine(state)) {
     SplitWords(state.source_line.view(), state.word_list);
     int n = state.word_list.word_count;
     for (int w = 1; w <= n; ++w) {
-      AppendString(job, state.word_list.word(w).view());
+      AppendString(console, record_buffer, state,
+                   state.word_list.word(w).view());
     }
     state.record_header.words =
         static_cast<std::uint8_t>(state.record_header.words + n);
@@ -152,17 +149,17 @@ bool LongestLineFits(const CompileState& state) {
 // record so far and a place for its length byte (the longest line fits
 // there). A text line is stored and the place of its length byte
 // returned; a key or dot line is moved to the SourceLine and 0 returned.
-std::size_t AddTextLineInPlace(CompileJob& job) {
-  CompileState& state = job.state;
+std::size_t AddTextLineInPlace(RecordBuffer& record_buffer,
+                               CompileState& state) {
   std::size_t at = state.record_length;
-  char* line = reinterpret_cast<char*>(job.record_buffer.bytes) + at + 1;
+  char* line = reinterpret_cast<char*>(record_buffer.bytes) + at + 1;
   std::size_t length = ReadTextLine(state.source, line, SourceLine::kCapacity,
                                     kSiteReadSource);
   if (length > 0 && (line[0] == ':' || line[0] == '.')) {
     AssignText(state.source_line, {line, length});
     return 0;
   }
-  job.record_buffer.bytes[at] = static_cast<std::uint8_t>(length);
+  record_buffer.bytes[at] = static_cast<std::uint8_t>(length);
   state.record_length = static_cast<std::uint16_t>(at + 1 + length);
   ++state.record_header.lines;
   return at;
@@ -172,13 +169,13 @@ std::size_t AddTextLineInPlace(CompileJob& job) {
 // skipped. While the longest line fits, a line is read where it is stored,
 // which saves a copy of every line; the SourceLine ends as if every line
 // had been read into it (the item's last line is copied there).
-void AddTextItem(CompileJob& job, bool announce) {
-  if (announce) WriteLine(job.console, "Text item");
-  CompileState& state = job.state;
+void AddTextItem(Console& console, RecordBuffer& record_buffer,
+                 CompileState& state, bool announce) {
+  if (announce) WriteLine(console, "Text item");
   std::size_t stored_at = 0;  // the last line's place when read in place
   while (!AtEndOfSource(state)) {
     if (LongestLineFits(state)) {
-      stored_at = AddTextLineInPlace(job);
+      stored_at = AddTextLineInPlace(record_buffer, state);
       if (stored_at != 0) continue;
     } else {
       stored_at = 0;
@@ -187,11 +184,11 @@ void AddTextItem(CompileJob& job, bool announce) {
     char first = FirstCharacter(state.source_line);
     if (first == ':') return;
     if (first == '.') continue;
-    AppendString(job, state.source_line.view());
+    AppendString(console, record_buffer, state, state.source_line.view());
     ++state.record_header.lines;
   }
   if (stored_at != 0) {
-    const std::uint8_t* last = job.record_buffer.bytes + stored_at;
+    const std::uint8_t* last = record_buffer.bytes + stored_at;
     AssignText(state.source_line,
                {reinterpret_cast<const char*>(last + 1), last[0]});
   }
@@ -199,12 +196,13 @@ void AddTextItem(CompileJob& job, bool announce) {
 
 // The bytes of the file KEYNAME.ICN, after the parameter words. Its size
 // is checked before anything is read into the RecordBuffer.
-void AddIconItem(CompileJob& job, const FileName& directory,
-                 const KeyName& key_name) {
+void AddIconItem(Console& console, RecordBuffer& record_buffer,
+                 CompileState& state, const FileName& directory) {
+  const KeyName& key_name = state.key_name;
   OutputLine line;
   PutText(line, "Icon ");
   PutText(line, key_name.view());
-  WriteLine(job.console, line.view());
+  WriteLine(console, line.view());
 
   FileName icon_name;
   AssignText(icon_name, directory.view());
@@ -212,57 +210,56 @@ void AddIconItem(CompileJob& job, const FileName& directory,
   AppendText(icon_name, ".ICN");
   std::uint64_t size;
   FileHandle icon = OpenRegularFile(icon_name.view(), kSiteOpenIcon, size);
-  CheckRoom(job, size);
-  ReadBlock(icon, job.record_buffer.bytes + job.state.record_length,
+  CheckRoom(console, state, size);
+  ReadBlock(icon, record_buffer.bytes + state.record_length,
             static_cast<std::size_t>(size), kSiteReadIcon);
-  job.state.record_length =
-      static_cast<std::uint16_t>(job.state.record_length + size);
+  state.record_length = static_cast<std::uint16_t>(state.record_length + size);
   CloseFile(icon, kSiteCloseIcon);
 }
 
 // Builds the item that the record line names.
-void CompileRecordBody(CompileJob& job) {
-  switch (FirstCharacter(job.state.source_line)) {
+void CompileRecordBody(Console& console, const FileNames& names,
+                       RecordBuffer& record_buffer, CompileState& state) {
+  switch (FirstCharacter(state.source_line)) {
     case '.':
     case ':':
       return;  // header-only record
     case '>':
-      ReadTypeLine(job);
-      switch (job.state.record_header.type) {
+      ReadTypeLine(console, record_buffer, state);
+      switch (state.record_header.type) {
         case 0:
-          AddSingleLineItem(job);
+          AddSingleLineItem(console, record_buffer, state);
           return;
         case 1:
-          AddIndexItem(job);
+          AddIndexItem(console, record_buffer, state);
           return;
         case 3:
-          AddTextItem(job, false);
+          AddTextItem(console, record_buffer, state, false);
           return;
         case 4:
-          AddIconItem(job, job.names.directory, job.state.key_name);
+          AddIconItem(console, record_buffer, state, names.directory);
           return;
         default:
-          AddTextItem(job, true);
+          AddTextItem(console, record_buffer, state, true);
           return;
       }
     default:
-      AddSingleLineItem(job);
+      AddSingleLineItem(console, record_buffer, state);
       return;
   }
 }
 
 // Makes one KeyTable entry per word of the normalised key line (one for
 // the empty word when it has none), stopping at the table's capacity.
-void EnterKeyWords(CompileJob& job) {
-  const WordList& words = job.state.word_list;
-  KeyTable& keys = job.keys;
+void EnterKeyWords(KeyTable& keys, CompileState& state) {
+  const WordList& words = state.word_list;
   int n = words.word_count;
   for (int i = 1;; ++i) {
     ++keys.key_count;
     HashOf(keys, keys.key_count) = HashKeyWord(words.word(i).view());
-    OffsetOf(keys, keys.key_count) = job.state.data_position;
+    OffsetOf(keys, keys.key_count) = state.data_position;
     if (!(i < n && keys.key_count < kMaxKeys)) {
-      if (i < n) job.state.keys_left_out += static_cast<std::uint32_t>(n - i);
+      if (i < n) state.keys_left_out += static_cast<std::uint32_t>(n - i);
       break;
     }
   }
@@ -270,21 +267,21 @@ void EnterKeyWords(CompileJob& job) {
 
 // Compiles the record that the key line in the SourceLine starts and
 // writes it to the data file in one write.
-void CompileRecord(CompileJob& job) {
-  CompileState& state = job.state;
+void CompileRecord(Console& console, const FileNames& names, KeyTable& keys,
+                   RecordBuffer& record_buffer, CompileState& state) {
   NormaliseLine(state.source_line);
   SplitWords(state.source_line.view(), state.word_list);
   AssignText(state.key_name, state.word_list.word(1).view());
-  EnterKeyWords(job);
+  EnterKeyWords(keys, state);
 
   state.record_header = RecordHeader{};
   state.record_length = kRecordHeaderSize;
   ReadSourceLine(state);  // the record line; empty at the end of the source
-  CompileRecordBody(job);
+  CompileRecordBody(console, names, record_buffer, state);
 
   state.record_header.length = state.record_length;
-  EncodeRecordHeader(state.record_header, job.record_buffer.bytes);
-  WriteBlock(state.data_file, job.record_buffer.bytes, state.record_length,
+  EncodeRecordHeader(state.record_header, record_buffer.bytes);
+  WriteBlock(state.data_file, record_buffer.bytes, state.record_length,
              kSiteWriteRecord);
   state.data_position += state.record_length;
 }
@@ -294,8 +291,7 @@ void CompileRecord(CompileJob& job) {
 // a key line) and those that follow; a key line without words would enter
 // the empty word. Nothing more is compiled; the count stops at the end of
 // the source or at an end line.
-void CountKeysLeftOut(CompileJob& job) {
-  CompileState& state = job.state;
+void CountKeysLeftOut(Console& console, CompileState& state) {
   for (;;) {
     if (FirstCharacter(state.source_line) == ':') {
       NormaliseLine(state.source_line);
@@ -311,20 +307,18 @@ void CountKeysLeftOut(CompileJob& job) {
   PutText(line, "Key table full, key words left out: ");
   PutNumber(line, state.keys_left_out);
   PutLineEnd(line);
-  WriteRefusal(job.console, line.view());
+  WriteRefusal(console, line.view());
 }
 
-bool PassEnds(CompileJob& job) {
-  CompileState& state = job.state;
+bool PassEnds(const KeyTable& keys, CompileState& state) {
   return AtEndOfSource(state) || state.source_line.view() == kEndLine ||
-         job.keys.key_count >= kMaxKeys;
+         keys.key_count >= kMaxKeys;
 }
 
 }  // namespace
 
 void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
                  RecordBuffer& record_buffer, CompileState& state) {
-  CompileJob job{console, names, keys, record_buffer, state};
   state.data_file =
       CreateForWriting(names.data_file_name.view(), kSiteCreateData);
   keys.key_count = 0;
@@ -338,12 +332,12 @@ void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
   // so an end line that is the source's first line does not end the pass.
   do {
     if (FirstCharacter(state.source_line) == ':') {
-      CompileRecord(job);
+      CompileRecord(console, names, keys, record_buffer, state);
     } else {
       ReadSourceLine(state);
     }
-  } while (!PassEnds(job));
-  if (keys.key_count >= kMaxKeys) CountKeysLeftOut(job);
+  } while (!PassEnds(keys, state));
+  if (keys.key_count >= kMaxKeys) CountKeysLeftOut(console, state);
 
   CloseFile(state.data_file, kSiteCloseData);
   CloseTextFile(state.source, kSiteCloseSource);

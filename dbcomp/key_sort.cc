@@ -14,58 +14,54 @@ constexpr int kLongestSelectionSpan = 8;
 // Entry numbers are 16-bit signed; they stay within 0 to key_count + 1.
 using EntryNumber = std::int16_t;
 
-struct SortJob {
-  KeyTable& keys;
-  RangeStack& stack;
-  SortCounts& counts;
-};
-
-void Exchange(SortJob& job, EntryNumber p, EntryNumber q) {
-  std::int32_t hash = HashOf(job.keys, p);
-  HashOf(job.keys, p) = HashOf(job.keys, q);
-  HashOf(job.keys, q) = hash;
-  std::uint32_t offset = OffsetOf(job.keys, p);
-  OffsetOf(job.keys, p) = OffsetOf(job.keys, q);
-  OffsetOf(job.keys, q) = offset;
-  ++job.counts.exchanges;  // an entry exchanged with itself counts too
+void Exchange(KeyTable& keys, SortCounts& counts, EntryNumber p,
+              EntryNumber q) {
+  std::int32_t hash = HashOf(keys, p);
+  HashOf(keys, p) = HashOf(keys, q);
+  HashOf(keys, q) = hash;
+  std::uint32_t offset = OffsetOf(keys, p);
+  OffsetOf(keys, p) = OffsetOf(keys, q);
+  OffsetOf(keys, q) = offset;
+  ++counts.exchanges;  // an entry exchanged with itself counts too
 }
 
 // Moves the smallest of k..high to k, for k from low to high - 1; among
 // equal smallest values the lowest entry number wins.
-void SelectionPass(SortJob& job, EntryNumber low, EntryNumber high) {
+void SelectionPass(KeyTable& keys, SortCounts& counts, EntryNumber low,
+                   EntryNumber high) {
   for (EntryNumber k = low; k < high; ++k) {
     EntryNumber m = k;
     for (EntryNumber t = static_cast<EntryNumber>(k + 1); t <= high; ++t) {
-      if (HashOf(job.keys, t) < HashOf(job.keys, m)) m = t;
+      if (HashOf(keys, t) < HashOf(keys, m)) m = t;
     }
-    if (m != k) Exchange(job, k, m);
+    if (m != k) Exchange(keys, counts, k, m);
   }
 }
 
 // Splits low..high around the value of its middle entry; the right range
 // i..high is put on the RangeStack or, when short or the stack is full,
 // finished at once. Returns j, the high bound of the left range.
-EntryNumber SplitRange(SortJob& job, EntryNumber low, EntryNumber high) {
+EntryNumber SplitRange(KeyTable& keys, RangeStack& stack, SortCounts& counts,
+                       EntryNumber low, EntryNumber high) {
   EntryNumber i = low;
   EntryNumber j = high;
   // A copy: the middle entry itself may move during the split.
-  const std::int32_t pivot = HashOf(job.keys, (low + high) / 2);
+  const std::int32_t pivot = HashOf(keys, (low + high) / 2);
   do {
-    while (HashOf(job.keys, i) < pivot) ++i;
-    while (HashOf(job.keys, j) > pivot) --j;
+    while (HashOf(keys, i) < pivot) ++i;
+    while (HashOf(keys, j) > pivot) --j;
     if (i <= j) {
-      Exchange(job, i, j);
+      Exchange(keys, counts, i, j);
       ++i;
       --j;
     }
   } while (i <= j);
 
   if (i < high) {
-    RangeStack& stack = job.stack;
     ++stack.depth;
     stack.slots[stack.depth - 1] = RangePair{i, high};
     if (stack.depth == kRangeStackSlots || high - i <= kLongestSelectionSpan) {
-      SelectionPass(job, i, high);
+      SelectionPass(keys, counts, i, high);
       --stack.depth;
     }
   }
@@ -84,7 +80,6 @@ void ShowCount(Console& console, std::string_view label, std::int64_t value) {
 SortCounts SortEntries(Console& console, KeyTable& keys) {
   SortCounts counts;
   RangeStack stack;
-  SortJob job{keys, stack, counts};
   stack.slots = static_cast<RangePair*>(
       AllocateBlock(kRangeStackBytes, kSiteRangeStackBlock));
   stack.slots[0] = RangePair{1, static_cast<EntryNumber>(keys.key_count)};
@@ -100,7 +95,7 @@ SortCounts SortEntries(Console& console, KeyTable& keys) {
       // The left range is never stacked: it is split until it holds fewer
       // than 2 entries.
       do {
-        high = SplitRange(job, low, high);
+        high = SplitRange(keys, stack, counts, low, high);
       } while (low < high);
     }
     ShowCount(console, "s = ", stack.depth);

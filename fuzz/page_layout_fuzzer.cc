@@ -50,13 +50,13 @@ bool AllBlanks(std::string_view s) {
 }
 
 void CheckPageState(const PageState& page) {
-  FUZZ_CHECK(page.title.length <= HeaderWidth);
+  FUZZ_CHECK(page.title.length <= kHeaderWidth);
   FUZZ_CHECK(page.title.length >= 2);
   FUZZ_CHECK(page.title.view().substr(page.title.length - 2) == "  ");
-  FUZZ_CHECK(page.header_filler.length + page.title.length == HeaderWidth);
+  FUZZ_CHECK(page.header_filler.length + page.title.length == kHeaderWidth);
   FUZZ_CHECK(AllBlanks(page.header_filler.view()));
   FUZZ_CHECK(AllBlanks(page.left_margin.view()));
-  FUZZ_CHECK(page.line_count >= 0 && page.line_count <= LinesPerPage);
+  FUZZ_CHECK(page.line_count >= 0 && page.line_count <= kLinesPerPage);
 }
 
 std::string PrinterBytes(int fd) {
@@ -106,13 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     } else if (!dropped) {
       for (char c : line) expected_feeds += c == '\f';
       // A body line that fills the page ends it.
-      if (lines_before == LinesPerPage - 1 ||
-          (lines_before == LinesPerPage && f.page.line_count == LinesPerPage)) {
+      if (lines_before == kLinesPerPage - 1 ||
+          (lines_before == kLinesPerPage &&
+           f.page.line_count == kLinesPerPage)) {
         ++expected_feeds;
       }
     }
   }
-  if (f.page.line_count < LinesPerPage) ++expected_feeds;
+  if (f.page.line_count < kLinesPerPage) ++expected_feeds;
   FinishText(f.page, f.printer);
   CloseTextFile(f.text, kSite);
   SendPrinterRestore(f.printer);

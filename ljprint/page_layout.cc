@@ -26,12 +26,12 @@ constexpr int kMaxMargin = 255;
 // Sets Title to `argument` (its first 124 characters) and two blanks, and
 // HeaderFiller to the blanks that make both 126 columns wide.
 void SetTitle(PageState& page, std::string_view argument) {
-  ShortString<MaxTitleArgument> kept;
+  ShortString<kMaxTitleArgument> kept;
   AssignText(kept, argument);
   AssignText(page.title, kept.view());
   AppendText(page.title, "  ");
   AssignText(page.header_filler,
-             MakeBlanks(static_cast<std::uint8_t>(HeaderWidth -
+             MakeBlanks(static_cast<std::uint8_t>(kHeaderWidth -
                                                   page.title.length))
                  .view());
 }
@@ -82,7 +82,7 @@ void PrintBodyLine(PageState& page, std::string_view line,
   PutText(out, line);
   PutLineEnd(out);
   WritePrinter(printer, out.view(), kSiteBodyLine);
-  if (page.line_count == LinesPerPage) EndPage(page, printer, text);
+  if (page.line_count == kLinesPerPage) EndPage(page, printer, text);
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ void HandleLine(PageState& page, std::string_view line, PrinterStream& printer,
 void FinishText(PageState& page, PrinterStream& printer) {
   // A line count of 75 means the last line filled the page, and EndPage
   // has written its form feed already.
-  if (page.line_count < LinesPerPage) {
+  if (page.line_count < kLinesPerPage) {
     WritePrinter(printer, kFormFeed, kSiteFinalFormFeed);
   }
 }

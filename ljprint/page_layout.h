@@ -19,14 +19,14 @@
 #include "common/text_file.h"
 
 // Body lines on a page.
-constexpr int LinesPerPage = 75;
+constexpr int kLinesPerPage = 75;
 
 // Columns of HeaderFiller and Title together: the Title ends in column 126
 // and a page number of up to three characters in column 129.
-constexpr int HeaderWidth = 126;
+constexpr int kHeaderWidth = 126;
 
 // Most characters of a ".TT" argument kept: the Title adds two blanks.
-constexpr int MaxTitleArgument = HeaderWidth - 2;
+constexpr int kMaxTitleArgument = kHeaderWidth - 2;
 
 // A line of the text, without its line end.
 using InputLine = ShortString<255>;
@@ -37,8 +37,8 @@ struct PageState {
   std::int16_t line_count = 0;    // body lines printed on the current page
   bool numbering_on = true;       // header line carries Title and number
   bool first_page_pending = true; // no body line printed yet
-  ShortString<HeaderWidth> title;          // ends in column 126
-  ShortString<HeaderWidth> header_filler;  // 126 minus the Title's length
+  ShortString<kHeaderWidth> title;          // ends in column 126
+  ShortString<kHeaderWidth> header_filler;  // 126 minus the Title's length
   ShortString<255> left_margin;            // blanks before every body line
 };
 
