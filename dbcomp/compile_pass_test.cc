@@ -12,31 +12,16 @@
 #include "tests/support/temp_files.h"
 #include "tests/support/test_console.h"
 #include "tests/support/dbcomp_sources.h"
+#include "tests/support/test_database.h"
 
 namespace {
 
-// A ShortString in its file form.
-std::string S(std::string_view text) {
-  return std::string(1, static_cast<char>(text.size())) + std::string(text);
-}
+// The record builders under short names: the tables below use them on
+// nearly every line.
+constexpr auto* S = &ShortBytes;
+constexpr auto* Record = &RecordBytes;
 
-// A record: its 8-byte header (Length computed) and its body.
-std::string Record(int type, int param, int words, int lines,
-                   const std::string& body) {
-  std::size_t length = 8 + body.size();
-  std::string r;
-  r += static_cast<char>(type);
-  r += static_cast<char>(param);
-  r += static_cast<char>(words);
-  r += static_cast<char>(length & 0xFF);
-  r += static_cast<char>(length >> 8);
-  r += static_cast<char>(lines & 0xFF);
-  r += static_cast<char>(lines >> 8);
-  r += '\0';
-  return r + body;
-}
-
-const std::string kHeaderOnly = Record(0, 0, 0, 0, "");
+const std::string kHeaderOnly = HeaderOnlyRecord();
 
 using Key = std::pair<std::string, std::uint32_t>;  // key word, KeyOffset
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/temp_files.h"
+#include "tests/support/test_key_table.h"
 #include "tests/support/test_console.h"
 
 namespace {
@@ -15,32 +16,22 @@ namespace {
 class WriteIndexFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    keys_.key_hash = hash_;
-    keys_.key_offset = offset_;
     FormFileNames("T", names_);
     OpenTestConsole(test_, "\r");
   }
   void TearDown() override {
     CloseTestConsole(test_);
   }
-  void Fill(const std::vector<IndexRecord>& records) {
-    keys_.key_count = static_cast<std::uint16_t>(records.size());
-    for (std::size_t k = 1; k <= records.size(); ++k) {
-      HashOf(keys_, k) = records[k - 1].key_hash;
-      OffsetOf(keys_, k) = records[k - 1].key_offset;
-    }
-  }
 
   EnteredDirectory dir_;
-  std::int32_t hash_[16];
-  std::uint32_t offset_[16];
-  KeyTable keys_;
+  TestKeyTable table_;
+  KeyTable& keys_ = table_.keys;
   FileNames names_;
   TestConsole test_;
 };
 
 TEST_F(WriteIndexFileTest, SortedTableGivesRecordsAndListing) {
-  Fill({{-20, 200}, {-5, 40}, {12, 130}, {30, 95}, {30, 0}});
+  FillKeyTable(keys_, {{-20, 200}, {-5, 40}, {12, 130}, {30, 95}, {30, 0}});
   WriteIndexFile(test_.console, names_, keys_);
   EXPECT_EQ(ReadFileBytes("T.IDX"),
             std::string("\xEC\xFF\xFF\xFF\xC8\x00\x00\x00"
@@ -61,7 +52,7 @@ TEST_F(WriteIndexFileTest, SortedTableGivesRecordsAndListing) {
 }
 
 TEST_F(WriteIndexFileTest, EmptyTableGivesEmptyFileAndStillWaits) {
-  Fill({});
+  FillKeyTable(keys_, {});
   WriteIndexFile(test_.console, names_, keys_);
   EXPECT_TRUE(FileExists("T.IDX"));
   EXPECT_EQ(ReadFileBytes("T.IDX"), "");
@@ -71,7 +62,7 @@ TEST_F(WriteIndexFileTest, EmptyTableGivesEmptyFileAndStillWaits) {
 
 TEST_F(WriteIndexFileTest, LongerEarlierFileIsReplaced) {
   WriteFileBytes("T.IDX", std::string(1000, 'x'));
-  Fill({{1, 2}});
+  FillKeyTable(keys_, {{1, 2}});
   WriteIndexFile(test_.console, names_, keys_);
   EXPECT_EQ(ReadFileBytes("T.IDX"), std::string("\1\0\0\0\2\0\0\0", 8));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/test_console.h"
+#include "tests/support/test_key_table.h"
 
 namespace {
 
@@ -18,26 +19,17 @@ using Entry = std::pair<std::int32_t, std::uint32_t>;  // KeyHash, KeyOffset
 class KeyTableFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    keys_.key_hash = hash_;
-    keys_.key_offset = offset_;
     OpenTestConsole(test_, "\r");
   }
   void TearDown() override { CloseTestConsole(test_); }
 
-  void Fill(const std::vector<Entry>& entries) {
-    keys_.key_count = static_cast<std::uint16_t>(entries.size());
-    for (std::size_t k = 1; k <= entries.size(); ++k) {
-      HashOf(keys_, k) = entries[k - 1].first;
-      OffsetOf(keys_, k) = entries[k - 1].second;
-    }
-  }
   // Entries numbered by their input place, as (KeyHash, place).
   void FillHashes(const std::vector<std::int32_t>& hashes) {
-    std::vector<Entry> entries;
+    std::vector<IndexRecord> entries;
     for (std::size_t k = 0; k < hashes.size(); ++k) {
       entries.push_back({hashes[k], static_cast<std::uint32_t>(k + 1)});
     }
-    Fill(entries);
+    FillKeyTable(keys_, entries);
   }
   std::vector<Entry> Entries() const {
     std::vector<Entry> entries;
@@ -53,16 +45,15 @@ class KeyTableFixture : public ::testing::Test {
     return true;
   }
 
-  std::int32_t hash_[kMaxKeys];
-  std::uint32_t offset_[kMaxKeys];
-  KeyTable keys_;
+  TestKeyTable table_;
+  KeyTable& keys_ = table_.keys;
   TestConsole test_;
 };
 
 using SortKeyTableTest = KeyTableFixture;
 
 TEST_F(SortKeyTableTest, FiveEntriesReverseEqualKeys) {
-  Fill({{30, 0}, {-5, 40}, {30, 95}, {12, 130}, {-20, 200}});
+  FillKeyTable(keys_, {{30, 0}, {-5, 40}, {30, 95}, {12, 130}, {-20, 200}});
   SortKeyTable(test_.console, keys_);
   EXPECT_EQ(ScreenText(test_), "s = 0\r\nswap = 3\r\n\r\n");  // Enter echoed
   EXPECT_EQ(Entries(),
