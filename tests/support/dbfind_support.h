@@ -2,10 +2,6 @@
 // in-process runs and temporary databases.
 #pragma once
 
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -14,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_files.h"
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 #include "dbfind/record.h"
+#include "tests/support/command_run.h"
+#include "tests/support/temp_files.h"
 #include "tests/support/test_database.h"
 
 // The worked example of the compiler: records at 0, 20, 70, 94 and 134 of a
@@ -89,50 +86,10 @@ struct ProgramResult {
   std::string err;
 };
 
-// Runs the built dbfind with `arguments`, collecting its standard output
-// and standard error apart.
+// Runs the built dbfind with `arguments` in the current directory,
+// collecting its standard output and standard error apart.
 inline ProgramResult RunProgram(const std::vector<std::string>& arguments) {
-  int out_pipe[2], err_pipe[2];
-  EXPECT_EQ(pipe(out_pipe), 0);
-  EXPECT_EQ(pipe(err_pipe), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    std::vector<char*> argv;
-    std::string program = DBFIND_PROGRAM;
-    argv.push_back(program.data());
-    for (const std::string& a : arguments) {
-      argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  ProgramResult result;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_fds = 2;
-  while (open_fds > 0 && poll(fds, 2, 10000) > 0) {
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char bytes[4096];
-      ssize_t n = read(fds[i].fd, bytes, sizeof bytes);
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_fds;
-      } else {
-        (i == 0 ? result.out : result.err).append(bytes, n);
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  CommandRun run = RunCommand(DBFIND_PROGRAM, arguments, ".");
+  return {run.exit_code, run.out, run.err};
 }
 #endif  // DBFIND_PROGRAM
