@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,19 +41,13 @@ struct PipeConsole {
   }
 };
 
-TEST(ConsoleTest, LineInputEchoesEditsAndIgnoresControlCharacters) {
-  struct Case {
-    std::string keys, line, echo;
-  } cases[] = {
-      {"abc\r", "abc", "abc\r\n"},
-      {"abc\n", "abc", "abc\r\n"},
-      {"ab\bc\r", "ac", "ab\b \bc\r\n"},
-      {"ab\x7f\x7f\x7fz\r", "z", "ab\b \b\b \bz\r\n"},
-      {"a\x01\x1b\tb\r", "ab", "ab\r\n"},
-      {"\r", "", "\r\n"},
-      {"no line end", "no line end", "no line end\r\n"},
-  };
-  for (const Case& c : cases) {
+// Keys typed, the line they give and its echo.
+struct TypedCase {
+  std::string keys, line, echo;
+};
+
+void ExpectTypedLines(const std::vector<TypedCase>& cases) {
+  for (const TypedCase& c : cases) {
     PipeConsole pc(c.keys);
     ShortString<126> line;
     ReadLine(pc.console, line);
@@ -61,12 +56,22 @@ TEST(ConsoleTest, LineInputEchoesEditsAndIgnoresControlCharacters) {
   }
 }
 
+TEST(ConsoleTest, LineInputEchoesEditsAndIgnoresControlCharacters) {
+  ExpectTypedLines({
+      {"abc\r", "abc", "abc\r\n"},
+      {"abc\n", "abc", "abc\r\n"},
+      {"ab\bc\r", "ac", "ab\b \bc\r\n"},
+      {"ab\x7f\x7f\x7fz\r", "z", "ab\b \b\b \bz\r\n"},
+      {"a\x01\x1b\tb\r", "ab", "ab\r\n"},
+      {"\r", "", "\r\n"},
+      {"no line end", "no line end", "no line end\r\n"},
+  });
+}
+
 // Arrow and function keys send escape sequences; none of their keys may
 // reach the typed line. Backspace takes back a whole UTF-8 character.
 TEST(ConsoleTest, EscapeSequencesAreDroppedAndBackspaceErasesACharacter) {
-  struct Case {
-    std::string keys, line, echo;
-  } cases[] = {
+  ExpectTypedLines({
       {"F\x1b[AR\x1b[1;5CU\r", "FRU", "FRU\r\n"},      // arrows, Ctrl-Right
       {"a\x1bOPb\x1b[15~c\r", "abc", "abc\r\n"},       // F1, F5
       {"a\x1bxb\r", "ab", "ab\r\n"},                     // Alt-x
@@ -74,14 +79,7 @@ TEST(ConsoleTest, EscapeSequencesAreDroppedAndBackspaceErasesACharacter) {
       {"x\xc3\xa9\x7fy\r", "xy", "x\xc3\xa9\b \by\r\n"},  // 2 bytes
       {"\xe2\x82\xac\xf0\x9f\x98\x80\x7f\x7fz\r", "z",
        "\xe2\x82\xac\xf0\x9f\x98\x80\b \b\b \bz\r\n"},  // 3 and 4 bytes
-  };
-  for (const Case& c : cases) {
-    PipeConsole pc(c.keys);
-    ShortString<126> line;
-    ReadLine(pc.console, line);
-    EXPECT_EQ(line.view(), c.line) << c.keys;
-    EXPECT_EQ(pc.Shown(), c.echo) << c.keys;
-  }
+  });
 }
 
 TEST(ConsoleTest, AtMost126CharactersAreTakenAndTheCapacityKeepsTheFirst) {

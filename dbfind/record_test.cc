@@ -18,17 +18,6 @@ std::string WithByte(std::string bytes, int at, int value) {
   return bytes;
 }
 
-TEST(RecordTest, HeaderFieldsAreLittleEndian) {
-  const std::uint8_t bytes[8] = {4, 7, 2, 0x34, 0x12, 0x01, 0x02, 9};
-  RecordHeader h = DecodeRecordHeader(bytes);
-  EXPECT_EQ(h.type, 4);
-  EXPECT_EQ(h.param, 7);
-  EXPECT_EQ(h.words, 2);
-  EXPECT_EQ(h.length, 0x1234);
-  EXPECT_EQ(h.lines, 0x0201);
-  EXPECT_EQ(h.reserved, 9);
-}
-
 TEST(RecordTest, BodiesParseByTheirKind) {
   std::vector<std::string> many_words(300, "w");
   struct Case {

@@ -11,8 +11,9 @@ std::string Bytes(const std::uint8_t* bytes, std::size_t count) {
   return std::string(reinterpret_cast<const char*>(bytes), count);
 }
 
-// The fields at their places, little-endian, and back.
-TEST(FileFormatTest, RecordHeaderLayout) {
+// The fields at their places, little-endian, both ways; Reserved is read
+// as it stands.
+TEST(FileFormatTest, RecordHeaderFieldsAreLittleEndian) {
   RecordHeader header;
   header.type = 2;
   header.param = 7;
@@ -23,13 +24,15 @@ TEST(FileFormatTest, RecordHeaderLayout) {
   EncodeRecordHeader(header, out);
   EXPECT_EQ(Bytes(out, sizeof out),
             std::string("\x02\x07\x01\x34\x12\xCD\xAB\x00", 8));
-  RecordHeader back = DecodeRecordHeader(out);
-  EXPECT_EQ(back.type, 2);
-  EXPECT_EQ(back.param, 7);
-  EXPECT_EQ(back.words, 1);
-  EXPECT_EQ(back.length, 0x1234);
-  EXPECT_EQ(back.lines, 0xABCD);
-  EXPECT_EQ(back.reserved, 0);
+
+  const std::uint8_t bytes[8] = {4, 7, 2, 0x34, 0x12, 0x01, 0x02, 9};
+  RecordHeader h = DecodeRecordHeader(bytes);
+  EXPECT_EQ(h.type, 4);
+  EXPECT_EQ(h.param, 7);
+  EXPECT_EQ(h.words, 2);
+  EXPECT_EQ(h.length, 0x1234);
+  EXPECT_EQ(h.lines, 0x0201);
+  EXPECT_EQ(h.reserved, 9);
 }
 
 // KeyHash is signed: a negative hash is stored in two's complement.
