@@ -55,7 +55,15 @@ constexpr char kDigitPairs[] =
     magnitude /= 10;
   }
   std::uint32_t small = static_cast<std::uint32_t>(magnitude);
-  while (small >= 100) {
+  // Four digits a division where there are more than four, then two.
+  while (small >= 10000) {
+    std::uint32_t four = small % 10000;
+    small /= 10000;
+    end -= 4;
+    std::memcpy(end, kDigitPairs + 2 * (four / 100), 2);
+    std::memcpy(end + 2, kDigitPairs + 2 * (four % 100), 2);
+  }
+  if (small >= 100) {
     std::uint32_t pair = small % 100;
     small /= 100;
     end -= 2;
@@ -125,6 +133,14 @@ void PutNumber(OutputLine& line, std::int64_t value, int width) {
   if (value < 0) out[padding] = '-';
   WriteDigits(out + padding + size, magnitude);
   line.length += padding + size;
+}
+
+char* PutNumberBefore(char* end, std::int64_t value, int width) {
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+  char* start = WriteDigits(end, magnitude);
+  if (value < 0) *--start = '-';
+  return width > 0 && start > end - width ? end - width : start;
 }
 
 void PutLineEnd(OutputLine& line) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -10,6 +11,15 @@ std::string Number(std::int64_t value, int width) {
   OutputLine line;
   PutNumber(line, value, width);
   return std::string(line.view());
+}
+
+// The same field written backwards, ending before the end of a blank
+// buffer.
+std::string NumberBefore(std::int64_t value, int width) {
+  char bytes[64];
+  std::fill(bytes, bytes + sizeof bytes, ' ');
+  char* end = bytes + sizeof bytes;
+  return std::string(PutNumberBefore(end, value, width), end);
 }
 
 TEST(OutputLineTest, NumbersAreRightAlignedAndNeverCut) {
@@ -35,6 +45,8 @@ TEST(OutputLineTest, NumbersAreRightAlignedAndNeverCut) {
         std::string expected =
             std::string(width > size ? width - size : 0, ' ') + text;
         EXPECT_EQ(Number(value, width), expected) << value << " " << width;
+        EXPECT_EQ(NumberBefore(value, width), expected)
+            << value << " " << width;
       }
     }
   }
