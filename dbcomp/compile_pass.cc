@@ -112,7 +112,7 @@ void ReadTypeLine(Console& console, RecordBuffer& record_buffer,
 // A record of one line: the SourceLine as it stands.
 void AddSingleLineItem(Console& console, RecordBuffer& record_buffer,
                        CompileState& state) {
-  WriteLine(console, "Single line data item");
+  WriteText(console, "Single line data item\r\n");
   RecordHeader& header = state.record_header;
   header.type = 0;
   header.param = 0;
@@ -126,7 +126,7 @@ void AddSingleLineItem(Console& console, RecordBuffer& record_buffer,
 // are skipped.
 void AddIndexItem(Console& console, RecordBuffer& record_buffer,
                   CompileState& state) {
-  WriteLine(console, "Index item");
+  WriteText(console, "Index item\r\n");
   while (NextItemLine(state)) {
     SplitWords(state.source_line.view(), state.word_list);
     int n = state.word_list.word_count;
@@ -171,7 +171,7 @@ std::size_t AddTextLineInPlace(RecordBuffer& record_buffer,
 // had been read into it (the item's last line is copied there).
 void AddTextItem(Console& console, RecordBuffer& record_buffer,
                  CompileState& state, bool announce) {
-  if (announce) WriteLine(console, "Text item");
+  if (announce) WriteText(console, "Text item\r\n");
   std::size_t stored_at = 0;  // the last line's place when read in place
   while (!AtEndOfSource(state)) {
     if (LongestLineFits(state)) {
@@ -202,7 +202,8 @@ void AddIconItem(Console& console, RecordBuffer& record_buffer,
   OutputLine line;
   PutText(line, "Icon ");
   PutText(line, key_name.view());
-  WriteLine(console, line.view());
+  PutLineEnd(line);
+  WriteText(console, line.view());
 
   FileName icon_name;
   AssignText(icon_name, directory.view());

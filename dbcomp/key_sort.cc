@@ -72,7 +72,8 @@ void ShowCount(Console& console, std::string_view label, std::int64_t value) {
   OutputLine line;
   PutText(line, label);
   PutNumber(line, value);
-  WriteLine(console, line.view());
+  PutLineEnd(line);
+  WriteText(console, line.view());
 }
 
 }  // namespace
