@@ -1,5 +1,7 @@
 #include "format/scanner.h"
 
+#include <algorithm>
+
 #include "common/text_number.h"
 
 namespace {
@@ -44,13 +46,16 @@ void SplitWords(std::string_view line, WordList& list) {
     // Scanning stops at the separator after the 20th word.
     if (list.word_count == kMaxWords) break;
     // The word's characters are copied as they are scanned, as many as a
-    // slot holds; a call per word would cost more than its few bytes.
+    // slot holds (a call per word would cost more than its few bytes);
+    // the rest of a longer word is passed over.
     Word& word = list.words[list.word_count++];
-    std::size_t length = 0;
-    for (; pos < line.size() && !IsWordSeparator(line[pos]); ++pos) {
-      if (length < Word::kCapacity) word.chars[length++] = line[pos];
+    std::size_t start = pos;
+    std::size_t copy_end = std::min(line.size(), start + Word::kCapacity);
+    for (; pos < copy_end && !IsWordSeparator(line[pos]); ++pos) {
+      word.chars[pos - start] = line[pos];
     }
-    word.length = static_cast<std::uint8_t>(length);
+    word.length = static_cast<std::uint8_t>(pos - start);
+    while (pos < line.size() && !IsWordSeparator(line[pos])) ++pos;
   }
   for (int i = list.word_count; i < used_before; ++i) ClearText(list.words[i]);
 }
@@ -63,42 +68,49 @@ std::uint8_t NumericField(std::string_view word) {
 
 namespace {
 
-// Letters count as themselves, digits as the letters A to J, and every
-// other character as code 26.
-std::uint8_t MapHashCharacter(char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<std::uint8_t>(c);
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c + 17);
-  return 26;
-}
+// The base-26 digit of each character: letters count as themselves,
+// digits as the letters A to J, and every other character as code 26;
+// the digit is the code less 64 (A is 1, code 26 is -38).
+struct HashDigitTable {
+  std::int8_t digit[256] = {};
+  constexpr HashDigitTable() {
+    for (int c = 0; c < 256; ++c) {
+      int mapped = c >= 'A' && c <= 'Z'   ? c
+                   : c >= '0' && c <= '9' ? c + 17
+                                          : 26;
+      digit[c] = static_cast<std::int8_t>(mapped - 64);
+    }
+  }
+};
+constexpr HashDigitTable kHashDigits;
 
 }  // namespace
 
 std::int32_t HashKeyWord(std::string_view word) {
-  std::uint8_t mapped[255];
-  std::size_t n = word.size() < sizeof mapped ? word.size() : sizeof mapped;
-  for (std::size_t i = 0; i < n; ++i) mapped[i] = MapHashCharacter(word[i]);
+  // At most 255 characters are looked at.
+  std::size_t n = word.size() < 255 ? word.size() : 255;
+  const char* chars = word.data();
 
   // Words of more than 10 characters keep characters 1-6, h+7 and h+8 and
   // their last two, where h = (n - 10) div 2.
-  std::uint8_t folded[10];
-  const std::uint8_t* digits = mapped;
+  char folded[10];
   if (n > 10) {
     std::size_t h = (n - 10) / 2;
-    for (int i = 0; i < 6; ++i) folded[i] = mapped[i];
-    folded[6] = mapped[h + 6];
-    folded[7] = mapped[h + 7];
-    folded[8] = mapped[n - 2];
-    folded[9] = mapped[n - 1];
-    digits = folded;
+    for (int i = 0; i < 6; ++i) folded[i] = chars[i];
+    folded[6] = chars[h + 6];
+    folded[7] = chars[h + 7];
+    folded[8] = chars[n - 2];
+    folded[9] = chars[n - 1];
+    chars = folded;
     n = 10;
   }
 
-  std::uint32_t total = 0x80000001u;
-  std::uint32_t weight = 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    total += static_cast<std::uint32_t>(static_cast<int>(digits[i]) - 64) *
-             weight;
-    weight *= 26;
+  // The digits, least significant first, summed from the most significant
+  // down: one multiplication a character.
+  std::uint32_t sum = 0;
+  for (std::size_t i = n; i > 0; --i) {
+    sum = sum * 26 + static_cast<std::uint32_t>(
+                         kHashDigits.digit[static_cast<unsigned char>(chars[i - 1])]);
   }
-  return static_cast<std::int32_t>(total);
+  return static_cast<std::int32_t>(0x80000001u + sum);
 }

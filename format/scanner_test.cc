@@ -42,6 +42,11 @@ TEST(HashKeyWordTest, CaseCountsAndFoldingDropsCharacters) {
   EXPECT_EQ(HashKeyWord("ABCDEFGHXJK"), HashKeyWord("ABCDEFGHIJK"));
   // Characters 128 to 255 count as every other unmapped character.
   EXPECT_EQ(HashKeyWord("A\xe9"), HashKeyWord("A!"));
+  // Only the first 255 characters of a longer word are looked at.
+  std::string long_word;
+  for (int i = 0; i < 300; ++i) long_word += static_cast<char>('A' + i % 26);
+  EXPECT_EQ(HashKeyWord(long_word), HashKeyWord(long_word.substr(0, 255)));
+  EXPECT_NE(HashKeyWord(long_word), HashKeyWord(long_word.substr(0, 254)));
 }
 
 SourceLine Line(std::string_view text) {
