@@ -11,8 +11,10 @@ constexpr Site kSiteRangeStackBlock{0x0012, 0x0001};
 // the selection pass.
 constexpr int kLongestSelectionSpan = 8;
 
-// Entry numbers are 16-bit signed; they stay within 0 to key_count + 1.
-using EntryNumber = std::int16_t;
+// Entry numbers stay within 0 to key_count + 1 (at most 15001): they are
+// stored in 16 bits on the RangeStack and worked on as int, which spares
+// the scans a sign extension per step.
+using EntryNumber = int;
 
 void Exchange(KeyTable& keys, SortCounts& counts, EntryNumber p,
               EntryNumber q) {
@@ -59,7 +61,8 @@ EntryNumber SplitRange(KeyTable& keys, RangeStack& stack, SortCounts& counts,
 
   if (i < high) {
     ++stack.depth;
-    stack.slots[stack.depth - 1] = RangePair{i, high};
+    stack.slots[stack.depth - 1] = RangePair{static_cast<std::int16_t>(i),
+                                             static_cast<std::int16_t>(high)};
     if (stack.depth == kRangeStackSlots || high - i <= kLongestSelectionSpan) {
       SelectionPass(keys, counts, i, high);
       --stack.depth;
@@ -83,7 +86,7 @@ SortCounts SortEntries(Console& console, KeyTable& keys) {
   RangeStack stack;
   stack.slots = static_cast<RangePair*>(
       AllocateBlock(kRangeStackBytes, kSiteRangeStackBlock));
-  stack.slots[0] = RangePair{1, static_cast<EntryNumber>(keys.key_count)};
+  stack.slots[0] = RangePair{1, static_cast<std::int16_t>(keys.key_count)};
   stack.depth = 1;
 
   do {
