@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "ljprint/printer.h"
 #include "common/text_file.h"
 #include "ljprint/page_layout.h"
+#include "ljprint/printer.h"
 #include "ljprint/printer_codes.h"
 #include "ljprint/text_source.h"
 

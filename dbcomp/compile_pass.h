@@ -8,10 +8,10 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/text_file.h"
-#include "format/file_format.h"
 #include "dbcomp/file_names.h"
-#include "format/scanner.h"
 #include "dbcomp/work_areas.h"
+#include "format/file_format.h"
+#include "format/scanner.h"
 
 // Word 1 of the current key line, as normalised.
 using KeyName = ShortString<kMaxWordLength>;

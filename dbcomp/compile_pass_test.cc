@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/dbcomp_sources.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/test_console.h"
-#include "tests/support/dbcomp_sources.h"
 #include "tests/support/test_database.h"
 
 namespace {

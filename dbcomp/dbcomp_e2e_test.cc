@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/dbcomp_sources.h"
 #include "tests/support/directory_fixture.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_files.h"
-#include "tests/support/dbcomp_sources.h"
 
 namespace {
 

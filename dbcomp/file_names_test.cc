@@ -5,8 +5,8 @@
 #include <string>
 
 #include "dbcomp/dialogue.h"
-#include "tests/support/test_console.h"
 #include "tests/support/dbcomp_sources.h"
+#include "tests/support/test_console.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "common/console.h"
 #include "common/output_line.h"
-#include "format/file_format.h"
 #include "dbcomp/file_names.h"
 #include "dbcomp/work_areas.h"
+#include "format/file_format.h"
 
 // Sets `line` to the listing line of entry `k`: k, the KeyHash in 8
 // columns and the KeyOffset in 16, joined by commas, and the line end.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/support/temp_files.h"
-#include "tests/support/test_key_table.h"
 #include "tests/support/test_console.h"
+#include "tests/support/test_key_table.h"
 
 namespace {
 

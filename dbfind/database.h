@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/positioned_file.h"
-#include "format/file_format.h"
 #include "dbfind/output.h"
+#include "format/file_format.h"
 
 // An index entry is one IndexRecord: KeyHash (signed) and KeyOffset.
 constexpr std::size_t kIndexEntrySize = kIndexRecordSize;

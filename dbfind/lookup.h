@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "format/scanner.h"
 #include "dbfind/database.h"
 #include "dbfind/output.h"
+#include "format/scanner.h"
 
 // A range of at most this many entries is read in one piece (4 KB)
 // instead of being halved further.

@@ -1,9 +1,9 @@
 #include "dbfind/program.h"
 
-#include "format/scanner.h"
 #include "dbfind/check.h"
 #include "dbfind/dump.h"
 #include "dbfind/lookup.h"
+#include "format/scanner.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "format/file_format.h"
 #include "dbfind/database.h"
 #include "dbfind/output.h"
+#include "format/file_format.h"
 
 // Item types whose body is not "Words ShortStrings, then Lines ShortStrings".
 constexpr std::uint8_t kIndexItemType = 1;  // word ShortStrings filling it

@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "ljprint/printer.h"
 #include "common/text_file.h"
 #include "fuzz/fuzz_support.h"
 #include "ljprint/page_layout.h"
+#include "ljprint/printer.h"
 #include "ljprint/printer_codes.h"
 #include "ljprint/text_source.h"
 

@@ -7,7 +7,6 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/program_exit.h"
-#include "ljprint/printer.h"
 #include "common/run_error.h"
 #include "common/short_string.h"
 #include "common/temporary_files.h"
@@ -15,6 +14,7 @@
 #include "ljprint/command_line.h"
 #include "ljprint/dialogue.h"
 #include "ljprint/page_layout.h"
+#include "ljprint/printer.h"
 #include "ljprint/printer_codes.h"
 #include "ljprint/text_source.h"
 

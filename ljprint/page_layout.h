@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ljprint/printer.h"
 #include "common/short_string.h"
 #include "common/text_file.h"
+#include "ljprint/printer.h"
 
 // Body lines on a page.
 constexpr int kLinesPerPage = 75;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_files.h"
-#include "tests/support/printer_capture.h"
 #include "ljprint/printer_codes.h"
 #include "ljprint/text_source.h"
+#include "tests/support/printer_capture.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 

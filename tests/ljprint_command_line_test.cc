@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/command_line_cases.h"
 #include "tests/support/command_run.h"
 #include "tests/support/directory_fixture.h"
-#include "tests/support/command_line_cases.h"
 
 namespace {
 
