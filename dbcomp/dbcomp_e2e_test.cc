@@ -22,8 +22,6 @@ namespace {
 constexpr char kProgram[] = DBCOMP_PROGRAM;
 constexpr char kExamples[] = DBCOMP_EXAMPLES;
 
-constexpr char kPrompt[] = "  Source   filename : ";
-
 // The dialogue up to and including the two empty lines after the echo.
 std::string DialogueFor(const std::string& typed, const std::string& base) {
   return kDialogue + typed + "\r\n  Database filename : " + base +

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/dbcomp_sources.h"
 #include "tests/support/directory_fixture.h"
 
 namespace {
 
 constexpr char kProgram[] = DBCOMP_PROGRAM;
-constexpr char kPrompt[] = "  Source   filename : ";
 
 // The screen's last lines once the names are formed for base name T.
 constexpr char kAfterNames[] =

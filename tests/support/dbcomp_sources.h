@@ -12,6 +12,9 @@ constexpr char kDialogue[] =
     "\r\n"
     "  Source   filename : ";
 
+// The prompt for the base name, with which the dialogue's screen ends.
+constexpr char kPrompt[] = "  Source   filename : ";
+
 // A small source that uses every line kind, compiled with a 32-byte
 // LOGO.ICN into a data file of 142 bytes and six index entries.
 constexpr char kWorkedExample[] =
