@@ -32,9 +32,16 @@ void Exchange(KeyTable& keys, SortCounts& counts, EntryNumber p,
 void SelectionPass(KeyTable& keys, SortCounts& counts, EntryNumber low,
                    EntryNumber high) {
   for (EntryNumber k = low; k < high; ++k) {
+    // The smallest value so far is kept beside its entry number, and both
+    // are chosen without a branch: which entry is smaller is as good as
+    // random, and a branch on it is mispredicted about every other time.
     EntryNumber m = k;
-    for (EntryNumber t = static_cast<EntryNumber>(k + 1); t <= high; ++t) {
-      if (HashOf(keys, t) < HashOf(keys, m)) m = t;
+    std::int32_t least = HashOf(keys, k);
+    for (EntryNumber t = k + 1; t <= high; ++t) {
+      std::int32_t hash = HashOf(keys, t);
+      bool smaller = hash < least;
+      m = smaller ? t : m;
+      least = smaller ? hash : least;
     }
     if (m != k) Exchange(keys, counts, k, m);
   }
