@@ -25,7 +25,7 @@ constexpr std::string_view kHelp =
     "  -V, --version        show the version and exit\n"
     "\n"
     "Exit codes: 0 printed; 1 refused (the output is the text itself, a name\n"
-    "too long); 2 usage; 2, 3, 4, 5, 100, 101, 150-162 the error number of a\n"
+    "too long); 2 usage; 2, 3, 4, 5, 101, 150-162 the error number of a\n"
     "failed operation (2 file not found, 5 access denied, 152 printer not\n"
     "ready, 159 out of paper, 160 write fault); 255 interrupted by Ctrl-C.\n";
 
