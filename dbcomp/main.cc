@@ -2,11 +2,10 @@
 // NAME.DBS and the index file NAME.IDX. Without arguments it runs the
 // dialogue; with arguments it compiles the NAME they give, without it.
 
-#include <string>
-
 #include "common/arguments.h"
 #include "common/console.h"
 #include "common/files.h"
+#include "common/output_line.h"
 #include "common/program_exit.h"
 #include "common/run_error.h"
 #include "common/temporary_files.h"
@@ -44,11 +43,9 @@ FileHandle OpenSource(const CompilerRun& run) {
                          size);
 }
 
-// The passes, from the opening of the source to the index file.
+// The compile pass over the source opened in run.source_file, which no
+// output is.
 void CompileSource(CompilerRun& run) {
-  run.source_file = OpenSource(run);
-  // (A command-line run has refused this at its first opening already.)
-  RefuseOutputsThatAreOneFile(run.console, run.names, run.source_file);
   AllocateWorkAreas(run.keys, run.record_buffer);
 
   CompilePass(run.console, run.names, run.keys, run.record_buffer, run.compile);
@@ -64,6 +61,8 @@ void RunDialogue(CompilerRun& run) {
   FormFileNames(run.base_name.view(), run.names);
   WriteLine(run.console, "");
 
+  run.source_file = OpenSource(run);
+  RefuseOutputsThatAreOneFile(run.console, run.names, run.source_file);
   CompileSource(run);
   SortKeyTable(run.console, run.keys);
   WriteIndexFile(run.console, run.names, run.keys);
@@ -92,14 +91,17 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
   FileHandle probe = OpenSource(run);
   NameClash clash = FindNameClash(run.names, probe);
   if (clash.output != nullptr) {
-    FailCompileCommand(clash.output->view(),
-                       "the same file as " + std::string(clash.other->view()) +
-                           ": not compiled",
-                       kRefusedExitCode);
+    OutputLine message;
+    PutText(message, "the same file as ");
+    PutText(message, clash.other->view());
+    PutText(message, ": not compiled");
+    FailCompileCommand(clash.output->view(), message.view(), kRefusedExitCode);
   }
   CloseFile(probe, kSiteCloseSource);
   PrepareReplacement(run.names, run.replacement);
 
+  // Opened again under the lock: the source as it is now.
+  run.source_file = OpenSource(run);
   CompileSource(run);
   if (!command.lf_ends_line) {
     WarnOfLoneLineFeeds("dbcomp", run.names.source_file_name.view(),
