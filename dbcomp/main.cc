@@ -103,10 +103,8 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
   // Opened again under the lock: the source as it is now.
   run.source_file = OpenSource(run);
   CompileSource(run);
-  if (!command.lf_ends_line) {
-    WarnOfLoneLineFeeds("dbcomp", run.names.source_file_name.view(),
-                        run.compile.source.first_lone_lf_line);
-  }
+  WarnOfLoneLineFeeds("dbcomp", run.names.source_file_name.view(),
+                      run.compile.source.first_lone_lf_line);
   SortKeyTable(run.console, run.keys);
   WriteIndexFile(run.console, run.names, run.keys);
   CommitReplacement(run.names, run.replacement);

@@ -109,10 +109,8 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
   SendPrinterSetup(run.printer);
   ResetPageState(run.page);
   PrintWholeText(run);
-  if (!command.lf_ends_line) {
-    WarnOfLoneLineFeeds("ljprint", run.source.file.name.view(),
-                        run.source.first_lone_lf_line);
-  }
+  WarnOfLoneLineFeeds("ljprint", run.source.file.name.view(),
+                      run.source.first_lone_lf_line);
 }
 
 }  // namespace
