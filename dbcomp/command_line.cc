@@ -70,8 +70,3 @@ void ParseCompileCommand(int argc, char** argv, CompileCommand& command) {
   }
   if (!has_name) FailUsage(kProgram, "missing NAME", kUsage);
 }
-
-void FailCompileCommand(std::string_view subject, std::string_view message,
-                        int code) {
-  FailCommand(kProgram, subject, message, code);
-}

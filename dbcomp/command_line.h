@@ -17,8 +17,3 @@ struct CompileCommand {
 // here (exit 0); an unknown option or a missing or second NAME ends the
 // run with the usage on standard error and exit code 2.
 void ParseCompileCommand(int argc, char** argv, CompileCommand& command);
-
-// Ends a command-line run with "dbcomp: SUBJECT: MESSAGE" on standard
-// error and exit code `code`.
-[[noreturn]] void FailCompileCommand(std::string_view subject,
-                                     std::string_view message, int code);

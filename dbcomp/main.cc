@@ -75,14 +75,14 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
   InstallRemovalHandlers();
   OpenStreamConsole(run.console, "dbcomp", command.verbose);
   if (!BaseNameFits(command.base_name)) {
-    FailCompileCommand(command.base_name,
-                       "base name longer than 8 characters: not compiled",
-                       kRefusedExitCode);
+    FailCommand("dbcomp", command.base_name,
+                "base name longer than 8 characters: not compiled",
+                kRefusedExitCode);
   }
   if (!ReplacementNamesFit(command.directory, command.base_name)) {
-    FailCompileCommand(command.name,
-                       "name too long: file names keep 79 characters",
-                       kRefusedExitCode);
+    FailCommand("dbcomp", command.name,
+                "name too long: file names keep 79 characters",
+                kRefusedExitCode);
   }
   FormPathNames(command.directory, command.base_name, run.names);
   run.compile.lf_ends_line = command.lf_ends_line;
@@ -95,7 +95,8 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
     PutText(message, "the same file as ");
     PutText(message, clash.other->view());
     PutText(message, ": not compiled");
-    FailCompileCommand(clash.output->view(), message.view(), kRefusedExitCode);
+    FailCommand("dbcomp", clash.output->view(), message.view(),
+                kRefusedExitCode);
   }
   CloseFile(probe, kSiteCloseSource);
   PrepareReplacement(run.names, run.replacement);
