@@ -38,7 +38,7 @@ void PrepareReplacement(FileNames& names, Replacement& replacement) {
   replacement.index_file_name = names.index_file_name;
   // The source name less ".DBL", and the lock's extension.
   AssignText(replacement.lock_file_name, names.source_file_name.view());
-  replacement.lock_file_name.length -= 4;
+  replacement.lock_file_name.length -= kExtensionLength;
   AppendText(replacement.lock_file_name, kLockExtension);
   replacement.lock = LockFile(replacement.lock_file_name.view(), kSiteLock);
 
