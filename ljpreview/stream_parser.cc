@@ -1,5 +1,6 @@
 #include "ljpreview/stream_parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -407,9 +408,14 @@ bool ValueByte(PrinterState& printer, unsigned char byte, Page& page) {
   return TextByte(printer, byte, page);
 }
 
-bool DataByte(PrinterState& printer) {
-  if (--printer.data_left == 0) printer.state = ParseState::kText;
-  return false;
+// Skips the data bytes at the front of `count` bytes, as many as are left;
+// returns how many.
+std::size_t SkipData(PrinterState& printer, std::size_t count) {
+  std::size_t run = static_cast<std::size_t>(
+      std::min<std::uint64_t>(printer.data_left, count));
+  printer.data_left -= run;
+  if (printer.data_left == 0) printer.state = ParseState::kText;
+  return run;
 }
 
 // One byte of the stream; true when it ejected a page.
@@ -419,7 +425,7 @@ bool ParseByte(PrinterState& printer, unsigned char byte, Page& page) {
     case ParseState::kEscape: return EscapeByte(printer, byte, page);
     case ParseState::kParameterized: return GroupByte(printer, byte, page);
     case ParseState::kValue: return ValueByte(printer, byte, page);
-    case ParseState::kData: return DataByte(printer);
+    case ParseState::kData: SkipData(printer, 1); return false;
   }
   return false;
 }
@@ -441,6 +447,13 @@ bool ParseUntilPage(PrinterState& printer, std::string_view& bytes,
     if (printer.state == ParseState::kText && IsPrintable(data[used])) {
       // Text, the most of a stream, a run at a time.
       std::size_t run = PrintRun(printer, data + used, bytes.size() - used, page);
+      used += run;
+      printer.offset += run;
+      continue;
+    }
+    if (printer.state == ParseState::kData) {
+      // The data of a skipped sequence, as much as the piece holds at once.
+      std::size_t run = SkipData(printer, bytes.size() - used);
       used += run;
       printer.offset += run;
       continue;
