@@ -56,8 +56,3 @@ char* PutUtf8(char* out, char32_t c) {
   }
   return out;
 }
-
-void AppendUtf8(std::string& out, char32_t c) {
-  char bytes[4];
-  out.append(bytes, static_cast<std::size_t>(PutUtf8(bytes, c) - bytes));
-}

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // Unicode code point of every byte; 0 where Roman-8 has no character
 // (byte 255, and the bytes that are no printable text).
@@ -16,6 +15,3 @@ bool LoadRoman8(Roman8Table& table);
 
 // Writes `code_point` in UTF-8 (1 to 4 bytes) at `out`; returns the end.
 char* PutUtf8(char* out, char32_t code_point);
-
-// Appends `code_point` in UTF-8.
-void AppendUtf8(std::string& out, char32_t code_point);

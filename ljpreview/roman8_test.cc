@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(Roman8Test, TableHoldsAsciiAndTheUpperHalfOfRoman8) {
@@ -26,11 +28,12 @@ TEST(Roman8Test, TableHoldsAsciiAndTheUpperHalfOfRoman8) {
 }
 
 TEST(Roman8Test, Utf8OfOneToFourBytes) {
-  std::string out;
+  char bytes[16];
+  char* end = bytes;
   for (char32_t c : {U'A', U'\u00E9', U'\u25A1', U'\U0001F600'}) {
-    AppendUtf8(out, c);
+    end = PutUtf8(end, c);
   }
-  EXPECT_EQ(out, "A\xC3\xA9\xE2\x96\xA1\xF0\x9F\x98\x80");
+  EXPECT_EQ(std::string(bytes, end), "A\xC3\xA9\xE2\x96\xA1\xF0\x9F\x98\x80");
 }
 
 }  // namespace
