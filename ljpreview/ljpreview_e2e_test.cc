@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ljpreview/page_model.h"
+#include "ljprint/printer_codes.h"
 #include "tests/support/preview_support.h"
 #include "tests/support/pty_session.h"
 
@@ -386,7 +387,9 @@ TEST(PreviewPngTest, InkExactlyInThePrintedCellsOfEveryPage) {
 
 TEST(PreviewErrorsTest, ClearMessageAndExitCode) {
   TempDirectory dir;
-  std::string setup = "\x1b" "E" "\x1b(s16.66H" "\x1b&l8D";
+  std::string setup = std::string(kPrinterReset) +
+                      std::string(kCondensedPitch) +
+                      std::string(kEightLinesPerInch);
   WriteFileBytes(dir.File("empty"), "");
   WriteFileBytes(dir.File("truncated"), setup + "text\r\n\f\f\x1b&l0\x1b(8U\x1b(s0p1");
   WriteFileBytes(dir.File("unknown"), setup + "a\x1b&k2Gb\x07\r\n\f");

@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "ljprint/printer_codes.h"
 #include "tests/support/preview_support.h"
 
 namespace {
 
-const std::string kSetup = "\x1b" "E" "\x1b(s16.66H" "\x1b&l8D";
-const std::string kRestore = "\f\x1b&l0\x1b(8U\x1b(s0p10h12vsb3T\x1b&l1H";
+// What ljprint sends before and after a text.
+const std::string kSetup = std::string(kPrinterReset) +
+                           std::string(kCondensedPitch) +
+                           std::string(kEightLinesPerInch);
+const std::string kRestore(kPrinterRestore);
 
 constexpr double kCondensedCell = 72 / 16.66;
 
