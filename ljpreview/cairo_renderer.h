@@ -26,7 +26,7 @@ struct RenderOptions {
   std::string png_dir;   // empty: no PNG images
   int dpi = 150;
   std::string title;     // of the PDF document
-  InputIdentity input;   // the stream, which no output may replace
+  FileId input;          // the stream, which no output may replace
 };
 
 // The font, the surfaces and the files of the graphic renderers.

@@ -40,7 +40,7 @@ void Fail(const Failure& failure, std::string_view subject,
 }
 
 void CreateOutputFile(OutputFile& file, const std::string& path,
-                      const InputIdentity& input, Failure& failure) {
+                      const FileId& input, Failure& failure) {
   file = OutputFile{};
   file.path = path;
   file.buffer.reserve(kBufferSize);
@@ -48,10 +48,11 @@ void CreateOutputFile(OutputFile& file, const std::string& path,
     file.fd = 1;
     return;
   }
-  struct stat st;
+  struct stat st{};
   bool exists = stat(path.c_str(), &st) == 0;
-  if (exists && input.known && st.st_dev == input.device &&
-      st.st_ino == input.inode) {
+  FileId output{exists, static_cast<std::uint64_t>(st.st_dev),
+                static_cast<std::uint64_t>(st.st_ino)};
+  if (SameFile(output, input)) {
     Fail(failure, path, "is the stream being read: not replaced");
   }
   if (exists && !S_ISREG(st.st_mode)) {

@@ -7,12 +7,12 @@
 // device or FIFO is written directly.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/files.h"
 
 // Exit codes of ljpreview.
 constexpr int kExitDone = 0;       // every byte of the stream rendered
@@ -29,13 +29,6 @@ struct Failure {
 [[noreturn]] void Fail(const Failure& failure, std::string_view subject,
                        std::string_view message);
 
-// The file being read, which no output may replace.
-struct InputIdentity {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
 // A file being written, through a buffer; "-" is the standard output.
 struct OutputFile {
   std::string path;       // the name asked for
@@ -46,9 +39,10 @@ struct OutputFile {
 };
 
 // Creates the temporary file for `path` (or takes the standard output, or
-// opens a device or FIFO); a `path` that is the input is refused.
+// opens a device or FIFO); a `path` that is the file `input` being read is
+// refused.
 void CreateOutputFile(OutputFile& file, const std::string& path,
-                      const InputIdentity& input, Failure& failure);
+                      const FileId& input, Failure& failure);
 
 // Appends bytes; false (keeping the errno) once a write has failed.
 bool WriteOutput(OutputFile& file, const void* bytes, std::size_t count);

@@ -14,7 +14,7 @@ TEST(OutputFileTest, WrittenUnderATemporaryNameAndRenamedWhenComplete) {
   WriteFileBytes(path, "earlier");
   Failure failure;
   OutputFile file;
-  CreateOutputFile(file, path, InputIdentity{}, failure);
+  CreateOutputFile(file, path, FileId{}, failure);
   ASSERT_EQ(failure.partial_files.size(), 1u);
   std::string big(100000, 'b');  // larger than the buffer
   EXPECT_TRUE(WriteOutput(file, "a", 1));
@@ -36,7 +36,7 @@ TEST(OutputFileTest, FailureRemovesThePartialFile) {
       {
         Failure failure;
         OutputFile file;
-        CreateOutputFile(file, path, InputIdentity{}, failure);
+        CreateOutputFile(file, path, FileId{}, failure);
         WriteOutput(file, "partial", 7);
         Fail(failure, "stream", "read error");
       },
@@ -49,7 +49,7 @@ TEST(OutputFileTest, MissingDirectoryIsReportedWithTheNameAskedFor) {
       {
         Failure failure;
         OutputFile file;
-        CreateOutputFile(file, "/nonexistent/out.pdf", InputIdentity{}, failure);
+        CreateOutputFile(file, "/nonexistent/out.pdf", FileId{}, failure);
       },
       ::testing::ExitedWithCode(kExitTrouble),
       "ljpreview: /nonexistent/out.pdf: No such file or directory\n");

@@ -131,7 +131,9 @@ void OpenStream(PreviewRun& run) {
   struct stat st;
   if (fstat(input.fd, &st) != 0) Fail(run.failure, input.name, ErrorText(errno));
   if (S_ISDIR(st.st_mode)) Fail(run.failure, input.name, "is a directory");
-  input.identity = InputIdentity{S_ISREG(st.st_mode) != 0, st.st_dev, st.st_ino};
+  input.identity = FileId{S_ISREG(st.st_mode) != 0,
+                          static_cast<std::uint64_t>(st.st_dev),
+                          static_cast<std::uint64_t>(st.st_ino)};
 }
 
 // Reads the next piece of the stream; 0 at its end.

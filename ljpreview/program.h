@@ -30,7 +30,7 @@ struct PreviewOptions {
 struct StreamInput {
   int fd = -1;
   std::string name;               // for messages
-  InputIdentity identity;         // when it is a file
+  FileId identity;                // when it is a regular file
   std::uint64_t bytes_read = 0;
   char buffer[64 * 1024];
 };
