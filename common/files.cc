@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/console.h"
+#include "common/positioned_file.h"
 
 namespace {
 
@@ -246,13 +247,8 @@ void WriteBlock(FileHandle file, const void* bytes, std::size_t count,
 }
 
 void WriteMessage(std::string_view text, bool to_errors) {
-  int fd = to_errors ? STDERR_FILENO : STDOUT_FILENO;
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  WriteAll(to_errors ? STDERR_FILENO : STDOUT_FILENO, text.data(),
+           text.size());
 }
 
 void CloseFile(FileHandle& file, Site site) {

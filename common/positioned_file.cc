@@ -96,6 +96,7 @@ int WriteAll(int fd, const void* bytes, std::size_t count) {
       if (errno == EINTR) continue;
       return errno;
     }
+    if (n == 0) return ENOSPC;
     done += static_cast<std::size_t>(n);
   }
   return 0;

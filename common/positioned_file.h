@@ -41,7 +41,7 @@ int WriteAt(PositionedFile file, std::uint64_t offset, const void* bytes,
 void ClosePositionedFile(PositionedFile& file);
 
 // Writes all `count` bytes to the descriptor `fd`, resuming after short
-// writes and interruptions.
+// writes and interruptions; a write that stores nothing is ENOSPC.
 int WriteAll(int fd, const void* bytes, std::size_t count);
 
 // A readable text for an errno or kNotRegularFile.
