@@ -365,6 +365,8 @@ void WaitForInput(int fd) {
   }
 }
 
+bool BreakPending() { return g_break_pressed != 0; }
+
 void CheckBreakWhileWaiting() {
   if (!g_break_pressed) return;
   // The console's terminal, or standard output without one (also before

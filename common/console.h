@@ -80,6 +80,9 @@ void CheckBreak(Console& console);
 // output when there is none.
 void CheckBreakWhileWaiting();
 
+// Whether Ctrl-Break has been pressed and not yet acted on.
+bool BreakPending();
+
 // Whether `fd` is a terminal.
 bool IsTerminal(int fd);
 

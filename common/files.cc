@@ -128,10 +128,10 @@ FileId IdOfStat(const struct stat& info) {
 
 int OpenWaiting(const char* path, int flags) {
   // A FIFO's opening waits for its other end; a break pressed just before
-  // it must not be left for after the wait.
-  // (An opening with O_NONBLOCK never waits: no need to look.)
+  // it must not be left for after the wait. Only a pending break makes it
+  // worth a stat(2); an opening with O_NONBLOCK never waits.
   struct stat info;
-  if ((flags & O_NONBLOCK) == 0 && stat(path, &info) == 0 &&
+  if ((flags & O_NONBLOCK) == 0 && BreakPending() && stat(path, &info) == 0 &&
       S_ISFIFO(info.st_mode)) {
     CheckBreakWhileWaiting();
   }
