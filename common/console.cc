@@ -148,6 +148,9 @@ void WriteScreen(Console& console, std::string_view bytes) {
 
 // Writes `text` with every CR LF as LF alone: the line ends of a stream.
 void WriteWithLineFeeds(int fd, std::string_view text, Site site) {
+  FileHandle out{fd, {}};
+  AssignText(out.name,
+             fd == STDERR_FILENO ? "standard error" : "standard output");
   char lf_text[512];
   while (!text.empty()) {
     std::size_t n = 0;
@@ -157,9 +160,6 @@ void WriteWithLineFeeds(int fd, std::string_view text, Site site) {
       }
       text.remove_prefix(1);
     }
-    FileHandle out{fd, {}};
-    AssignText(out.name, fd == STDERR_FILENO ? "standard error"
-                                             : "standard output");
     WriteBlock(out, lf_text, n, site);
   }
 }
