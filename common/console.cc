@@ -42,7 +42,9 @@ termios g_device_raw_modes;
 // The device's raw modes first: when it is the console's own terminal, the
 // console's line modes are what the keyboard needs.
 void ApplyLineModes() {
-  if (g_saved_terminals.device_fd >= 0) tcsetattr(g_saved_terminals.device_fd, TCSANOW, &g_device_raw_modes);
+  if (g_saved_terminals.device_fd >= 0) {
+    tcsetattr(g_saved_terminals.device_fd, TCSANOW, &g_device_raw_modes);
+  }
   if (g_saved_terminals.terminal_fd < 0) return;
   tcsetattr(g_saved_terminals.terminal_fd, TCSADRAIN,
             g_text_modes_in_use ? &g_text_modes : &g_line_modes);
@@ -371,8 +373,8 @@ void CheckBreakWhileWaiting() {
   if (!g_break_pressed) return;
   // The console's terminal, or standard output without one (also before
   // the console is opened).
-  bool terminal = g_saved_terminals.terminal_fd >= 0;
-  EndWithBreak(g_saved_terminals.terminal_fd, terminal ? g_saved_terminals.terminal_fd : STDOUT_FILENO);
+  int terminal = g_saved_terminals.terminal_fd;
+  EndWithBreak(terminal, terminal >= 0 ? terminal : STDOUT_FILENO);
 }
 
 void ClearScreen(Console& console) {
