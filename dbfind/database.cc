@@ -66,6 +66,14 @@ void WarnIfIndexOlder(Output& out, const Database& db) {
   }
 }
 
+void RefuseUnevenIndex(Output& out, const IndexFile& index) {
+  if (index.size % kIndexEntrySize != 0) {
+    Fail(out, index.name,
+         "size " + std::to_string(index.size) +
+             " is not a multiple of 8 (dbfind --check tells more)");
+  }
+}
+
 IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number) {
   IndexEntry entry{};
   entry.number = number;

@@ -101,6 +101,10 @@ std::string IndexOlderText(const Database& db);
 // be wrong.
 void WarnIfIndexOlder(Output& out, const Database& db);
 
+// Ends the run when the index size is not a multiple of 8: a cut index
+// cannot be trusted for a lookup or a dump (the check tells more).
+void RefuseUnevenIndex(Output& out, const IndexFile& index);
+
 // Decodes the 8 bytes of an index entry.
 IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number);
 

@@ -34,11 +34,7 @@ void EmitStray(Output& out, const Database& db, const IndexEntry& e,
 }  // namespace
 
 void DumpDatabase(Output& out, Database& db, bool hex) {
-  if (db.index.size % kIndexEntrySize != 0) {
-    Fail(out, db.index.name,
-         "size " + std::to_string(db.index.size) +
-             " is not a multiple of 8 (dbfind --check tells more)");
-  }
+  RefuseUnevenIndex(out, db.index);
   db.data.read_ahead = kWalkReadAhead;
   EntryStream stream;
   StartEntryStream(stream);

@@ -123,11 +123,7 @@ int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
     case Mode::kLookUp:
       OpenDatabase(run.out, run.options.base, run.db);
       WarnIfIndexOlder(run.out, run.db);
-      if (run.db.index.size % kIndexEntrySize != 0) {
-        Fail(run.out, run.db.index.name,
-             "size " + std::to_string(run.db.index.size) +
-                 " is not a multiple of 8 (dbfind --check tells more)");
-      }
+      RefuseUnevenIndex(run.out, run.db.index);
       code = LookUpWords(run);
       break;
     case Mode::kDump:
