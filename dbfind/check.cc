@@ -69,8 +69,9 @@ void ReportEntry(CheckState& check, const IndexEntry& e,
          "KeyOffset " + std::to_string(e.key_offset) + " " + text);
 }
 
-// The size, the order of KeyHash values and KeyOffsets past the data.
-void CheckIndexAlone(CheckState& check) {
+// The size, the order of KeyHash values and KeyOffsets past the data; the
+// entries go on to `stream` from this one pass over the index.
+void CheckIndexAlone(CheckState& check, EntryStream& stream) {
   IndexFile& index = check.db.index;
   if (index.size % kIndexEntrySize != 0) {
     Report(check, index.name, index.entry_count * kIndexEntrySize,
@@ -102,6 +103,7 @@ void CheckIndexAlone(CheckState& check) {
       previous = e.key_hash;
       first = false;
     }
+    AddEntries(check.out, stream, chunk.data(), n);
   }
 }
 
@@ -116,8 +118,7 @@ void ReportEntriesBefore(CheckState& check, EntryStream& stream,
                          std::uint64_t offset, std::uint64_t start,
                          std::uint64_t length) {
   const IndexEntry* e;
-  while ((e = PeekEntry(check.out, check.db.index, stream)) &&
-         e->key_offset < offset) {
+  while ((e = PeekEntry(check.out, stream)) && e->key_offset < offset) {
     if (e->key_offset < check.db.data.size) {  // else reported already
       ReportEntry(check, *e, InsideRecord(start, length));
     }
@@ -126,11 +127,9 @@ void ReportEntriesBefore(CheckState& check, EntryStream& stream,
 }
 
 // Walks the records from byte 0 beside the entries in KeyOffset order.
-void CheckRecords(CheckState& check) {
+void CheckRecords(CheckState& check, EntryStream& stream) {
   DataFile& data = check.db.data;
   data.read_ahead = kWalkReadAhead;
-  EntryStream stream;
-  StartEntryStream(stream);
   std::vector<Problem> problems;
   std::uint64_t offset = 0;
   std::uint64_t previous_start = 0;
@@ -147,8 +146,7 @@ void CheckRecords(CheckState& check) {
     }
     std::uint64_t leading = 0;
     const IndexEntry* e;
-    while ((e = PeekEntry(check.out, check.db.index, stream)) &&
-           e->key_offset == offset) {
+    while ((e = PeekEntry(check.out, stream)) && e->key_offset == offset) {
       ++leading;
       SkipEntry(stream);
     }
@@ -170,8 +168,7 @@ void CheckRecords(CheckState& check) {
     // bury its cause under a line per entry.
     std::uint64_t beyond = 0;
     const IndexEntry* e;
-    while ((e = PeekEntry(check.out, check.db.index, stream)) &&
-           e->key_offset < data.size) {
+    while ((e = PeekEntry(check.out, stream)) && e->key_offset < data.size) {
       ++beyond;
       SkipEntry(stream);
     }
@@ -187,7 +184,6 @@ void CheckRecords(CheckState& check) {
                         previous_length);
   }
   // Entries past the end of the data were reported with the index.
-  EndEntryStream(stream);
 }
 
 }  // namespace
@@ -196,8 +192,11 @@ std::uint64_t CheckDatabase(Output& out, Database& db,
                             const std::string& base) {
   CheckState check{out, db};
   if (IndexOlderThanData(db)) Report(check, db.index.name, 0, IndexOlderText(db));
-  CheckIndexAlone(check);
-  CheckRecords(check);
+  EntryStream stream;
+  StartEntryStream(stream);
+  CheckIndexAlone(check, stream);
+  CheckRecords(check, stream);
+  EndEntryStream(stream);
   AdviseOnLineFeeds(check);
   Emit(out, base);
   if (check.problems == 0) {

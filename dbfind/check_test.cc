@@ -10,6 +10,7 @@ namespace {
 struct CheckResult {
   std::uint64_t problems;
   std::string text;
+  std::uint64_t index_bytes_read;
 };
 
 CheckResult Check(const TestDatabase& built) {
@@ -19,7 +20,7 @@ CheckResult Check(const TestDatabase& built) {
   OpenDatabase(out, t.base, db);
   std::uint64_t problems = CheckDatabase(out, db, "FRUIT");
   CloseDatabase(db);
-  return {problems, WithoutDir(out.text, t.dir)};
+  return {problems, WithoutDir(out.text, t.dir), db.index.bytes_read};
 }
 
 void SetEntryOffset(TestDatabase& db, int entry, std::uint32_t offset) {
@@ -33,8 +34,12 @@ TEST(CheckTest, SoundDatabasesPass) {
             "FRUIT: sound: 6 index entries, 5 records, 142 bytes of data\n");
   EXPECT_EQ(Check({"", "", {}}).text,
             "FRUIT: sound: 0 index entries, 0 records, 0 bytes of data\n");
-  CheckResult big = Check(BuildTestDatabase(GeneratedRecords(15000)));
+  TestDatabase built = BuildTestDatabase(GeneratedRecords(15000));
+  CheckResult big = Check(built);
   EXPECT_EQ(big.problems, 0u) << big.text.substr(0, 2000);
+  // One pass over the index serves its own checks and the walk beside the
+  // records.
+  EXPECT_EQ(big.index_bytes_read, built.index.size());
 }
 
 // The sorted index of the example: LOGO, PEAR, APPLE, FRUIT, EMPTY, FRUITS

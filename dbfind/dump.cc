@@ -38,6 +38,7 @@ void DumpDatabase(Output& out, Database& db, bool hex) {
   db.data.read_ahead = kWalkReadAhead;
   EntryStream stream;
   StartEntryStream(stream);
+  LoadEntryStream(out, db.index, stream);
   std::vector<Problem> problems;
   std::uint64_t records = 0;
   std::uint64_t strays = 0;
@@ -50,14 +51,14 @@ void DumpDatabase(Output& out, Database& db, bool hex) {
     CheckRecordBody(place, problems);
     if (!problems.empty()) FailAt(out, db.data.name, problems.front());
     const IndexEntry* e;
-    while ((e = PeekEntry(out, db.index, stream)) && e->key_offset < offset) {
+    while ((e = PeekEntry(out, stream)) && e->key_offset < offset) {
       EmitStray(out, db, *e, "falls inside the record before", strays);
       SkipEntry(stream);
     }
     EmitRecordHeader(out, place);
     Emit(out, "  KeyHash:");
     bool any = false;
-    while ((e = PeekEntry(out, db.index, stream)) && e->key_offset == offset) {
+    while ((e = PeekEntry(out, stream)) && e->key_offset == offset) {
       Emit(out, any ? ", " : " ");
       EmitNumber(out, e->key_hash);
       any = true;
@@ -70,7 +71,7 @@ void DumpDatabase(Output& out, Database& db, bool hex) {
     offset += place.header.length;
   }
   const IndexEntry* e;
-  while ((e = PeekEntry(out, db.index, stream))) {
+  while ((e = PeekEntry(out, stream))) {
     EmitStray(out, db, *e,
               e->key_offset < db.data.size ? "falls inside the last record"
                                            : "is past the end of the data",

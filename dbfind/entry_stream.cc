@@ -159,36 +159,36 @@ std::vector<EntryRun> MergeGroups(Output& out, EntryStream& stream,
   return merged;
 }
 
-// Reads the index once: sorts it in memory when it fits, else writes it
-// as sorted runs and merges them down to `fan_in` at most.
-void LoadEntries(Output& out, IndexFile& index, EntryStream& stream) {
+// Sorts the entries given since the last run and writes them to the
+// scratch file as a run.
+void WriteRun(Output& out, EntryStream& stream) {
+  if (stream.scratch.fd < 0) {
+    int err = OpenScratchFile(stream.scratch);
+    if (err != 0) FailScratch(out, err);
+  }
+  SortByOffset(stream.window.data(), stream.window.size(), stream.spare);
+  EntryRun run;
+  run.next = stream.scratch_end;
+  run.left = stream.window.size();
+  stream.written_runs.push_back(std::move(run));
+  WriteScratch(out, stream, stream.window.data(), stream.window.size());
+  stream.window.clear();
+}
+
+// Ends the giving: sorts the entries in memory when they all fit, else
+// writes the last run and merges the runs down to `fan_in` at most.
+void FinishEntries(Output& out, EntryStream& stream) {
   stream.loaded = true;
-  ++stream.passes;
-  std::vector<IndexEntry> spare;
-  std::uint64_t count = index.entry_count;
-  if (count <= stream.capacity) {
-    stream.window.resize(static_cast<std::size_t>(count));
-    std::size_t n = ReadIndexEntries(out, index, 0, stream.window.data(),
-                                     stream.window.size());
-    SortByOffset(stream.window.data(), n, spare);
+  if (stream.scratch.fd < 0) {
+    SortByOffset(stream.window.data(), stream.window.size(), stream.spare);
+    std::vector<IndexEntry>().swap(stream.spare);
     return;
   }
-  int err = OpenScratchFile(stream.scratch);
-  if (err != 0) FailScratch(out, err);
-  std::vector<EntryRun> runs;
-  std::vector<IndexEntry> chunk(stream.capacity);
-  for (std::uint64_t at = 0; at < count;) {
-    std::size_t n = ReadIndexEntries(out, index, at, chunk.data(), chunk.size());
-    SortByOffset(chunk.data(), n, spare);
-    EntryRun run;
-    run.next = stream.scratch_end;
-    run.left = n;
-    runs.push_back(std::move(run));
-    WriteScratch(out, stream, chunk.data(), n);
-    at += n;
-  }
-  std::vector<IndexEntry>().swap(chunk);  // the merge has its own buffers
-  std::vector<IndexEntry>().swap(spare);
+  if (!stream.window.empty()) WriteRun(out, stream);
+  std::vector<IndexEntry>().swap(stream.window);  // the merge has its own buffers
+  std::vector<IndexEntry>().swap(stream.spare);
+  std::vector<EntryRun> runs = std::move(stream.written_runs);
+  stream.written_runs.clear();
   while (runs.size() > stream.fan_in) runs = MergeGroups(out, stream, runs);
   StartMerge(out, stream, std::move(runs));
 }
@@ -204,9 +204,35 @@ void StartEntryStream(EntryStream& stream) {
   stream.merges = 0;
 }
 
-const IndexEntry* PeekEntry(Output& out, IndexFile& index,
-                            EntryStream& stream) {
-  if (!stream.loaded) LoadEntries(out, index, stream);
+void AddEntries(Output& out, EntryStream& stream, const IndexEntry* entries,
+                std::size_t count) {
+  std::vector<IndexEntry>& window = stream.window;
+  while (count > 0) {
+    if (window.size() == stream.capacity) WriteRun(out, stream);
+    std::size_t n = std::min(count, stream.capacity - window.size());
+    if (window.capacity() < window.size() + n) {
+      window.reserve(std::min(stream.capacity,
+                              std::max(2 * window.size(), window.size() + n)));
+    }
+    window.insert(window.end(), entries, entries + n);
+    entries += n;
+    count -= n;
+  }
+}
+
+void LoadEntryStream(Output& out, IndexFile& index, EntryStream& stream) {
+  ++stream.passes;
+  std::vector<IndexEntry> chunk(8192);
+  for (std::uint64_t at = 0; at < index.entry_count;) {
+    std::size_t n =
+        ReadIndexEntries(out, index, at, chunk.data(), chunk.size());
+    AddEntries(out, stream, chunk.data(), n);
+    at += n;
+  }
+}
+
+const IndexEntry* PeekEntry(Output& out, EntryStream& stream) {
+  if (!stream.loaded) FinishEntries(out, stream);
   if (stream.scratch.fd >= 0) return MergeTop(out, stream);
   return stream.next < stream.window.size() ? &stream.window[stream.next]
                                             : nullptr;
@@ -224,6 +250,8 @@ void EndEntryStream(EntryStream& stream) {
   ClosePositionedFile(stream.scratch);
   stream.loaded = false;
   std::vector<IndexEntry>().swap(stream.window);
+  std::vector<IndexEntry>().swap(stream.spare);
+  stream.written_runs.clear();
   stream.next = 0;
   stream.scratch_end = 0;
   stream.runs.clear();

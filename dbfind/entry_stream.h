@@ -1,9 +1,10 @@
 // The index entries in order of KeyOffset (then of their place in the
-// index), for walking the data file and the index side by side. The index
-// is read once. Up to `capacity` entries are sorted in memory; a larger
-// index is sorted in runs of `capacity` entries written to a scratch file
-// and merged, `fan_in` runs at a time, so time grows with the index size
-// and memory stays bounded whatever the size.
+// index), for walking the data file and the index side by side. The
+// entries are given once, in index order, by the pass that reads the
+// index. Up to `capacity` entries are sorted in memory; a larger index is
+// sorted in runs of `capacity` entries written to a scratch file and
+// merged, `fan_in` runs at a time, so time grows with the index size and
+// memory stays bounded whatever the size.
 #pragma once
 
 #include <cstddef>
@@ -29,10 +30,13 @@ struct EntryRun {
 struct EntryStream {
   std::size_t capacity = 1 << 19;  // entries sorted in memory (8 MB)
   std::size_t fan_in = 128;        // runs merged at once
-  bool loaded = false;
-  // All entries, sorted, when they fit: window[next] comes next.
+  bool loaded = false;  // every entry given, and sorted
+  // All entries, sorted, when they fit: window[next] comes next. While
+  // entries are given, those not yet written as a run.
   std::vector<IndexEntry> window;
   std::size_t next = 0;
+  std::vector<IndexEntry> spare;       // the radix sort's second buffer
+  std::vector<EntryRun> written_runs;  // runs written while entries are given
   // Otherwise the runs in the scratch file, and those being merged in a
   // tree of losers over the keys of their next entries. A run holds
   // entries from one stretch of the index, the stretches in the order of
@@ -50,12 +54,19 @@ struct EntryStream {
   std::uint64_t merges = 0;  // merge passes through the scratch file
 };
 
-// Begins at the entry with the lowest KeyOffset; nothing is read yet.
+// Begins an empty stream, to be given the entries.
 void StartEntryStream(EntryStream& stream);
 
-// The next entry, or nullptr when none is left.
-const IndexEntry* PeekEntry(Output& out, IndexFile& index,
-                            EntryStream& stream);
+// Gives the next `count` entries in index order, before the first PeekEntry.
+void AddEntries(Output& out, EntryStream& stream, const IndexEntry* entries,
+                std::size_t count);
+
+// Gives every entry of the index, read in one pass.
+void LoadEntryStream(Output& out, IndexFile& index, EntryStream& stream);
+
+// The next entry, or nullptr when none is left; the first call sorts what
+// was given.
+const IndexEntry* PeekEntry(Output& out, EntryStream& stream);
 
 // Goes past the entry that PeekEntry gave.
 void SkipEntry(EntryStream& stream);

@@ -39,8 +39,9 @@ TEST(EntryStreamTest, YieldsEveryEntryInOffsetOrderWithBoundedMemory) {
     stream.capacity = c.capacity;
     stream.fan_in = c.fan_in;
     StartEntryStream(stream);
+    LoadEntryStream(out, db.index, stream);
     std::vector<std::pair<std::uint32_t, std::uint64_t>> got;
-    while (const IndexEntry* e = PeekEntry(out, db.index, stream)) {
+    while (const IndexEntry* e = PeekEntry(out, stream)) {
       got.push_back({e->key_offset, e->number});
       EXPECT_LE(stream.window.size(), c.capacity);
       for (const EntryRun& run : stream.runs) {
@@ -72,9 +73,10 @@ TEST(EntryStreamTest, ALargeIndexComesInOrderFromTheScratchFile) {
     EntryStream stream;
     stream.capacity = capacity;
     StartEntryStream(stream);
+    LoadEntryStream(out, db.index, stream);
     std::uint64_t seen = 0;
     IndexEntry previous{};
-    while (const IndexEntry* e = PeekEntry(out, db.index, stream)) {
+    while (const IndexEntry* e = PeekEntry(out, stream)) {
       if (seen > 0) {
         ASSERT_TRUE(previous.key_offset < e->key_offset ||
                     (previous.key_offset == e->key_offset &&
@@ -100,7 +102,8 @@ TEST(EntryStreamTest, AnEmptyIndexYieldsNothing) {
   OpenDatabase(out, t.base, db);
   EntryStream stream;
   StartEntryStream(stream);
-  EXPECT_EQ(PeekEntry(out, db.index, stream), nullptr);
+  LoadEntryStream(out, db.index, stream);
+  EXPECT_EQ(PeekEntry(out, stream), nullptr);
   CloseDatabase(db);
 }
 
