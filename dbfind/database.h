@@ -30,6 +30,13 @@ struct IndexEntry {
   std::uint32_t key_offset;
 };
 
+// The order of the walks beside the data file: by KeyOffset, then by the
+// entry's place in the index.
+inline bool InOffsetOrder(const IndexEntry& a, const IndexEntry& b) {
+  return a.key_offset != b.key_offset ? a.key_offset < b.key_offset
+                                      : a.number < b.number;
+}
+
 // Nodes of the top of the binary search's tree that are kept: node 1 is
 // the middle of the whole index, nodes 2k and 2k + 1 the middles of the
 // lower and upper halves of node k's range.

@@ -6,11 +6,6 @@
 
 namespace {
 
-bool Before(const IndexEntry& a, const IndexEntry& b) {
-  return a.key_offset != b.key_offset ? a.key_offset < b.key_offset
-                                      : a.number < b.number;
-}
-
 // Sorts `count` entries that are in index order by KeyOffset, keeping
 // index order among equal KeyOffsets: a stable radix sort on KeyOffset,
 // 11 bits at a time (a pass whose digit is the same for all is left out),
@@ -18,7 +13,7 @@ bool Before(const IndexEntry& a, const IndexEntry& b) {
 void SortByOffset(IndexEntry* entries, std::size_t count,
                   std::vector<IndexEntry>& spare) {
   if (count < (1 << 16)) {
-    std::sort(entries, entries + count, Before);
+    std::sort(entries, entries + count, InOffsetOrder);
     return;
   }
   spare.resize(count);

@@ -70,10 +70,6 @@ std::uint64_t SearchIndex(Output& out, IndexFile& index, std::uint64_t from,
 // order), in ascending KeyOffset order.
 std::vector<IndexEntry> DistinctTargets(Output& out, IndexFile& index,
                                         const KeyRun& run) {
-  auto by_offset = [](const IndexEntry& a, const IndexEntry& b) {
-    return a.key_offset != b.key_offset ? a.key_offset < b.key_offset
-                                        : a.number < b.number;
-  };
   auto same_offset = [](const IndexEntry& a, const IndexEntry& b) {
     return a.key_offset == b.key_offset;
   };
@@ -85,7 +81,7 @@ std::vector<IndexEntry> DistinctTargets(Output& out, IndexFile& index,
     // Repeated offsets are merged as they come, so memory follows the
     // number of records printed, not the length of the run.
     if (targets.size() >= 2 * distinct + 1024 || at == end) {
-      std::sort(targets.begin(), targets.end(), by_offset);
+      std::sort(targets.begin(), targets.end(), InOffsetOrder);
       targets.erase(std::unique(targets.begin(), targets.end(), same_offset),
                     targets.end());
       distinct = targets.size();
