@@ -180,20 +180,10 @@ TEST_F(DbcompCommandLine, LinuxLineEndsWithLf) {
     SCOPED_TRACE(c.what);
     Put("T.DBL", c.text);
     CommandRun lf = Run({"--lf", "T"});
-    EXPECT_EQ(lf.exit_code, 0);
-    EXPECT_EQ(lf.err, "");
-    EXPECT_EQ(Pair("T"), reference);
-
+    std::pair<std::string, std::string> with_lf = Pair("T");
     CommandRun dos_rules = Run({"T"});
-    EXPECT_EQ(dos_rules.exit_code, 0);
-    if (c.warning_line == 0) {
-      EXPECT_EQ(dos_rules.err, "");
-      EXPECT_EQ(Pair("T"), reference);
-    } else {
-      EXPECT_EQ(dos_rules.err,
-                LoneLfWarning("dbcomp", "T.DBL", c.warning_line));
-      EXPECT_NE(Pair("T"), reference);
-    }
+    ExpectLineEndRuns(c, LoneLfWarning("dbcomp", "T.DBL", c.warning_line),
+                      reference, lf, with_lf, dos_rules, Pair("T"));
   }
 }
 

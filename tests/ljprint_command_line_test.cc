@@ -106,20 +106,10 @@ TEST_F(LjprintCommandLine, LinuxLineEndsWithLf) {
     SCOPED_TRACE(c.what);
     Put("notes.txt", c.text);
     CommandRun lf = Run({"--lf", "notes.txt"});
-    EXPECT_EQ(lf.exit_code, 0);
-    EXPECT_EQ(lf.err, "");
-    EXPECT_EQ(Get("LPT1"), reference);
-
+    std::string with_lf = Get("LPT1");
     CommandRun dos_rules = Run({"notes.txt"});
-    EXPECT_EQ(dos_rules.exit_code, 0);
-    if (c.warning_line == 0) {
-      EXPECT_EQ(dos_rules.err, "");
-      EXPECT_EQ(Get("LPT1"), reference);
-    } else {
-      EXPECT_EQ(dos_rules.err,
-                LoneLfWarning("ljprint", "notes.txt", c.warning_line));
-      EXPECT_NE(Get("LPT1"), reference);
-    }
+    ExpectLineEndRuns(c, LoneLfWarning("ljprint", "notes.txt", c.warning_line),
+                      reference, lf, with_lf, dos_rules, Get("LPT1"));
   }
 }
 

@@ -1,6 +1,7 @@
 // Test support shared by the command-line tests of dbcomp and ljprint: the
-// line-end cases of --lf, the warning without it, and the checks of the
-// answers to usage, --help and --version.
+// line-end cases of --lf, the warning without it, the checks of a case's
+// runs with and without --lf, and the checks of the answers to usage,
+// --help and --version.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -52,6 +53,29 @@ inline std::string LoneLfWarning(const std::string& program,
   return program + ": warning: " + file + ": line " + std::to_string(line) +
          " holds a line feed without a carriage return, read as part of "
          "the line (for Linux line ends use --lf)\n";
+}
+
+// Checks the two runs of one case of the --lf tests: `lf` with --lf,
+// which made `with_lf`, and `dos` without, which made `without_lf`.
+// `reference` is what the CR LF text makes and `warning` what the run
+// without --lf says of the case's line.
+template <typename Product>
+void ExpectLineEndRuns(const LineEndCase& c, const std::string& warning,
+                       const Product& reference, const CommandRun& lf,
+                       const Product& with_lf, const CommandRun& dos,
+                       const Product& without_lf) {
+  EXPECT_EQ(lf.exit_code, 0);
+  EXPECT_EQ(lf.err, "");
+  EXPECT_EQ(with_lf, reference);
+
+  EXPECT_EQ(dos.exit_code, 0);
+  if (c.warning_line == 0) {
+    EXPECT_EQ(dos.err, "");
+    EXPECT_EQ(without_lf, reference);
+  } else {
+    EXPECT_EQ(dos.err, warning);
+    EXPECT_NE(without_lf, reference);
+  }
 }
 
 // A command line and the start of what it must answer.
