@@ -68,8 +68,8 @@ class DbcompCommandLine : public DirectoryTest {
   std::pair<std::string, std::string> Pair(const std::string& name) {
     return {Get(name + ".DBS"), Get(name + ".IDX")};
   }
-  // Compiles `source` as NAME by the dialogue in a directory of its own,
-  // answering both pauses; returns the screen after the echo lines.
+  // Compiles NAME in `dir` by the dialogue, answering both pauses;
+  // returns the whole screen.
   std::string CompileByDialogue(const std::string& dir,
                                 const std::string& name) {
     PtySession session;
@@ -80,7 +80,6 @@ class DbcompCommandLine : public DirectoryTest {
     TypeKeys(session, "\r");
     EXPECT_TRUE(WaitForScreen(session, "\r\n", 5000,
                               session.screen.rfind("swap = ") + 12));
-    std::string before_listing = session.screen;
     TypeKeys(session, "\r");
     EXPECT_EQ(FinishPty(session), 0);
     return session.screen;
