@@ -4,23 +4,16 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <thread>
 
-namespace {
+#include "tests/support/child_process.h"
 
-void ApplyLimit(int resource, long value) {
-  if (value < 0) return;
-  rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
-  setrlimit(resource, &limit);
-}
+namespace {
 
 std::string ReadMemoryFile(int fd) {
   std::string text;
@@ -34,8 +27,7 @@ std::string ReadMemoryFile(int fd) {
   return text;
 }
 
-// In the child: descriptors, directory, limits and environment, then the
-// program.
+// In the child: the descriptors, then the program under its limits.
 [[noreturn]] void ExecCommand(const std::string& program,
                               const std::vector<std::string>& args,
                               const std::string& directory,
@@ -47,21 +39,13 @@ std::string ReadMemoryFile(int fd) {
   dup2(in, STDIN_FILENO);
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
-  close_range(3, ~0U, 0);
-  if (chdir(directory.c_str()) != 0) _exit(126);
+  ChildLimits limits;
   if (options.file_size_blocks >= 0) {
     signal(SIGXFSZ, SIG_IGN);
-    ApplyLimit(RLIMIT_FSIZE, options.file_size_blocks * 512);
+    limits.file_size = options.file_size_blocks * 512;
   }
-  ApplyLimit(RLIMIT_NOFILE, options.nofile_limit);
-  for (const std::string& e : options.environment) putenv(strdup(e.c_str()));
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
+  limits.open_files = options.nofile_limit;
+  ExecInDirectory(program, args, directory, options.environment, limits);
 }
 
 }  // namespace
@@ -99,8 +83,7 @@ int FinishCommand(CommandRun& run) {
   }
   int status = 0;
   waitpid(run.pid, &status, 0);
-  run.exit_code =
-      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.exit_code = ExitCodeOf(status);
   run.out += ReadMemoryFile(run.stdout_file);
   run.err = ReadMemoryFile(run.stderr_file);
   close(run.stdout_file);

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,12 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -26,17 +25,6 @@ long NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch())
       .count();
 }
-
-void ApplyLimit(int resource, long value) {
-  if (value < 0) return;
-  rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
-  setrlimit(resource, &limit);
-}
-
-// Closes every descriptor above the standard three that the test process
-// passed on, so that the program starts with exactly what it would get from
-// a shell: descriptor counts (RLIMIT_NOFILE tests) then hold everywhere.
-void CloseInheritedDescriptors() { close_range(3, ~0U, 0); }
 
 // Reads what is available from the two outputs, waiting up to `wait_ms`;
 // false once both are closed.
@@ -79,23 +67,19 @@ void ReapIfDone(PtySession& s, bool block) {
   pid_t r = waitpid(s.pid, &status, block ? 0 : WNOHANG);
   if (r == s.pid) {
     s.exited = true;
-    s.exit_code = WIFEXITED(status) ? WEXITSTATUS(status)
-                                    : 128 + WTERMSIG(status);
+    s.exit_code = ExitCodeOf(status);
   }
 }
 
-// In the child, once its standard descriptors are set: the directory,
-// the limits and the environment, then the program.
+// In the child, once its standard descriptors are set: the program,
+// without arguments, under its limits.
 [[noreturn]] void ExecProgram(const std::string& program,
                               const std::string& directory,
                               const PtyOptions& options) {
-  if (chdir(directory.c_str()) != 0) _exit(126);
-  CloseInheritedDescriptors();
-  ApplyLimit(RLIMIT_NOFILE, options.nofile_limit);
-  ApplyLimit(RLIMIT_AS, options.address_limit);
-  for (const std::string& e : options.environment) putenv(strdup(e.c_str()));
-  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-  _exit(127);
+  ChildLimits limits;
+  limits.open_files = options.nofile_limit;
+  limits.address_space = options.address_limit;
+  ExecInDirectory(program, {}, directory, options.environment, limits);
 }
 
 }  // namespace
