@@ -12,20 +12,9 @@
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_files.h"
 
 namespace {
-
-std::string ReadMemoryFile(int fd) {
-  std::string text;
-  char buffer[65536];
-  off_t at = 0;
-  ssize_t n;
-  while ((n = pread(fd, buffer, sizeof buffer, at)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(n));
-    at += n;
-  }
-  return text;
-}
 
 // In the child: the descriptors, then the program under its limits.
 [[noreturn]] void ExecCommand(const std::string& program,
@@ -84,8 +73,8 @@ int FinishCommand(CommandRun& run) {
   int status = 0;
   waitpid(run.pid, &status, 0);
   run.exit_code = ExitCodeOf(status);
-  run.out += ReadMemoryFile(run.stdout_file);
-  run.err = ReadMemoryFile(run.stderr_file);
+  run.out += ReadFromStart(run.stdout_file);
+  run.err = ReadFromStart(run.stderr_file);
   close(run.stdout_file);
   close(run.stderr_file);
   return run.exit_code;

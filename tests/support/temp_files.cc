@@ -71,6 +71,18 @@ std::string ReadFileBytes(const std::string& path) {
   return content.str();
 }
 
+std::string ReadFromStart(int fd) {
+  std::string text;
+  char buffer[65536];
+  off_t at = 0;
+  ssize_t n;
+  while ((n = pread(fd, buffer, sizeof buffer, at)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return text;
+}
+
 TempDirectory::~TempDirectory() { RemoveTree(path); }
 
 EnteredDirectory::EnteredDirectory()

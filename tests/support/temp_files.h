@@ -38,5 +38,9 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 // The whole content of `path`; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 
+// Everything the open file `fd` holds, read from its start whatever its
+// offset (a memory file the test and a program wrote to).
+std::string ReadFromStart(int fd);
+
 // True when `path` exists.
 bool FileExists(const std::string& path);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "tests/support/temp_files.h"
 
 struct TestConsole {
   Console console;
@@ -30,15 +31,7 @@ inline void OpenTestConsole(TestConsole& test, std::string_view keys = "") {
 
 // Everything written to the screen so far.
 inline std::string ScreenText(const TestConsole& test) {
-  std::string text;
-  char buffer[65536];
-  off_t at = 0;
-  ssize_t n;
-  while ((n = pread(test.screen_fd, buffer, sizeof buffer, at)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(n));
-    at += n;
-  }
-  return text;
+  return ReadFromStart(test.screen_fd);
 }
 
 // Number of keys read so far.
