@@ -66,13 +66,16 @@ while read -r dir code name where; do
   done
 done <"$sites"
 
-# The other way round: a code in a page is a Site of that page's sources.
+# The other way round: a code in a page is a Site of sources whose pages
+# (by pages_for) include it.
 for page in "$src"/man/*.1; do
   base=$(basename "$page" .1)
   for code in $(grep -oE '\b[0-9A-F]{4}:[0-9A-F]{4}\b' "$page" | sort -u); do
-    shared=common
-    case $base in dbcomp | dbfind) shared="common|format" ;; esac
-    if ! grep -qE "^($base|$shared) $code " "$sites"; then
+    owned=no
+    for dir in $(awk -v code="$code" '$2 == code { print $1 }' "$sites"); do
+      case " $(pages_for "$dir") " in *" $base.1 "*) owned=yes ;; esac
+    done
+    if [ "$owned" = no ]; then
       fail "man/$base.1 lists $code, which is no Site of $base"
     fi
   done
