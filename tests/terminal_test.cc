@@ -6,8 +6,9 @@
 // terminal would show.
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -361,7 +362,8 @@ TEST_F(TerminalModes, PromptRedrawnAfterStopAndContinue) {
     ASSERT_TRUE(WaitForScreen(session_, prompt + "MIS"));
     std::size_t shown = session_.screen.size();
     kill(session_.pid, SIGSTOP);
-    WaitForScreen(session_, "never shown", 100);
+    siginfo_t stopped{};  // the stop has taken effect before the SIGCONT
+    ASSERT_EQ(waitid(P_PID, session_.pid, &stopped, WSTOPPED), 0);
     kill(session_.pid, SIGCONT);
     EXPECT_TRUE(WaitForScreen(session_, "\r" + prompt + "MIS", 2000, shown))
         << session_.screen.substr(shown);
