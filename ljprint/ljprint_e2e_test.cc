@@ -12,15 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/printer_stream.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_files.h"
 
 namespace {
 
 const std::string kProgram = LJPRINT_PATH;
-
-const std::string kSetup = "\x1b" "E" "\x1b(s16.66H" "\x1b&l8D";
-const std::string kRestore = "\f\x1b&l0\x1b(8U\x1b(s0p10h12vsb3T\x1b&l1H";
 
 const std::string kClear = "\x1b[2J\x1b[H";
 

@@ -18,6 +18,7 @@
 #include "tests/support/command_line_cases.h"
 #include "tests/support/command_run.h"
 #include "tests/support/directory_fixture.h"
+#include "tests/support/printer_stream.h"
 
 namespace {
 
@@ -134,11 +135,6 @@ TEST_F(LjprintCommandLine, FailuresNameTheFile) {
   std::filesystem::create_directory(Path("dir"));
   symlink("/proc/self/mem", Path("mem").c_str());
   Put("notes.txt", "text\r\n");
-  const std::string setup =
-      "\x1b"
-      "E"
-      "\x1b(s16.66H"
-      "\x1b&l8D";
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -180,7 +176,7 @@ TEST_F(LjprintCommandLine, FailuresNameTheFile) {
            ": name too long: file names keep 79 characters\n",
        "earlier job"},
       // A read fault in the middle: the set-up has gone out.
-      {{"mem"}, 161, "ljprint: mem: Input/output error\n", setup},
+      {{"mem"}, 161, "ljprint: mem: Input/output error\n", kSetup},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

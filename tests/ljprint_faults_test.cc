@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "tests/support/directory_fixture.h"
+#include "tests/support/printer_stream.h"
 
 namespace {
 
 constexpr char kProgram[] = LJPRINT_PROGRAM;
 constexpr char kPrompt[] = "Source file name : ";
-const std::string kSetup = "\x1b" "E" "\x1b(s16.66H" "\x1b&l8D";
 const std::string kClear = "\x1b[2J\x1b[H";
 
 class LjprintFaults : public DirectoryTest {
