@@ -129,13 +129,16 @@ void SetLineModes(int fd) {
   ApplyLineModes();
 }
 
-// One write(2) of the whole text; an interrupted write is retried for the
-// part not yet written, after the break check.
-void WriteScreen(Console& console, std::string_view bytes) {
+// The rest of a screen write that the first write(2) did not finish
+// (`first` is its result): an interrupted write is retried for the part
+// not yet written, after the break check. Kept out of line so that the
+// usual write saves no registers for it.
+[[gnu::noinline]] void FinishScreenWrite(Console& console,
+                                         std::string_view bytes,
+                                         ssize_t first) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(console.screen_fd, bytes.data() + done,
-                      bytes.size() - done);
+  for (ssize_t n = first;; n = write(console.screen_fd, bytes.data() + done,
+                                     bytes.size() - done)) {
     if (n < 0 && errno == EINTR) {
       CheckBreak(console);
       continue;
@@ -145,6 +148,16 @@ void WriteScreen(Console& console, std::string_view bytes) {
                    kSiteScreenWrite);
     }
     done += static_cast<std::size_t>(n);
+    if (done == bytes.size()) return;
+  }
+}
+
+// One write(2) of the whole text.
+void WriteScreen(Console& console, std::string_view bytes) {
+  if (bytes.empty()) return;
+  ssize_t n = write(console.screen_fd, bytes.data(), bytes.size());
+  if (n != static_cast<ssize_t>(bytes.size())) {
+    FinishScreenWrite(console, bytes, n);
   }
 }
 
@@ -247,6 +260,12 @@ void EraseLastCharacter(TypedLine& typed) {
 
 // Keeps what is written after the last line end, for RedrawTypedLine.
 void KeepPrompt(Console& console, std::string_view text) {
+  // Most writes are whole lines: nothing of them stays on the screen's
+  // last line.
+  if (!text.empty() && text.back() == '\n') {
+    console.prompt_length = 0;
+    return;
+  }
   std::size_t end = text.rfind('\n');
   if (end != std::string_view::npos) {
     console.prompt_length = 0;

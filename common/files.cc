@@ -204,7 +204,7 @@ FileHandle CreateForWriting(std::string_view name, Site site) {
   return OpenWithFlags(name, O_WRONLY | O_CREAT | O_TRUNC, site);
 }
 
-std::size_t ReadSome(FileHandle file, void* bytes, std::size_t count,
+std::size_t ReadSome(const FileHandle& file, void* bytes, std::size_t count,
                      Site site) {
   for (;;) {
     // A pipe or terminal may wait for its writer; a regular file never.
@@ -218,7 +218,8 @@ std::size_t ReadSome(FileHandle file, void* bytes, std::size_t count,
   }
 }
 
-void ReadBlock(FileHandle file, void* bytes, std::size_t count, Site site) {
+void ReadBlock(const FileHandle& file, void* bytes, std::size_t count,
+               Site site) {
   std::size_t done = 0;
   while (done < count) {
     std::size_t n =
@@ -228,14 +229,17 @@ void ReadBlock(FileHandle file, void* bytes, std::size_t count, Site site) {
   }
 }
 
-void WriteBlock(FileHandle file, const void* bytes, std::size_t count,
-                Site site) {
-  // A write cut short by a signal or a slow device goes on with the rest;
-  // only a failing write(2) is a fault.
+namespace {
+
+// The rest of a block that the first write(2) did not finish (`first` is
+// its result): a write cut short by a signal or a slow device goes on with
+// the rest; only a failing write(2) is a fault. Kept out of line so that
+// the usual write saves no registers for it.
+[[gnu::noinline]] void FinishBlockWrite(const FileHandle& file,
+                                        const char* bytes, std::size_t count,
+                                        ssize_t first, Site site) {
   std::size_t done = 0;
-  while (done < count) {
-    ssize_t n =
-        write(file.fd, static_cast<const char*>(bytes) + done, count - done);
+  for (ssize_t n = first;; n = write(file.fd, bytes + done, count - done)) {
     if (n < 0 && errno == EINTR) {
       CheckBreakWhileWaiting();  // a FIFO whose reader does not read
       continue;
@@ -243,6 +247,18 @@ void WriteBlock(FileHandle file, const void* bytes, std::size_t count,
     if (n < 0) HandleError(file, errno, kWriting, site);
     if (n == 0) FileError(kShortWrite, site, file.name.view(), 0);
     done += static_cast<std::size_t>(n);
+    if (done == count) return;
+  }
+}
+
+}  // namespace
+
+void WriteBlock(const FileHandle& file, const void* bytes, std::size_t count,
+                Site site) {
+  if (count == 0) return;
+  ssize_t n = write(file.fd, bytes, count);
+  if (n != static_cast<ssize_t>(count)) {
+    FinishBlockWrite(file, static_cast<const char*>(bytes), count, n, site);
   }
 }
 
@@ -318,7 +334,7 @@ FileId IdOfName(std::string_view name) {
   return IdOfStat(info);
 }
 
-FileId IdOfFile(FileHandle file) {
+FileId IdOfFile(const FileHandle& file) {
   struct stat info;
   if (fstat(file.fd, &info) != 0) return FileId{};
   return IdOfStat(info);

@@ -49,16 +49,17 @@ FileHandle OpenRegularFile(std::string_view name, Site site,
 FileHandle CreateForWriting(std::string_view name, Site site);
 
 // Reads exactly `count` bytes; fewer is error 100.
-void ReadBlock(FileHandle file, void* bytes, std::size_t count, Site site);
+void ReadBlock(const FileHandle& file, void* bytes, std::size_t count,
+               Site site);
 
 // Reads up to `count` bytes; returns the number read, 0 at the end.
 // Ctrl-Break pressed while the read waits ends the run.
-std::size_t ReadSome(FileHandle file, void* bytes, std::size_t count,
+std::size_t ReadSome(const FileHandle& file, void* bytes, std::size_t count,
                      Site site);
 
 // Writes `count` bytes: one write(2), continued while a signal or a slow
 // device cuts it short; a write that stores nothing is error 101.
-void WriteBlock(FileHandle file, const void* bytes, std::size_t count,
+void WriteBlock(const FileHandle& file, const void* bytes, std::size_t count,
                 Site site);
 
 // Writes a message of a command-line run to standard output or, when
@@ -104,7 +105,7 @@ struct FileId {
 FileId IdOfName(std::string_view name);
 
 // Identity of an open file.
-FileId IdOfFile(FileHandle file);
+FileId IdOfFile(const FileHandle& file);
 
 // Whether both exist and are one file.
 bool SameFile(const FileId& a, const FileId& b);

@@ -36,9 +36,21 @@ void OpenTextFile(TextFile& text, std::string_view name, Site site);
 // Uses the standard input as the text, with DOS line ends.
 void OpenStandardInputText(TextFile& text);
 
+// The character that ends a text: Ctrl-Z.
+constexpr char kEndOfText = 26;
+
+// AtEndOfText for a buffer read to its end: refills it first.
+bool AtEndOfBuffer(TextFile& text, Site site);
+
 // True when no character is left or the next one is Ctrl-Z; consumes
-// nothing (it may refill the buffer).
-bool AtEndOfText(TextFile& text, Site site);
+// nothing (it may refill the buffer). Inline: it is asked before every
+// line, and an unread byte in the buffer decides it at once.
+inline bool AtEndOfText(TextFile& text, Site site) {
+  if (text.position < text.filled) {
+    return text.buffer[text.position] == kEndOfText;
+  }
+  return AtEndOfBuffer(text, site);
+}
 
 // Reads the next line into `out` (at most `capacity` characters kept) and
 // returns its length; at the end of the text it gives the empty line.
