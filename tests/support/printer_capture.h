@@ -34,7 +34,10 @@ inline void StartCapture(PrinterCapture& capture) {
       ssize_t n = recv(capture.read_fd, buffer, sizeof buffer, MSG_TRUNC);
       if (n <= 0) break;
       if (static_cast<std::size_t>(n) > sizeof buffer) {
-        capture.writes.push_back("<write too long for the capture>");
+        // A copy of a string, not of the literal: GCC 12 with LTO warns
+        // wrongly about the literal's copy here.
+        static const std::string kTooLong = "<write too long for the capture>";
+        capture.writes.push_back(kTooLong);
       } else {
         capture.writes.emplace_back(buffer, static_cast<std::size_t>(n));
       }
