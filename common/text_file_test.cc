@@ -140,7 +140,7 @@ TEST(TextFileTest, LinesAcrossBufferRefillsAreWhole) {
 
 TEST(TextFileTest, EveryRuleHoldsWhereverABlockEnds) {
   // Each text is put behind a first line so that the end of the first
-  // 32 KB block falls at each of its positions in turn: inside a run of
+  // block falls at each of its positions in turn: inside a run of
   // characters, between a CR and its LF, before a Ctrl-Z, in the skipped
   // rest of a cut line. Lines are read with capacity 4.
   struct Case {

@@ -114,7 +114,7 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Static storage: the compile state holds the source's 32 KB read buffer.
+  // Static storage: the compile state holds the source's 128 KB read buffer.
   static CompilerRun run;
   if (argc > 1) {
     RunCommandLine(run, argc, argv);

@@ -24,8 +24,8 @@ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
   > "$BUILD_DIR/configure.log" 2>&1 || { cat "$BUILD_DIR/configure.log"; exit 1; }
 cmake --build "$BUILD_DIR" --target fuzzers
 
-# Longest input per target: the text reader needs inputs past its 32 KB
-# buffer; the compile pass needs records that can pass the 16000-byte
+# Longest input per target: the text reader needs long lines (its buffer's
+# end is put into the text by the target itself); the compile pass needs records that can pass the 16000-byte
 # RecordBuffer.
 max_len() {
   case "$1" in

@@ -8,7 +8,7 @@
 // plain reading of the rules.
 //
 // Input: byte 0 picks the capacity (1 to 255), whether the text is put
-// behind a first line so that it straddles the end of the 32 KB read
+// behind a first line so that it straddles the end of the first read
 // buffer, and whether the text is Linux text. With the straddle, byte 1
 // says how many of the text's bytes come before the buffer's end. The rest
 // is the text.
@@ -56,7 +56,7 @@ Reference ReferenceLines(std::string_view text, std::size_t capacity,
   return ref;
 }
 
-TextFile g_text;  // 32 KB: not on the stack
+TextFile g_text;  // 128 KB: not on the stack
 
 }  // namespace
 
