@@ -157,7 +157,8 @@ TimeOnce() {
 
 # The strace of one run of "$@" turned into the floor's write list (PATH
 # SIZE per write, paths relative to the run directory) and its input list
-# (each file read after an opening, in order; the keyboard excluded).
+# (each of the run directory's files read after an opening, in order; the
+# keyboard excluded).
 RecordWrites() {
   local dir=$PWD
   strace -qq -y -s 0 -e trace=openat,read,write -e signal=none \
@@ -171,7 +172,10 @@ RecordWrites() {
     }
     /^read\(/ {
       fd = substr($0, 6, index($0, "<") - 6)
-      if (fd in pending) { print pending[fd] > "inputs.txt"; delete pending[fd] }
+      # Only the files of the run directory: the libraries that the
+      # dynamic loader reads are read by the loader of the floor too.
+      if (fd in pending && index(pending[fd], dir) == 1) print pending[fd] > "inputs.txt"
+      delete pending[fd]
     }
     /^write\(/ && match($0, /, [0-9]+\) += [0-9]+$/) {
       fd = substr($0, 7, index($0, "<") - 7)

@@ -1,7 +1,8 @@
 /* The floor a program is measured against: the least a process can do to
- * read the same input and make the same writes. It reads every input file
- * once, in 64 KiB blocks, then makes the listed write(2) calls, in order,
- * of the listed sizes, and nothing else.
+ * read the same input and make the same writes. It opens every input file,
+ * takes its size (fstat) and reads it once, in 64 KiB blocks, then makes
+ * the listed write(2) calls, in order, of the listed sizes, and nothing
+ * else.
  *
  *   floor -c LIST.TXT LIST.BIN    turns a text list into the binary one
  *   floor LIST.BIN INPUT...       the measured run
@@ -95,9 +96,14 @@ static int OpenOutput(const char* path) {
   return fd;
 }
 
+/* Opens, sizes and reads one input file: the calls a program needs for
+ * each file it reads (the size is how it learns, before reading, that the
+ * file is a regular one and whether it fits). */
 static void ReadInput(const char* name, char* block) {
   int fd = open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail(name);
+  struct stat info;
+  if (fstat(fd, &info) != 0) Fail(name);
   ssize_t n;
   /* A regular file has ended at the first short read. */
   while ((n = read(fd, block, kBlock)) == kBlock) {
