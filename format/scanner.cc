@@ -1,6 +1,11 @@
 #include "format/scanner.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/text_number.h"
 
@@ -21,42 +26,178 @@ bool IsWordSeparator(char c) {
   return kSeparators.is_separator[static_cast<unsigned char>(c)];
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The 16 characters at `chars` with a to z upper-cased: adding 128 - 'a'
+// maps a to z, and only them, onto the 26 lowest signed byte values.
+__m128i UpperCased16(const char* chars) {
+  __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+  __m128i biased = _mm_add_epi8(block, _mm_set1_epi8(static_cast<char>(128 - 'a')));
+  __m128i lower = _mm_cmplt_epi8(biased, _mm_set1_epi8(-128 + 26));
+  return _mm_sub_epi8(block, _mm_and_si128(lower, _mm_set1_epi8(32)));
+}
+
+void Store16(char* chars, __m128i block) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(chars), block);
+}
+
+// Moves characters 2 to `kept` + 1 of `chars` to 1 to `kept`, upper-cased,
+// 16 a round. Up to 16 take one round, which reads no further than
+// chars[16], well inside a SourceLine. For more, the last 16 are read
+// before any round overwrites them and stored after the rounds, which end
+// before them.
+void MoveDownUpperCased(char* chars, int kept) {
+  if (kept <= 16) {
+    Store16(chars, UpperCased16(chars + 1));
+    return;
+  }
+  __m128i last = UpperCased16(chars + kept - 15);
+  for (int at = 0; at + 16 < kept; at += 16) {
+    Store16(chars + at, UpperCased16(chars + at + 1));
+  }
+  Store16(chars + kept - 16, last);
+}
+#else
+// Moves characters 2 to `kept` + 1 of `chars` to 1 to `kept`, upper-cased.
+void MoveDownUpperCased(char* chars, int kept) {
+  for (int i = 0; i < kept; ++i) {
+    char c = chars[i + 1];
+    chars[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+}
+#endif
+
+}  // namespace
+
 void NormaliseLine(SourceLine& line) {
   if (line.length == 0) return;
   // The trailing blanks are found first, so that the kept characters are
   // moved and upper-cased in one pass.
   int end = line.length;
   while (end > 1 && line.chars[end - 1] == ' ') --end;
-  for (int i = 1; i < end; ++i) {
-    char c = line.chars[i];
-    line.chars[i - 1] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  }
+  MoveDownUpperCased(line.chars, end - 1);
   line.length = static_cast<std::uint8_t>(end - 1);
 }
+
+namespace {
+
+// The length a word of `length` characters keeps in its slot: at most 20.
+std::uint8_t KeptLength(std::size_t length) {
+  return static_cast<std::uint8_t>(length < Word::kCapacity ? length
+                                                            : Word::kCapacity);
+}
+
+// SplitWords one character at a time, into slots from 1 on: for lines too
+// long for the block below, and where there is no SSE2.
+int SplitByCharacters(std::string_view line, WordList& list) {
+  int count = 0;
+  std::size_t pos = 0;
+  while (count < kMaxWords) {
+    while (pos < line.size() && IsWordSeparator(line[pos])) ++pos;
+    if (pos == line.size()) break;
+    std::size_t start = pos;
+    while (pos < line.size() && !IsWordSeparator(line[pos])) ++pos;
+    Word& word = list.words[count++];
+    word.length = KeptLength(pos - start);
+    std::memcpy(word.chars, line.data() + start, word.length);
+  }
+  return count;
+}
+
+#if defined(__SSE2__)
+// A line of up to 256 characters copied with 32 blanks after it, so that
+// the 16-byte loads that find its word bounds and the 20-byte copies of
+// its words never pass the block's end, and its last word ends at a blank.
+constexpr std::size_t kBlockLine = 256;
+struct PaddedLine {
+  alignas(16) char bytes[kBlockLine + 32];
+};
+
+// One bit for each of the 16 bytes at `bytes` that is no separator.
+std::uint64_t WordCharBits16(const char* bytes) {
+  __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+  __m128i separators = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')),
+                   _mm_cmpeq_epi8(block, _mm_set1_epi8('/'))),
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(';')),
+                   _mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+  return ~static_cast<std::uint32_t>(_mm_movemask_epi8(separators)) & 0xFFFFu;
+}
+
+// One bit for each of the 64 bytes at `bytes` that is no separator; only
+// the 16-byte blocks that hold some of the `left` characters still to
+// scan are read, the bits of the others stay 0 as for blanks.
+std::uint64_t WordCharBits(const char* bytes, std::size_t left) {
+  std::uint64_t bits = 0;
+  for (std::size_t at = 0; at < left && at < 64; at += 16) {
+    bits |= WordCharBits16(bytes + at) << at;
+  }
+  return bits;
+}
+
+// The position of the lowest set bit of `bits` (which is not 0); the bit
+// is cleared.
+std::size_t TakeLowestBit(std::uint64_t& bits) {
+  std::size_t at = static_cast<unsigned>(__builtin_ctzll(bits));
+  bits &= bits - 1;
+  return at;
+}
+
+// SplitWords on a line in a PaddedLine, 64 characters a round, into slots
+// from 1 on. A word starts at a word character after a separator and ends
+// at a separator after a word character. Starts and ends alternate, so
+// each end closes the word of the start taken before it; a word still
+// open at the end of a round (its last character is a word character)
+// closes in a later one. The bit after the line's last character is
+// always 0, so the rounds run up to it.
+int SplitPaddedLine(const PaddedLine& line, std::size_t size, WordList& list) {
+  Word* word = list.words;
+  std::size_t start = 0;  // of the word the next end closes
+  std::uint64_t carry = 0;  // 1 when the round before ended in a word
+  for (std::size_t base = 0; base <= size; base += 64) {
+    std::uint64_t chars = WordCharBits(line.bytes + base, size - base);
+    std::uint64_t after_char = chars << 1 | carry;
+    std::uint64_t starts = chars & ~after_char;
+    std::uint64_t ends = ~chars & after_char;
+    if (carry == 0) {
+      if (starts == 0) continue;
+      start = base + TakeLowestBit(starts);
+    }
+    carry = chars >> 63;
+    while (ends != 0) {
+      std::size_t end = base + TakeLowestBit(ends);
+      // 20 characters are copied whatever the word's length: one fixed
+      // copy costs less than one of the word's own length.
+      std::memcpy(word->chars, line.bytes + start, Word::kCapacity);
+      word->length = KeptLength(end - start);
+      // Scanning stops at the separator after the 20th word.
+      if (++word == list.words + kMaxWords) return kMaxWords;
+      if (starts != 0) start = base + TakeLowestBit(starts);
+    }
+  }
+  return static_cast<int>(word - list.words);
+}
+#endif
+
+}  // namespace
 
 void SplitWords(std::string_view line, WordList& list) {
   // Slots above word_count are empty already: only those the last line
   // used and this one does not are cleared, at the end.
   int used_before = list.word_count;
-  list.word_count = 0;
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    while (pos < line.size() && IsWordSeparator(line[pos])) ++pos;
-    if (pos == line.size()) break;
-    // Scanning stops at the separator after the 20th word.
-    if (list.word_count == kMaxWords) break;
-    // The word's characters are copied as they are scanned, as many as a
-    // slot holds (a call per word would cost more than its few bytes);
-    // the rest of a longer word is passed over.
-    Word& word = list.words[list.word_count++];
-    std::size_t start = pos;
-    std::size_t copy_end = std::min(line.size(), start + Word::kCapacity);
-    for (; pos < copy_end && !IsWordSeparator(line[pos]); ++pos) {
-      word.chars[pos - start] = line[pos];
-    }
-    word.length = static_cast<std::uint8_t>(pos - start);
-    while (pos < line.size() && !IsWordSeparator(line[pos])) ++pos;
+#if defined(__SSE2__)
+  if (line.size() <= kBlockLine) {
+    PaddedLine padded;
+    std::memcpy(padded.bytes, line.data(), line.size());
+    std::memset(padded.bytes + line.size(), ' ', 32);
+    list.word_count = SplitPaddedLine(padded, line.size(), list);
+  } else {
+    list.word_count = SplitByCharacters(line, list);
   }
+#else
+  list.word_count = SplitByCharacters(line, list);
+#endif
   for (int i = list.word_count; i < used_before; ++i) ClearText(list.words[i]);
 }
 
@@ -70,19 +211,29 @@ namespace {
 
 // The base-26 digit of each character: letters count as themselves,
 // digits as the letters A to J, and every other character as code 26;
-// the digit is the code less 64 (A is 1, code 26 is -38).
-struct HashDigitTable {
-  std::int8_t digit[256] = {};
-  constexpr HashDigitTable() {
-    for (int c = 0; c < 256; ++c) {
-      int mapped = c >= 'A' && c <= 'Z'   ? c
-                   : c >= '0' && c <= '9' ? c + 17
-                                          : 26;
-      digit[c] = static_cast<std::int8_t>(mapped - 64);
+// the digit is the code less 64 (A is 1, code 26 is -38). The table holds
+// the digit times 26 to the power of each of the 10 places a hashed word
+// has, so that a character costs one load and one addition.
+struct HashPlaceTable {
+  std::uint32_t value[10][256] = {};
+  constexpr HashPlaceTable() {
+    std::uint32_t weight = 1;
+    for (int place = 0; place < 10; ++place, weight *= 26) {
+      for (int c = 0; c < 256; ++c) {
+        int mapped = c >= 'A' && c <= 'Z'   ? c
+                     : c >= '0' && c <= '9' ? c + 17
+                                            : 26;
+        value[place][c] = static_cast<std::uint32_t>(mapped - 64) * weight;
+      }
     }
   }
 };
-constexpr HashDigitTable kHashDigits;
+constexpr HashPlaceTable kHashPlaces;
+
+// The value of character `place` (0 to 9) of `chars` in the sum.
+std::uint32_t PlaceValue(const char* chars, int place) {
+  return kHashPlaces.value[place][static_cast<unsigned char>(chars[place])];
+}
 
 }  // namespace
 
@@ -105,12 +256,21 @@ std::int32_t HashKeyWord(std::string_view word) {
     n = 10;
   }
 
-  // The digits, least significant first, summed from the most significant
-  // down: one multiplication a character.
-  std::uint32_t sum = 0;
-  for (std::size_t i = n; i > 0; --i) {
-    sum = sum * 26 + static_cast<std::uint32_t>(
-                         kHashDigits.digit[static_cast<unsigned char>(chars[i - 1])]);
+  // The places are summed from the last, without a loop: a loop's test
+  // and count would cost as much again as the sum.
+  std::uint32_t sum = 0x80000001u;
+  switch (n) {
+    case 10: sum += PlaceValue(chars, 9); [[fallthrough]];
+    case 9: sum += PlaceValue(chars, 8); [[fallthrough]];
+    case 8: sum += PlaceValue(chars, 7); [[fallthrough]];
+    case 7: sum += PlaceValue(chars, 6); [[fallthrough]];
+    case 6: sum += PlaceValue(chars, 5); [[fallthrough]];
+    case 5: sum += PlaceValue(chars, 4); [[fallthrough]];
+    case 4: sum += PlaceValue(chars, 3); [[fallthrough]];
+    case 3: sum += PlaceValue(chars, 2); [[fallthrough]];
+    case 2: sum += PlaceValue(chars, 1); [[fallthrough]];
+    case 1: sum += PlaceValue(chars, 0); [[fallthrough]];
+    default: break;
   }
-  return static_cast<std::int32_t>(0x80000001u + sum);
+  return static_cast<std::int32_t>(sum);
 }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "tests/support/scanner_model.h"
 
 namespace {
 
@@ -110,6 +115,98 @@ TEST(SplitWordsTest, LimitsOnWordsAndWordLength) {
   SplitWords("", list);
   EXPECT_EQ(list.word_count, 0);
   for (int i = 1; i <= kMaxWords; ++i) EXPECT_TRUE(list.word(i).empty());
+}
+
+// Characters that meet every rule's edges: each separator, the ends of
+// a to z and their neighbours, upper case, digits, a tab and high bytes.
+constexpr std::string_view kMixedCharacters = ",/; `az{@AZ[09\t\x80\xe9\xff-";
+
+// `length` characters drawn from `alphabet`.
+std::string RandomText(std::mt19937& random, std::size_t length,
+                       std::string_view alphabet) {
+  std::string text(length, ' ');
+  for (char& c : text) c = alphabet[random() % alphabet.size()];
+  return text;
+}
+
+// Splits `line` from a buffer of exactly its length, so that a read past
+// its end is caught under the sanitizers, and compares `list` (which the
+// calls before have used) with the plain reading, every slot included.
+void ExpectSplitAsModel(std::string_view line, WordList& list) {
+  std::unique_ptr<char[]> exact(new char[line.size() + (line.empty() ? 1 : 0)]);
+  std::copy(line.begin(), line.end(), exact.get());
+  SplitWords(std::string_view(exact.get(), line.size()), list);
+  std::vector<std::string> expected = ModelWords(line);
+  ASSERT_EQ(list.word_count, static_cast<int>(expected.size())) << line;
+  for (int i = 1; i <= kMaxWords; ++i) {
+    std::string want = i <= list.word_count ? expected[i - 1] : "";
+    ASSERT_EQ(list.word(i).view(), want) << "word " << i << " of " << line;
+  }
+}
+
+TEST(SplitWordsTest, RandomLinesOfEveryLengthMatchThePlainReading) {
+  // Every length up to past the 256 characters that the scanner copies
+  // into its padded block, and so every end position within its 16- and
+  // 64-character rounds; separators made rare, even and common.
+  std::mt19937 random(11);
+  WordList list;
+  for (std::size_t length = 0; length <= 300; ++length) {
+    for (std::string_view alphabet :
+         {kMixedCharacters, std::string_view("abcdefghij,"),
+          std::string_view("ab ,;/"), std::string_view("x ")}) {
+      ExpectSplitAsModel(RandomText(random, length, alphabet), list);
+    }
+  }
+}
+
+TEST(SplitWordsTest, WordsOfEveryLengthAtEveryOffset) {
+  // Runs of one word length (up to past 64, so that words cross every
+  // round boundary and keep 19, 20 or 21 characters), started at every
+  // offset of a 64-character round, with runs of 1 to 3 separators;
+  // the lines go past 20 words and past the block.
+  WordList list;
+  for (std::size_t word_length = 1; word_length <= 70; ++word_length) {
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+      std::string line(offset, ';');
+      for (int n = 0; line.size() < 300; ++n) {
+        line += std::string(word_length, static_cast<char>('a' + n % 26));
+        line += std::string(1 + n % 3, " ,/"[n % 3]);
+        ExpectSplitAsModel(line, list);
+        ExpectSplitAsModel(line.substr(0, line.size() - 1 - n % 3), list);
+      }
+    }
+  }
+}
+
+TEST(NormaliseLineTest, EveryLengthMatchesThePlainReading) {
+  // Every length a SourceLine holds, with 0 to 20 trailing blanks, so that
+  // the kept characters end at every position of a 16-character round.
+  std::mt19937 random(12);
+  for (std::size_t length = 0; length <= 255; ++length) {
+    for (std::size_t blanks = 0; blanks <= std::min<std::size_t>(length, 20);
+         ++blanks) {
+      std::string text = RandomText(random, length - blanks, kMixedCharacters) +
+                         std::string(blanks, ' ');
+      SourceLine line = Line(text);
+      NormaliseLine(line);
+      ASSERT_EQ(line.view(), ModelNormalise(text))
+          << length << " characters, " << blanks << " trailing blanks";
+    }
+  }
+}
+
+TEST(HashKeyWordTest, RandomWordsMatchThePlainReading) {
+  // Every length from empty past the 255 characters looked at, so that
+  // every place and every fold of a longer word is summed.
+  std::mt19937 random(13);
+  for (std::size_t length = 0; length <= 300; ++length) {
+    for (std::string_view alphabet :
+         {kMixedCharacters, std::string_view("ABCXYZ0189"),
+          std::string_view("AZ09az\x01\xff")}) {
+      std::string word = RandomText(random, length, alphabet);
+      ASSERT_EQ(HashKeyWord(word), ModelHash(word)) << word;
+    }
+  }
 }
 
 TEST(NumericFieldTest, LowEightBitsOrZero) {
