@@ -33,7 +33,8 @@ namespace {
 // maps a to z, and only them, onto the 26 lowest signed byte values.
 __m128i UpperCased16(const char* chars) {
   __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
-  __m128i biased = _mm_add_epi8(block, _mm_set1_epi8(static_cast<char>(128 - 'a')));
+  __m128i biased =
+      _mm_add_epi8(block, _mm_set1_epi8(static_cast<char>(128 - 'a')));
   __m128i lower = _mm_cmplt_epi8(biased, _mm_set1_epi8(-128 + 26));
   return _mm_sub_epi8(block, _mm_and_si128(lower, _mm_set1_epi8(32)));
 }
@@ -114,14 +115,41 @@ struct PaddedLine {
   alignas(16) char bytes[kBlockLine + 32];
 };
 
+// Copies the `n` characters at `from` to `to` without reading past them:
+// in moves of 16, 8, 4 or 1 bytes, the last one ending at the end and
+// overlapping the one before, as a library copy does, without its call
+// (which costs about as much as the rest of a short line's scan).
+void CopyLine(char* to, const char* from, std::size_t n) {
+  if (n >= 16) {
+    // By intrinsics: a loop of 16-byte memcpy calls is compiled as one rep
+    // movsq, which costs more than the whole scan of a short line.
+    for (std::size_t at = 0; at + 16 < n; at += 16) {
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(to + at),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+    }
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 // One bit for each of the 16 bytes at `bytes` that is no separator.
 std::uint64_t WordCharBits16(const char* bytes) {
   __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
-  __m128i separators = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')),
-                   _mm_cmpeq_epi8(block, _mm_set1_epi8('/'))),
-      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(';')),
-                   _mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+  __m128i separators =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')),
+                                _mm_cmpeq_epi8(block, _mm_set1_epi8('/'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(';')),
+                                _mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
   return ~static_cast<std::uint32_t>(_mm_movemask_epi8(separators)) & 0xFFFFu;
 }
 
@@ -130,7 +158,8 @@ std::uint64_t WordCharBits16(const char* bytes) {
 // scan are read, the bits of the others stay 0 as for blanks.
 std::uint64_t WordCharBits(const char* bytes, std::size_t left) {
   std::uint64_t bits = 0;
-  for (std::size_t at = 0; at < left && at < 64; at += 16) {
+  std::size_t reach = left < 64 ? left : 64;
+  for (std::size_t at = 0; at < reach; at += 16) {
     bits |= WordCharBits16(bytes + at) << at;
   }
   return bits;
@@ -138,8 +167,8 @@ std::uint64_t WordCharBits(const char* bytes, std::size_t left) {
 
 // The position of the lowest set bit of `bits` (which is not 0); the bit
 // is cleared.
-std::size_t TakeLowestBit(std::uint64_t& bits) {
-  std::size_t at = static_cast<unsigned>(__builtin_ctzll(bits));
+unsigned TakeLowestBit(std::uint64_t& bits) {
+  unsigned at = static_cast<unsigned>(__builtin_ctzll(bits));
   bits &= bits - 1;
   return at;
 }
@@ -153,9 +182,10 @@ std::size_t TakeLowestBit(std::uint64_t& bits) {
 // always 0, so the rounds run up to it.
 int SplitPaddedLine(const PaddedLine& line, std::size_t size, WordList& list) {
   Word* word = list.words;
-  std::size_t start = 0;  // of the word the next end closes
+  unsigned start = 0;       // of the word the next end closes
   std::uint64_t carry = 0;  // 1 when the round before ended in a word
-  for (std::size_t base = 0; base <= size; base += 64) {
+  // Positions as unsigned: the line is at most 256 characters.
+  for (unsigned base = 0; base <= size; base += 64) {
     std::uint64_t chars = WordCharBits(line.bytes + base, size - base);
     std::uint64_t after_char = chars << 1 | carry;
     std::uint64_t starts = chars & ~after_char;
@@ -166,7 +196,7 @@ int SplitPaddedLine(const PaddedLine& line, std::size_t size, WordList& list) {
     }
     carry = chars >> 63;
     while (ends != 0) {
-      std::size_t end = base + TakeLowestBit(ends);
+      unsigned end = base + TakeLowestBit(ends);
       // 20 characters are copied whatever the word's length: one fixed
       // copy costs less than one of the word's own length.
       std::memcpy(word->chars, line.bytes + start, Word::kCapacity);
@@ -189,7 +219,7 @@ void SplitWords(std::string_view line, WordList& list) {
 #if defined(__SSE2__)
   if (line.size() <= kBlockLine) {
     PaddedLine padded;
-    std::memcpy(padded.bytes, line.data(), line.size());
+    CopyLine(padded.bytes, line.data(), line.size());
     std::memset(padded.bytes + line.size(), ' ', 32);
     list.word_count = SplitPaddedLine(padded, line.size(), list);
   } else {
@@ -260,17 +290,38 @@ std::int32_t HashKeyWord(std::string_view word) {
   // and count would cost as much again as the sum.
   std::uint32_t sum = 0x80000001u;
   switch (n) {
-    case 10: sum += PlaceValue(chars, 9); [[fallthrough]];
-    case 9: sum += PlaceValue(chars, 8); [[fallthrough]];
-    case 8: sum += PlaceValue(chars, 7); [[fallthrough]];
-    case 7: sum += PlaceValue(chars, 6); [[fallthrough]];
-    case 6: sum += PlaceValue(chars, 5); [[fallthrough]];
-    case 5: sum += PlaceValue(chars, 4); [[fallthrough]];
-    case 4: sum += PlaceValue(chars, 3); [[fallthrough]];
-    case 3: sum += PlaceValue(chars, 2); [[fallthrough]];
-    case 2: sum += PlaceValue(chars, 1); [[fallthrough]];
-    case 1: sum += PlaceValue(chars, 0); [[fallthrough]];
-    default: break;
+    case 10:
+      sum += PlaceValue(chars, 9);
+      [[fallthrough]];
+    case 9:
+      sum += PlaceValue(chars, 8);
+      [[fallthrough]];
+    case 8:
+      sum += PlaceValue(chars, 7);
+      [[fallthrough]];
+    case 7:
+      sum += PlaceValue(chars, 6);
+      [[fallthrough]];
+    case 6:
+      sum += PlaceValue(chars, 5);
+      [[fallthrough]];
+    case 5:
+      sum += PlaceValue(chars, 4);
+      [[fallthrough]];
+    case 4:
+      sum += PlaceValue(chars, 3);
+      [[fallthrough]];
+    case 3:
+      sum += PlaceValue(chars, 2);
+      [[fallthrough]];
+    case 2:
+      sum += PlaceValue(chars, 1);
+      [[fallthrough]];
+    case 1:
+      sum += PlaceValue(chars, 0);
+      [[fallthrough]];
+    default:
+      break;
   }
   return static_cast<std::int32_t>(sum);
 }

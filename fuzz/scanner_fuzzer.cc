@@ -60,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckWordList(g_list, raw);
 
   // The hash takes any word of up to 255 characters.
-  FUZZ_CHECK(HashKeyWord(raw.substr(0, 255)) ==
-             ModelHash(raw.substr(0, 255)));
+  FUZZ_CHECK(HashKeyWord(raw.substr(0, 255)) == ModelHash(raw.substr(0, 255)));
   return 0;
 }

@@ -36,7 +36,8 @@ inline std::vector<std::string> ModelWords(std::string_view line) {
     std::size_t start = i;
     while (i < line.size() && !ModelSeparator(line[i])) ++i;
     if (i > start) {
-      words.emplace_back(line.substr(start, std::min<std::size_t>(i - start, 20)));
+      words.emplace_back(
+          line.substr(start, std::min<std::size_t>(i - start, 20)));
     }
   }
   return words;
@@ -48,9 +49,12 @@ inline std::int32_t ModelHash(std::string_view word) {
   std::string mapped;
   for (char ch : word.substr(0, 255)) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 'A' && c <= 'Z') mapped += static_cast<char>(c);
-    else if (c >= '0' && c <= '9') mapped += static_cast<char>(c + 17);
-    else mapped += static_cast<char>(26);
+    if (c >= 'A' && c <= 'Z')
+      mapped += static_cast<char>(c);
+    else if (c >= '0' && c <= '9')
+      mapped += static_cast<char>(c + 17);
+    else
+      mapped += static_cast<char>(26);
   }
   std::size_t n = mapped.size();
   if (n > 10) {
@@ -61,8 +65,8 @@ inline std::int32_t ModelHash(std::string_view word) {
   }
   std::uint32_t total = 0x80000001u, weight = 1;
   for (char c : mapped) {
-    total += static_cast<std::uint32_t>(static_cast<unsigned char>(c) - 64) *
-             weight;
+    total +=
+        static_cast<std::uint32_t>(static_cast<unsigned char>(c) - 64) * weight;
     weight *= 26;
   }
   return static_cast<std::int32_t>(total);
@@ -95,8 +99,7 @@ inline std::optional<std::int32_t> ModelNumber(std::string_view text) {
       if (value > 0xFFFFFFFFu) return std::nullopt;
     }
   } else {
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9';
-         ++i, ++digits) {
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
       value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
       if (value > 2147483647u) return std::nullopt;
     }
