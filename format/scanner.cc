@@ -89,19 +89,29 @@ std::uint8_t KeptLength(std::size_t length) {
                                                             : Word::kCapacity);
 }
 
-// SplitWords one character at a time, into slots from 1 on: for lines too
-// long for the block below, and where there is no SSE2.
+// SplitWords one character at a time, into slots from 1 on: for lines of
+// a few characters, whose words this finds sooner than the masks below
+// are set up, for lines too long for the block, and where there is no
+// SSE2.
 int SplitByCharacters(std::string_view line, WordList& list) {
   int count = 0;
   std::size_t pos = 0;
-  while (count < kMaxWords) {
+  while (pos < line.size()) {
     while (pos < line.size() && IsWordSeparator(line[pos])) ++pos;
     if (pos == line.size()) break;
-    std::size_t start = pos;
-    while (pos < line.size() && !IsWordSeparator(line[pos])) ++pos;
+    // Scanning stops at the separator after the 20th word.
+    if (count == kMaxWords) break;
+    // The word's characters are copied as they are scanned, as many as a
+    // slot holds (a call per word would cost more than its few bytes);
+    // the rest of a longer word is passed over.
     Word& word = list.words[count++];
-    word.length = KeptLength(pos - start);
-    std::memcpy(word.chars, line.data() + start, word.length);
+    std::size_t start = pos;
+    std::size_t copy_end = std::min(line.size(), start + Word::kCapacity);
+    for (; pos < copy_end && !IsWordSeparator(line[pos]); ++pos) {
+      word.chars[pos - start] = line[pos];
+    }
+    word.length = static_cast<std::uint8_t>(pos - start);
+    while (pos < line.size() && !IsWordSeparator(line[pos])) ++pos;
   }
   return count;
 }
@@ -111,14 +121,17 @@ int SplitByCharacters(std::string_view line, WordList& list) {
 // the 16-byte loads that find its word bounds and the 20-byte copies of
 // its words never pass the block's end, and its last word ends at a blank.
 constexpr std::size_t kBlockLine = 256;
+// Lines shorter than this are split one character at a time.
+constexpr std::size_t kShortLine = 8;
 struct PaddedLine {
   alignas(16) char bytes[kBlockLine + 32];
 };
 
-// Copies the `n` characters at `from` to `to` without reading past them:
-// in moves of 16, 8, 4 or 1 bytes, the last one ending at the end and
-// overlapping the one before, as a library copy does, without its call
-// (which costs about as much as the rest of a short line's scan).
+// Copies the `n` characters at `from` (at least 8, see kShortLine) to `to`
+// without reading past them: in moves of 16 or 8 bytes, the last one
+// ending at the end and overlapping the one before, as a library copy
+// does, without its call (which costs about as much as the rest of a
+// short line's scan).
 void CopyLine(char* to, const char* from, std::size_t n) {
   if (n >= 16) {
     // By intrinsics: a loop of 16-byte memcpy calls is compiled as one rep
@@ -129,16 +142,9 @@ void CopyLine(char* to, const char* from, std::size_t n) {
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
     }
     std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
+  } else {
     std::memcpy(to, from, 8);
     std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
   }
 }
 
@@ -167,43 +173,49 @@ std::uint64_t WordCharBits(const char* bytes, std::size_t left) {
 
 // The position of the lowest set bit of `bits` (which is not 0); the bit
 // is cleared.
-unsigned TakeLowestBit(std::uint64_t& bits) {
-  unsigned at = static_cast<unsigned>(__builtin_ctzll(bits));
+std::size_t TakeLowestBit(std::uint64_t& bits) {
+  std::size_t at = static_cast<unsigned>(__builtin_ctzll(bits));
   bits &= bits - 1;
   return at;
 }
 
+// Puts the word from `start` to `end` into `word`. 20 characters are
+// copied whatever its length: one fixed copy costs less than one of the
+// word's own length, and the padded block holds them.
+void PutWord(Word& word, const char* start, const char* end) {
+  std::memcpy(word.chars, start, Word::kCapacity);
+  word.length = KeptLength(static_cast<std::size_t>(end - start));
+}
+
 // SplitWords on a line in a PaddedLine, 64 characters a round, into slots
-// from 1 on. A word starts at a word character after a separator and ends
-// at a separator after a word character. Starts and ends alternate, so
-// each end closes the word of the start taken before it; a word still
-// open at the end of a round (its last character is a word character)
-// closes in a later one. The bit after the line's last character is
-// always 0, so the rounds run up to it.
+// from 1 on. The edges are the characters that differ in kind from the
+// one before: a word starts at one and ends at the next, so a round's
+// edges are taken two at a time. A word still open at the end of a round
+// (its last character is a word character) ends at the first edge of a
+// later one. The bit after the line's last character is always 0, so the
+// rounds run up to it.
 int SplitPaddedLine(const PaddedLine& line, std::size_t size, WordList& list) {
   Word* word = list.words;
-  unsigned start = 0;       // of the word the next end closes
-  std::uint64_t carry = 0;  // 1 when the round before ended in a word
-  // Positions as unsigned: the line is at most 256 characters.
-  for (unsigned base = 0; base <= size; base += 64) {
-    std::uint64_t chars = WordCharBits(line.bytes + base, size - base);
-    std::uint64_t after_char = chars << 1 | carry;
-    std::uint64_t starts = chars & ~after_char;
-    std::uint64_t ends = ~chars & after_char;
-    if (carry == 0) {
-      if (starts == 0) continue;
-      start = base + TakeLowestBit(starts);
-    }
+  Word* const last = list.words + kMaxWords;
+  const char* start = line.bytes;  // of the word still open
+  std::uint64_t carry = 0;         // 1 when the round before ended in a word
+  for (std::size_t base = 0; base <= size; base += 64) {
+    const char* round = line.bytes + base;
+    std::uint64_t chars = WordCharBits(round, size - base);
+    std::uint64_t edges = chars ^ (chars << 1 | carry);
+    bool open = carry != 0;
     carry = chars >> 63;
-    while (ends != 0) {
-      unsigned end = base + TakeLowestBit(ends);
-      // 20 characters are copied whatever the word's length: one fixed
-      // copy costs less than one of the word's own length.
-      std::memcpy(word->chars, line.bytes + start, Word::kCapacity);
-      word->length = KeptLength(end - start);
+    if (open) {
+      if (edges == 0) continue;
+      PutWord(*word, start, round + TakeLowestBit(edges));
       // Scanning stops at the separator after the 20th word.
-      if (++word == list.words + kMaxWords) return kMaxWords;
-      if (starts != 0) start = base + TakeLowestBit(starts);
+      if (++word == last) return kMaxWords;
+    }
+    while (edges != 0) {
+      start = round + TakeLowestBit(edges);
+      if (edges == 0) break;
+      PutWord(*word, start, round + TakeLowestBit(edges));
+      if (++word == last) return kMaxWords;
     }
   }
   return static_cast<int>(word - list.words);
@@ -217,7 +229,7 @@ void SplitWords(std::string_view line, WordList& list) {
   // used and this one does not are cleared, at the end.
   int used_before = list.word_count;
 #if defined(__SSE2__)
-  if (line.size() <= kBlockLine) {
+  if (line.size() >= kShortLine && line.size() <= kBlockLine) {
     PaddedLine padded;
     CopyLine(padded.bytes, line.data(), line.size());
     std::memset(padded.bytes + line.size(), ' ', 32);
