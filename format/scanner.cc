@@ -83,12 +83,6 @@ void NormaliseLine(SourceLine& line) {
 
 namespace {
 
-// The length a word of `length` characters keeps in its slot: at most 20.
-std::uint8_t KeptLength(std::size_t length) {
-  return static_cast<std::uint8_t>(length < Word::kCapacity ? length
-                                                            : Word::kCapacity);
-}
-
 // SplitWords one character at a time, into slots from 1 on: for lines of
 // a few characters, whose words this finds sooner than the masks below
 // are set up, for lines too long for the block, and where there is no
@@ -117,12 +111,13 @@ int SplitByCharacters(std::string_view line, WordList& list) {
 }
 
 #if defined(__SSE2__)
+// Lines shorter than this are split one character at a time.
+constexpr std::size_t kShortLine = 8;
+
 // A line of up to 256 characters copied with 32 blanks after it, so that
 // the 16-byte loads that find its word bounds and the 20-byte copies of
 // its words never pass the block's end, and its last word ends at a blank.
 constexpr std::size_t kBlockLine = 256;
-// Lines shorter than this are split one character at a time.
-constexpr std::size_t kShortLine = 8;
 struct PaddedLine {
   alignas(16) char bytes[kBlockLine + 32];
 };
@@ -184,7 +179,9 @@ std::size_t TakeLowestBit(std::uint64_t& bits) {
 // word's own length, and the padded block holds them.
 void PutWord(Word& word, const char* start, const char* end) {
   std::memcpy(word.chars, start, Word::kCapacity);
-  word.length = KeptLength(static_cast<std::size_t>(end - start));
+  std::size_t length = static_cast<std::size_t>(end - start);
+  word.length = static_cast<std::uint8_t>(
+      length < Word::kCapacity ? length : Word::kCapacity);
 }
 
 // SplitWords on a line in a PaddedLine, 64 characters a round, into slots
@@ -202,6 +199,8 @@ int SplitPaddedLine(const PaddedLine& line, std::size_t size, WordList& list) {
   for (std::size_t base = 0; base <= size; base += 64) {
     const char* round = line.bytes + base;
     std::uint64_t chars = WordCharBits(round, size - base);
+    // Each character compared with the one before it, the first with the
+    // last of the round before.
     std::uint64_t edges = chars ^ (chars << 1 | carry);
     bool open = carry != 0;
     carry = chars >> 63;
