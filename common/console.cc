@@ -258,14 +258,9 @@ void EraseLastCharacter(TypedLine& typed) {
   if (typed.length > 0) --typed.length;
 }
 
-// Keeps what is written after the last line end, for RedrawTypedLine.
-void KeepPrompt(Console& console, std::string_view text) {
-  // Most writes are whole lines: nothing of them stays on the screen's
-  // last line.
-  if (!text.empty() && text.back() == '\n') {
-    console.prompt_length = 0;
-    return;
-  }
+// Adds to the kept prompt what `text` leaves on the screen's last line.
+// Out of line: most writes end a line, and those need none of this.
+[[gnu::noinline]] void KeepPartLine(Console& console, std::string_view text) {
   std::size_t end = text.rfind('\n');
   if (end != std::string_view::npos) {
     console.prompt_length = 0;
@@ -275,6 +270,15 @@ void KeepPrompt(Console& console, std::string_view text) {
   std::size_t count = text.size() < room ? text.size() : room;
   std::memcpy(console.prompt + console.prompt_length, text.data(), count);
   console.prompt_length += count;
+}
+
+// Keeps what is written after the last line end, for RedrawTypedLine.
+void KeepPrompt(Console& console, std::string_view text) {
+  if (!text.empty() && text.back() == '\n') {
+    console.prompt_length = 0;
+  } else {
+    KeepPartLine(console, text);
+  }
 }
 
 // The echo of typed keys: shown, but not part of the prompt.
