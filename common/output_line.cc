@@ -45,9 +45,8 @@ constexpr char kDigitPairs[] =
 
 // Writes the decimal digits of `magnitude` so that they end at `end`;
 // returns where they start. Values of 32 bits, all that the programs
-// print, take the cheaper 32-bit division. Inlined: the listing of an
-// index writes three numbers a line, and a call each cost as much as the
-// digits.
+// print, take the cheaper 32-bit division. Inlined: a call cost as much
+// as the digits.
 [[gnu::always_inline]] inline char* WriteDigits(char* end,
                                                 std::uint64_t magnitude) {
   while (magnitude > UINT32_MAX) {
@@ -133,14 +132,6 @@ void PutNumber(OutputLine& line, std::int64_t value, int width) {
   if (value < 0) out[padding] = '-';
   WriteDigits(out + padding + size, magnitude);
   line.length += padding + size;
-}
-
-char* PutNumberBefore(char* end, std::int64_t value, int width) {
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
-  char* start = WriteDigits(end, magnitude);
-  if (value < 0) *--start = '-';
-  return width > 0 && start > end - width ? end - width : start;
 }
 
 void PutLineEnd(OutputLine& line) {

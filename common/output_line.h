@@ -29,12 +29,6 @@ void PutChar(OutputLine& line, char c, int width = 0);
 // Appends `value` in decimal, "-" when negative, right-aligned in `width`.
 void PutNumber(OutputLine& line, std::int64_t value, int width = 0);
 
-// Writes `value` as PutNumber does, right-aligned in `width` columns, so
-// that it ends just before `end`, in a buffer whose bytes before `end` are
-// blanks already (they are the field's padding); returns where the field
-// begins. For lines built from their end.
-char* PutNumberBefore(char* end, std::int64_t value, int width);
-
 // Appends `count` copies of `c`.
 void PutRepeated(OutputLine& line, char c, std::size_t count);
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -11,15 +10,6 @@ std::string Number(std::int64_t value, int width) {
   OutputLine line;
   PutNumber(line, value, width);
   return std::string(line.view());
-}
-
-// The same field written backwards, ending before the end of a blank
-// buffer.
-std::string NumberBefore(std::int64_t value, int width) {
-  char bytes[64];
-  std::fill(bytes, bytes + sizeof bytes, ' ');
-  char* end = bytes + sizeof bytes;
-  return std::string(PutNumberBefore(end, value, width), end);
 }
 
 TEST(OutputLineTest, NumbersAreRightAlignedAndNeverCut) {
@@ -45,8 +35,6 @@ TEST(OutputLineTest, NumbersAreRightAlignedAndNeverCut) {
         std::string expected =
             std::string(width > size ? width - size : 0, ' ') + text;
         EXPECT_EQ(Number(value, width), expected) << value << " " << width;
-        EXPECT_EQ(NumberBefore(value, width), expected)
-            << value << " " << width;
       }
     }
   }

@@ -11,9 +11,21 @@
 #include "dbcomp/work_areas.h"
 #include "format/file_format.h"
 
+// The number k of a listing line's entry as decimal text, stepped on with
+// the listing: one digit changes on most lines, where writing k out afresh
+// costs a third of the line.
+struct EntryNumberText {
+  char digits[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};  // leading 0s
+  int length = 1;  // digits shown, from the end of `digits`
+};
+
+// Adds 1 to `number` (at most 15000, so never past 8 digits).
+void StepEntryNumber(EntryNumberText& number);
+
 // Sets `line` to the listing line of entry `k`: k, the KeyHash in 8
 // columns and the KeyOffset in 16, joined by commas, and the line end.
-void FormatListingLine(OutputLine& line, int k, const IndexRecord& record);
+void FormatListingLine(OutputLine& line, const EntryNumberText& k,
+                       const IndexRecord& record);
 
 // Creates the index file, writes and lists every entry, waits for Enter
 // and closes the file.
