@@ -1,5 +1,8 @@
 #include "format/file_format.h"
 
+#include <bit>
+#include <cstring>
+
 namespace {
 
 void PutLittleEndian16(std::uint16_t value, std::uint8_t* out) {
@@ -7,9 +10,14 @@ void PutLittleEndian16(std::uint16_t value, std::uint8_t* out) {
   out[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
+// One store of the value in the file's byte order: written a byte at a
+// time, the index record was put together byte by byte, 40 instructions
+// for each of up to 15000 records.
 void PutLittleEndian32(std::uint32_t value, std::uint8_t* out) {
-  PutLittleEndian16(static_cast<std::uint16_t>(value), out);
-  PutLittleEndian16(static_cast<std::uint16_t>(value >> 16), out + 2);
+  if constexpr (std::endian::native == std::endian::big) {
+    value = __builtin_bswap32(value);
+  }
+  std::memcpy(out, &value, sizeof value);
 }
 
 std::uint16_t GetLittleEndian16(const std::uint8_t* bytes) {
