@@ -47,6 +47,25 @@ void SelectionPass(KeyTable& keys, SortCounts& counts, EntryNumber low,
   }
 }
 
+// The scans of a split walk a pointer over the KeyHash array: indexed by
+// entry number anew on every step, a step cost about three times its
+// comparison. Neither scan passes the ends of low..high: an entry holding
+// the pivot's value or one exchanged past it stops it first.
+
+// The first entry from `i` up whose KeyHash is not below `pivot`.
+EntryNumber ScanUp(const KeyTable& keys, EntryNumber i, std::int32_t pivot) {
+  const std::int32_t* hash = keys.key_hash + (i - 1);
+  while (*hash < pivot) ++hash;
+  return static_cast<EntryNumber>(hash - keys.key_hash) + 1;
+}
+
+// The first entry from `j` down whose KeyHash is not above `pivot`.
+EntryNumber ScanDown(const KeyTable& keys, EntryNumber j, std::int32_t pivot) {
+  const std::int32_t* hash = keys.key_hash + (j - 1);
+  while (*hash > pivot) --hash;
+  return static_cast<EntryNumber>(hash - keys.key_hash) + 1;
+}
+
 // Splits low..high around the value of its middle entry; the right range
 // i..high is put on the RangeStack or, when short or the stack is full,
 // finished at once. Returns j, the high bound of the left range.
@@ -57,8 +76,8 @@ EntryNumber SplitRange(KeyTable& keys, RangeStack& stack, SortCounts& counts,
   // A copy: the middle entry itself may move during the split.
   const std::int32_t pivot = HashOf(keys, (low + high) / 2);
   do {
-    while (HashOf(keys, i) < pivot) ++i;
-    while (HashOf(keys, j) > pivot) --j;
+    i = ScanUp(keys, i, pivot);
+    j = ScanDown(keys, j, pivot);
     if (i <= j) {
       Exchange(keys, counts, i, j);
       ++i;

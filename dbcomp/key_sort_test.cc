@@ -52,6 +52,94 @@ class KeyTableFixture : public ::testing::Test {
 
 using SortKeyTableTest = KeyTableFixture;
 
+// The sort written plainly, entry by entry on a vector numbered from 1:
+// the same splits, selection passes, exchanges and trace lines.
+struct ModelSort {
+  std::vector<Entry> entries;  // entries[0] unused
+  std::string trace;
+  std::uint32_t exchanges = 0;
+
+  void Exchange(int p, int q) {
+    std::swap(entries[p], entries[q]);
+    ++exchanges;
+  }
+  void Select(int low, int high) {
+    for (int k = low; k < high; ++k) {
+      int m = k;
+      for (int t = k + 1; t <= high; ++t) {
+        if (entries[t].first < entries[m].first) m = t;
+      }
+      if (m != k) Exchange(k, m);
+    }
+  }
+  void Run() {
+    std::vector<std::pair<int, int>> stack = {
+        {1, static_cast<int>(entries.size()) - 1}};
+    do {
+      auto [low, high] = stack.back();
+      stack.pop_back();
+      // A single entry is split too (and exchanged with itself); only the
+      // first range of an empty table is empty.
+      if (low <= high) {
+        do {
+          int i = low;
+          int j = high;
+          std::int32_t pivot = entries[(low + high) / 2].first;
+          do {
+            while (entries[i].first < pivot) ++i;
+            while (entries[j].first > pivot) --j;
+            if (i <= j) Exchange(i++, j--);
+          } while (i <= j);
+          if (i < high) {
+            stack.push_back({i, high});
+            if (stack.size() == kRangeStackSlots || high - i <= 8) {
+              Select(i, high);
+              stack.pop_back();
+            }
+          }
+          high = j;
+        } while (low < high);
+      }
+      trace += "s = " + std::to_string(stack.size()) + "\r\n";
+    } while (!stack.empty());
+    trace += "swap = " + std::to_string(exchanges) + "\r\n";
+  }
+};
+
+TEST_F(SortKeyTableTest, MatchesThePlainModelOnGeneratedTables) {
+  std::mt19937 generator(7);
+  // Sizes up to well past the selection pass's 9 entries, and larger
+  // tables; values from a few (many equal keys) to the whole 32 bits.
+  std::vector<int> sizes;
+  for (int n = 0; n <= 40; ++n) sizes.push_back(n);
+  for (int n : {100, 1000, kMaxKeys}) sizes.push_back(n);
+  for (int n : sizes) {
+    for (std::uint32_t spread : {1u, 3u, 50u, 0u}) {  // 0: any 32 bits
+      std::vector<std::int32_t> hashes(n);
+      for (std::int32_t& h : hashes) {
+        std::uint32_t r = generator();
+        h = static_cast<std::int32_t>(spread == 0 ? r : r % spread);
+      }
+      ModelSort model;
+      model.entries.push_back({0, 0});
+      for (int k = 0; k < n; ++k) {
+        model.entries.push_back({hashes[k], static_cast<std::uint32_t>(k + 1)});
+      }
+      model.Run();
+      CloseTestConsole(test_);
+      OpenTestConsole(test_);
+      FillHashes(hashes);
+      SortCounts counts = SortEntries(test_.console, keys_);
+      SCOPED_TRACE(std::to_string(n) + " entries, spread " +
+                   std::to_string(spread));
+      ASSERT_EQ(ScreenText(test_), model.trace);
+      ASSERT_EQ(counts.exchanges, model.exchanges);
+      ASSERT_EQ(Entries(), std::vector<Entry>(model.entries.begin() + 1,
+                                              model.entries.end()));
+    }
+  }
+}
+
 TEST_F(SortKeyTableTest, FiveEntriesReverseEqualKeys) {
   FillKeyTable(keys_, {{30, 0}, {-5, 40}, {30, 95}, {12, 130}, {-20, 200}});
   SortKeyTable(test_.console, keys_);
