@@ -9,9 +9,24 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+// The value of `text` when it is 1 to 9 decimal digits and nothing else,
+// as most numbers read are; nothing otherwise. Fewer than 10 digits
+// cannot pass the limit, so they are summed without its test.
+std::optional<std::int32_t> ShortDecimal(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::int32_t value = 0;
+  for (char c : text) {
+    unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + static_cast<std::int32_t>(digit);
+  }
+  return value;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> TextToNumber(std::string_view text) {
+  if (std::optional<std::int32_t> value = ShortDecimal(text)) return value;
   std::size_t pos = 0;
   while (pos < text.size() && text[pos] == ' ') ++pos;
   bool negative = false;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
+#include "tests/support/scanner_model.h"
+
 namespace {
 
 struct NumberCase {
@@ -50,6 +55,44 @@ TEST(TextToNumberTest, AcceptsAndRefusesAsTheSyntaxSays) {
     if (result && c.is_number) {
       EXPECT_EQ(*result, c.value) << c.text;
     }
+  }
+}
+
+// TextToNumber and the plain parse agree on `text`.
+void ExpectNumberAsModel(const std::string& text) {
+  std::optional<std::int32_t> got = TextToNumber(text);
+  std::optional<std::int32_t> want = ModelNumber(text);
+  ASSERT_EQ(got.has_value(), want.has_value()) << '"' << text << '"';
+  if (got) {
+    ASSERT_EQ(*got, *want) << '"' << text << '"';
+  }
+}
+
+TEST(TextToNumberTest, GeneratedTextsMatchThePlainParse) {
+  // Runs of digits of every length from 1 to 12 (the short decimal path
+  // takes up to 9, the limit lies at 10), each at the edges of the digit
+  // values, alone and with a sign, blanks, "$" or a trailing character.
+  for (std::size_t n = 1; n <= 12; ++n) {
+    for (char fill : {'0', '1', '2', '9'}) {
+      for (const char* tail : {"", "7", "8", "/", ":", " "}) {
+        std::string digits = std::string(n, fill) + tail;
+        for (const char* head : {"", "-", "+", " ", "$", "-$", "/", ":"}) {
+          ExpectNumberAsModel(head + digits);
+        }
+      }
+    }
+  }
+  for (const char* text : {"2147483647", "2147483648", "214748364", "999999999",
+                           "1000000000", "0000000002147483647"}) {
+    ExpectNumberAsModel(text);
+  }
+  // Random texts over the characters the syntax looks at.
+  std::mt19937 random(14);
+  constexpr std::string_view kAlphabet = " +-$0123456789afAFgG/:";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(random() % 14, ' ');
+    for (char& c : text) c = kAlphabet[random() % kAlphabet.size()];
+    ExpectNumberAsModel(text);
   }
 }
 
