@@ -46,11 +46,12 @@ struct DigitWords {
   // x / 100 as x * 5243 >> 19, exact below 10^4.
   __m128i hundreds =
       _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
-  __m128i pairs = _mm_or_si128(
-      hundreds,
-      _mm_slli_epi32(
-          _mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))),
-          16));
+  // The remainder x - 100 * (x / 100) as one multiply-add of the 16-bit
+  // halves of each lane, x beside its quotient, by 1 and -100.
+  __m128i remainders =
+      _mm_madd_epi16(_mm_or_si128(fours, _mm_slli_epi32(hundreds, 16)),
+                     _mm_set1_epi32(static_cast<int>(0xFF9C0001u)));
+  __m128i pairs = _mm_or_si128(hundreds, _mm_slli_epi32(remainders, 16));
   // x / 10 as x * 6554 >> 16, exact below 100.
   __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
   __m128i digits = _mm_or_si128(
@@ -98,16 +99,6 @@ void StoreWord(char* out, std::uint64_t word) {
     word = __builtin_bswap64(word);
   }
   std::memcpy(out, &word, sizeof word);
-}
-
-// The eight bytes at `in` as a word, the first in its lowest byte.
-std::uint64_t LoadWord(const char* in) {
-  std::uint64_t word;
-  std::memcpy(&word, in, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    word = __builtin_bswap64(word);
-  }
-  return word;
 }
 
 constexpr std::uint64_t kAsciiZeros = 0x3030303030303030;
@@ -198,18 +189,22 @@ SplitMagnitude SplitAtEightDigits(std::uint32_t magnitude) {
 }  // namespace
 
 void StepEntryNumber(EntryNumberText& number) {
-  int i = sizeof number.digits - 1;
-  while (number.digits[i] == '9') number.digits[i--] = '0';
-  ++number.digits[i];
-  int length = static_cast<int>(sizeof number.digits) - i;
-  if (length > number.length) number.length = length;
+  int i = number.length - 1;
+  while (i >= 0 && number.digits[i] == '9') number.digits[i--] = '0';
+  if (i >= 0) {
+    ++number.digits[i];
+  } else {
+    // All nines: a 1 before as many zeros.
+    number.digits[0] = '1';
+    number.digits[number.length++] = '0';
+  }
 }
 
 void FormatListingLine(OutputLine& line, const EntryNumberText& k,
                        const IndexRecord& record) {
-  // k's digits end its text: the word shifted down by its leading zeros.
+  // All eight bytes of k's text: those past its length are overwritten.
   char* out = line.bytes;
-  StoreWord(out, LoadWord(k.digits) >> (8 * (8 - k.length)));
+  std::memcpy(out, k.digits, sizeof k.digits);
   out += k.length;
   *out++ = ',';
   // The KeyHash's magnitude taken unsigned so that the most negative value

@@ -15,8 +15,8 @@
 // the listing: one digit changes on most lines, where writing k out afresh
 // costs a third of the line.
 struct EntryNumberText {
-  char digits[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};  // leading 0s
-  int length = 1;  // digits shown, from the end of `digits`
+  char digits[8] = {'0'};  // the first `length` are the number's
+  int length = 1;
 };
 
 // Adds 1 to `number` (at most 15000, so never past 8 digits).
