@@ -8,7 +8,8 @@
 
 // AVX2 is used where the processor has it, chosen at run time: the
 // programs are built for any x86-64.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__SSE2__) && defined(__x86_64__) && \
+    (defined(__GNUC__) || defined(__clang__))
 #define LINE_STOP_AVX2 1
 #endif
 
@@ -23,6 +24,7 @@ bool IsStop(unsigned char c, bool lf_stops) {
   return c == '\r' || c == kCtrlZ || (c == '\n' && lf_stops);
 }
 
+#if defined(__SSE2__)
 // The first candidate in `low` (one bit per byte from `at`) that is a
 // stop, or nullptr; candidates that are none (a tab, an LF that does not
 // stop) are passed over.
@@ -34,7 +36,6 @@ const char* FirstStopIn(const char* at, std::uint64_t low, bool lf_stops) {
   return nullptr;
 }
 
-#if defined(__SSE2__)
 __m128i Load16(const char* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
