@@ -123,19 +123,15 @@ struct PaddedLine {
 };
 
 // Copies the `n` characters at `from` (at least 8, see kShortLine) to `to`
-// without reading past them: in moves of 16 or 8 bytes, the last one
-// ending at the end and overlapping the one before, as a library copy
-// does, without its call (which costs about as much as the rest of a
-// short line's scan).
+// without reading past them. Up to 32, as most lines are, in two moves of
+// 16 or 8 bytes, the second ending at the end and overlapping the first,
+// which spares the library call; the call for longer ones (a loop of
+// 16-byte moves is compiled as rep movsq, slower than either).
 void CopyLine(char* to, const char* from, std::size_t n) {
-  if (n >= 16) {
-    // By intrinsics: a loop of 16-byte memcpy calls is compiled as one rep
-    // movsq, which costs more than the whole scan of a short line.
-    for (std::size_t at = 0; at + 16 < n; at += 16) {
-      _mm_storeu_si128(
-          reinterpret_cast<__m128i*>(to + at),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
-    }
+  if (n > 32) {
+    std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    std::memcpy(to, from, 16);
     std::memcpy(to + n - 16, from + n - 16, 16);
   } else {
     std::memcpy(to, from, 8);
