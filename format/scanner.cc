@@ -127,6 +127,7 @@ struct PaddedLine {
 // 16 or 8 bytes, the second ending at the end and overlapping the first,
 // which spares the library call; the call for longer ones (a loop of
 // 16-byte moves is compiled as rep movsq, slower than either).
+static_assert(kShortLine >= 8, "CopyLine moves at least 8 bytes");
 void CopyLine(char* to, const char* from, std::size_t n) {
   if (n > 32) {
     std::memcpy(to, from, n);
@@ -139,33 +140,26 @@ void CopyLine(char* to, const char* from, std::size_t n) {
   }
 }
 
-// One bit for each of the 16 bytes at `bytes` that is no separator.
-std::uint64_t WordCharBits16(const char* bytes) {
+// One bit for each of the 16 bytes at `bytes` that is a separator.
+std::uint32_t SeparatorBits16(const char* bytes) {
   __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
   __m128i separators =
       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')),
                                 _mm_cmpeq_epi8(block, _mm_set1_epi8('/'))),
                    _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(';')),
                                 _mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
-  return ~static_cast<std::uint32_t>(_mm_movemask_epi8(separators)) & 0xFFFFu;
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(separators));
 }
 
-// One bit for each of the 64 bytes at `bytes` that is no separator; only
-// the 16-byte blocks that hold some of the `left` characters still to
-// scan are read, the bits of the others stay 0 as for blanks.
-std::uint64_t WordCharBits(const char* bytes, std::size_t left) {
-  std::uint64_t bits = 0;
-  std::size_t reach = left < 64 ? left : 64;
-  for (std::size_t at = 0; at < reach; at += 16) {
-    bits |= WordCharBits16(bytes + at) << at;
-  }
-  return bits;
+// One bit for each of the 32 bytes at `bytes` that is no separator.
+std::uint32_t WordCharBits(const char* bytes) {
+  return ~(SeparatorBits16(bytes) | SeparatorBits16(bytes + 16) << 16);
 }
 
 // The position of the lowest set bit of `bits` (which is not 0); the bit
 // is cleared.
-std::size_t TakeLowestBit(std::uint64_t& bits) {
-  std::size_t at = static_cast<unsigned>(__builtin_ctzll(bits));
+std::size_t TakeLowestBit(std::uint32_t& bits) {
+  std::size_t at = static_cast<unsigned>(__builtin_ctz(bits));
   bits &= bits - 1;
   return at;
 }
@@ -180,26 +174,26 @@ void PutWord(Word& word, const char* start, const char* end) {
       length < Word::kCapacity ? length : Word::kCapacity);
 }
 
-// SplitWords on a line in a PaddedLine, 64 characters a round, into slots
+// SplitWords on a line in a PaddedLine, 32 characters a round, into slots
 // from 1 on. The edges are the characters that differ in kind from the
 // one before: a word starts at one and ends at the next, so a round's
 // edges are taken two at a time. A word still open at the end of a round
 // (its last character is a word character) ends at the first edge of a
-// later one. The bit after the line's last character is always 0, so the
-// rounds run up to it.
+// later one. The rounds run up to the blank after the line's last
+// character, reading no further than the 32 blanks after it.
 int SplitPaddedLine(const PaddedLine& line, std::size_t size, WordList& list) {
   Word* word = list.words;
   Word* const last = list.words + kMaxWords;
   const char* start = line.bytes;  // of the word still open
-  std::uint64_t carry = 0;         // 1 when the round before ended in a word
-  for (std::size_t base = 0; base <= size; base += 64) {
+  std::uint32_t carry = 0;         // 1 when the round before ended in a word
+  for (std::size_t base = 0; base <= size; base += 32) {
     const char* round = line.bytes + base;
-    std::uint64_t chars = WordCharBits(round, size - base);
+    std::uint32_t chars = WordCharBits(round);
     // Each character compared with the one before it, the first with the
     // last of the round before.
-    std::uint64_t edges = chars ^ (chars << 1 | carry);
+    std::uint32_t edges = chars ^ (chars << 1 | carry);
     bool open = carry != 0;
-    carry = chars >> 63;
+    carry = chars >> 31;
     if (open) {
       if (edges == 0) continue;
       PutWord(*word, start, round + TakeLowestBit(edges));
