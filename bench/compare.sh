@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Whole-process speed of dbcomp, ljprint and dbfind against a floor.
 #
-# For dbcomp and ljprint the floor is bench/floor.c: it reads the same input
-# files once in 64 KiB blocks and makes the same write(2) calls (sizes and
-# outputs taken from an strace of the program) and nothing else. For dbfind
+# For dbcomp and ljprint the floor is bench/floor.c: it makes the program's
+# reads (in blocks of at most 64 KiB) and write(2) calls, in the program's
+# order, of the same sizes (taken from an strace of the program), and
+# nothing else besides opening, sizing and closing the files. For dbfind
 # it is cdbget (package freecdb) looking the same key up in a constant
 # database of the same keys, one lookup per process.
 #
@@ -155,38 +156,40 @@ TimeOnce() {
   "$FLOOR" -t "${STDIN_FILE:-answers}" "$@" || true
 }
 
-# The strace of one run of "$@" turned into the floor's write list (PATH
-# SIZE per write, paths relative to the run directory) and its input list
-# (each of the run directory's files read after an opening, in order; the
-# keyboard excluded).
-RecordWrites() {
+# The strace of one run of "$@" turned into the floor's list of calls, in
+# order: "R PATH SIZE" for each read of a file the program opened in the
+# run directory (the keyboard and the libraries the dynamic loader reads
+# are left out; the loader of the floor reads those as well), "W PATH
+# SIZE" for each write (paths relative to the run directory).
+RecordCalls() {
   local dir=$PWD
   strace -qq -y -s 0 -e trace=openat,read,write -e signal=none \
     -o trace.txt "$@" < answers > /dev/null
   awk -v dir="$dir/" '
     function rel(p) { return index(p, dir) == 1 ? substr(p, length(dir) + 1) : p }
-    /^openat\(/ && /O_RDONLY/ && match($0, /= [0-9]+<.*>$/) {
+    # The path between the first "<" and the ">" that ends the descriptor.
+    function path_of(line) {
+      line = substr(line, index(line, "<") + 1)
+      return substr(line, 1, index(line, ">,") - 1)
+    }
+    function result(line) { match(line, /= -?[0-9]+$/); return substr(line, RSTART + 2) }
+    /^openat\(/ && match($0, /= [0-9]+<.*>$/) {
       s = substr($0, RSTART + 2, RLENGTH - 3)
-      fd = substr(s, 1, index(s, "<") - 1)
-      pending[fd] = substr(s, index(s, "<") + 1)
+      opened[substr(s, 1, index(s, "<") - 1)] = 1
     }
     /^read\(/ {
       fd = substr($0, 6, index($0, "<") - 6)
-      # Only the files of the run directory: the libraries that the
-      # dynamic loader reads are read by the loader of the floor too.
-      if (fd in pending && index(pending[fd], dir) == 1) print pending[fd] > "inputs.txt"
-      delete pending[fd]
+      p = path_of($0)
+      if ((fd in opened) && index(p, dir) == 1 && result($0) + 0 >= 0) {
+        print "R", rel(p), result($0) > "calls.txt"
+      }
     }
     /^write\(/ && match($0, /, [0-9]+\) += [0-9]+$/) {
-      fd = substr($0, 7, index($0, "<") - 7)
-      p = substr($0, index($0, "<") + 1)
-      p = substr(p, 1, index(p, ">,") - 1)
       n = substr($0, RSTART + 2)
-      n = substr(n, 1, index(n, ")") - 1)
-      print rel(p), n > "writes.txt"
+      print "W", rel(path_of($0)), substr(n, 1, index(n, ")") - 1) > "calls.txt"
     }' trace.txt
   rm trace.txt
-  "$FLOOR" -c writes.txt writes.bin
+  "$FLOOR" -c calls.txt calls.bin
 }
 
 Median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -226,12 +229,11 @@ Row() {
   shift 2
   (
     cd "$dir"
-    RecordWrites "$@"
-    mapfile -t inputs < inputs.txt
+    RecordCalls "$@"
     program=("$@")
     RunProgram() { TimeOnce "${program[@]}"; }
-    RunFloor() { TimeOnce "$FLOOR" writes.bin "${inputs[@]}"; }
-    Compare "$name" "$(wc -l < writes.txt)" "$(PeakKb "$@")"
+    RunFloor() { TimeOnce "$FLOOR" calls.bin; }
+    Compare "$name" "$(grep -c '^W' calls.txt)" "$(PeakKb "$@")"
   )
 }
 

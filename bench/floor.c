@@ -1,23 +1,27 @@
 /* The floor a program is measured against: the least a process can do to
- * read the same input and make the same writes. It opens every input file,
- * takes its size (fstat) and reads it once, in 64 KiB blocks, then makes
- * the listed write(2) calls, in order, of the listed sizes, and nothing
- * else.
+ * read the same input and make the same writes. It makes the program's
+ * reads and writes in the program's order, of the same sizes, and nothing
+ * else: each input file is opened and its size taken (fstat) before its
+ * first read and closed after its last, each output opened before its
+ * first write (created or emptied; /dev/null and other devices used as
+ * they are) and closed at the end. A read is made in blocks of at most
+ * 64 KiB. The order matters because a program whose memory stays flat in
+ * the size of its input has to read as it writes, and a read between
+ * writes costs more than the same reads made first, all at once.
  *
  *   floor -c LIST.TXT LIST.BIN    turns a text list into the binary one
- *   floor LIST.BIN INPUT...       the measured run
+ *   floor LIST.BIN                the measured run
  *   floor -t IN COMMAND ARG...    runs COMMAND with IN as its standard
  *                                 input and /dev/null as its output;
  *                                 prints its wall and CPU time (user +
  *                                 system) in microseconds
  *
- * LIST.TXT has one write a line, "PATH SIZE"; the outputs are opened once
- * each, in order of their first write (created or emptied; /dev/null and
- * other devices used as they are), and closed at the end. LIST.BIN is
- * what the measured run reads, so that parsing text is not part of the
- * floor: the count of paths, the paths (NUL-terminated), the count of
- * writes and one 32-bit word per write (path number in the top 4 bits,
- * size in the low 28).
+ * LIST.TXT has one call a line, "R PATH SIZE" for a read that returned
+ * SIZE bytes (0 at the end of the file) or "W PATH SIZE" for a write.
+ * LIST.BIN is what the measured run reads, so that parsing text is not
+ * part of the floor: the count of paths, the paths (NUL-terminated), the
+ * count of calls and one 64-bit word per call (bit 63 set for a read,
+ * the path number in bits 32 to 62, the size in the low 32).
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -32,7 +36,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { kBlock = 65536, kMaxPaths = 16, kPathLength = 4096 };
+enum { kBlock = 65536, kMaxPaths = 4096, kPathLength = 4096 };
 
 static void Fail(const char* what) {
   perror(what);
@@ -57,23 +61,25 @@ static char* Slurp(int fd, size_t* size) {
 static int CompileList(const char* text_name, const char* bin_name) {
   FILE* in = fopen(text_name, "r");
   if (!in) Fail(text_name);
-  char paths[kMaxPaths][kPathLength];
-  uint32_t path_count = 0, write_count = 0, room = 1 << 16;
-  uint32_t* writes = malloc(room * sizeof *writes);
-  char path[kPathLength];
+  static char paths[kMaxPaths][kPathLength];
+  uint32_t path_count = 0, call_count = 0, room = 1 << 16;
+  uint64_t* calls = malloc(room * sizeof *calls);
+  char kind[2], path[kPathLength];
   unsigned long size;
-  while (fscanf(in, "%4095s %lu", path, &size) == 2) {
+  while (fscanf(in, "%1s %4095s %lu", kind, path, &size) == 3) {
     uint32_t p = 0;
     while (p < path_count && strcmp(paths[p], path) != 0) ++p;
     if (p == path_count) {
-      if (path_count == kMaxPaths) Fail("too many outputs");
+      if (path_count == kMaxPaths) Fail("too many files");
       strcpy(paths[path_count++], path);
     }
-    if (size >= (1u << 28)) Fail("write too large");
-    if (write_count == room && !(writes = realloc(writes, (room *= 2) * 4))) {
+    if (size > UINT32_MAX) Fail("call too large");
+    if (call_count == room &&
+        !(calls = realloc(calls, (room *= 2) * sizeof *calls))) {
       Fail("realloc");
     }
-    writes[write_count++] = p << 28 | (uint32_t)size;
+    calls[call_count++] =
+        (uint64_t)(kind[0] == 'R') << 63 | (uint64_t)p << 32 | size;
   }
   fclose(in);
   FILE* out = fopen(bin_name, "wb");
@@ -82,8 +88,8 @@ static int CompileList(const char* text_name, const char* bin_name) {
   for (uint32_t p = 0; p < path_count; ++p) {
     fwrite(paths[p], strlen(paths[p]) + 1, 1, out);
   }
-  fwrite(&write_count, 4, 1, out);
-  fwrite(writes, 4, write_count, out);
+  fwrite(&call_count, 4, 1, out);
+  fwrite(calls, sizeof *calls, call_count, out);
   if (fclose(out) != 0) Fail(bin_name);
   return 0;
 }
@@ -96,20 +102,27 @@ static int OpenOutput(const char* path) {
   return fd;
 }
 
-/* Opens, sizes and reads one input file: the calls a program needs for
- * each file it reads (the size is how it learns, before reading, that the
- * file is a regular one and whether it fits). */
-static void ReadInput(const char* name, char* block) {
-  int fd = open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(name);
+/* Opens an input and takes its size: the calls a program needs before
+ * it reads a file (the size is how it learns that the file is a regular
+ * one and whether it fits). */
+static int OpenInput(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(path);
   struct stat info;
-  if (fstat(fd, &info) != 0) Fail(name);
-  ssize_t n;
-  /* A regular file has ended at the first short read. */
-  while ((n = read(fd, block, kBlock)) == kBlock) {
-  }
-  if (n < 0) Fail(name);
-  close(fd);
+  if (fstat(fd, &info) != 0) Fail(path);
+  return fd;
+}
+
+/* Reads `size` bytes as the program did, in blocks of at most 64 KiB; a
+ * size of 0 is the read that finds the end of the file. */
+static void ReadInput(int fd, size_t size, char* block) {
+  do {
+    size_t part = size < kBlock ? size : kBlock;
+    ssize_t n = read(fd, block, part > 0 ? part : kBlock);
+    if (n < 0) Fail("read");
+    if ((size_t)n != part) Fail("input changed since the list was made");
+    size -= part;
+  } while (size > 0);
 }
 
 static long long Microseconds(struct timeval t) {
@@ -149,9 +162,9 @@ int main(int argc, char** argv) {
   if (argc >= 4 && strcmp(argv[1], "-t") == 0) {
     return TimeCommand(argv[2], argv + 3);
   }
-  if (argc < 2) {
+  if (argc != 2) {
     fprintf(stderr,
-            "usage: floor -c LIST.TXT LIST.BIN | floor LIST.BIN INPUT... | "
+            "usage: floor -c LIST.TXT LIST.BIN | floor LIST.BIN | "
             "floor -t IN COMMAND ARG...\n");
     return 2;
   }
@@ -161,41 +174,50 @@ int main(int argc, char** argv) {
   char* list = Slurp(list_fd, &list_size);
   close(list_fd);
 
-  static char block[kBlock];
-  for (int i = 2; i < argc; ++i) ReadInput(argv[i], block);
-
   uint32_t path_count;
   memcpy(&path_count, list, 4);
+  static const char* paths[kMaxPaths];
+  static int fds[kMaxPaths];
+  static uint32_t last_call[kMaxPaths];
   const char* at = list + 4;
-  int fds[kMaxPaths];
   for (uint32_t p = 0; p < path_count; ++p) {
+    paths[p] = at;
     fds[p] = -1;
     at += strlen(at) + 1;
   }
-  const char* path_at = list + 4;
-  uint32_t write_count;
-  memcpy(&write_count, at, 4);
-  const uint32_t* writes = (const uint32_t*)(at + 4);
+  uint32_t call_count;
+  memcpy(&call_count, at, 4);
+  const uint64_t* calls = (const uint64_t*)(at + 4);
 
+  /* Each input is closed after its last read; outputs at the end. */
   size_t largest = 0;
-  for (uint32_t w = 0; w < write_count; ++w) {
-    size_t size = writes[w] & ((1u << 28) - 1);
-    if (size > largest) largest = size;
+  for (uint32_t c = 0; c < call_count; ++c) {
+    last_call[(calls[c] >> 32) & 0x7fffffff] = c;
+    if (!(calls[c] >> 63) && (uint32_t)calls[c] > largest) {
+      largest = (uint32_t)calls[c];
+    }
   }
   /* Written once, so that the writes copy real pages, not the zero page. */
   char* bytes = malloc(largest + 1);
   memset(bytes, 'x', largest + 1);
-  uint32_t opened = 0;
-  for (uint32_t w = 0; w < write_count; ++w) {
-    uint32_t p = writes[w] >> 28;
-    size_t size = writes[w] & ((1u << 28) - 1);
-    /* Outputs are numbered in order of first write: open the next one. */
-    while (opened <= p) {
-      fds[opened++] = OpenOutput(path_at);
-      path_at += strlen(path_at) + 1;
+  static char block[kBlock];
+  for (uint32_t c = 0; c < call_count; ++c) {
+    uint32_t p = (calls[c] >> 32) & 0x7fffffff;
+    size_t size = (uint32_t)calls[c];
+    if (calls[c] >> 63) {
+      if (fds[p] < 0) fds[p] = OpenInput(paths[p]);
+      ReadInput(fds[p], size, block);
+      if (last_call[p] == c) {
+        close(fds[p]);
+        fds[p] = -2;
+      }
+    } else {
+      if (fds[p] < 0) fds[p] = OpenOutput(paths[p]);
+      if (write(fds[p], bytes, size) != (ssize_t)size) Fail("write");
     }
-    if (write(fds[p], bytes, size) != (ssize_t)size) Fail("write");
   }
-  for (uint32_t p = 0; p < opened; ++p) close(fds[p]);
+  for (uint32_t p = 0; p < path_count; ++p) {
+    if (fds[p] >= 0) close(fds[p]);
+  }
   return 0;
 }
