@@ -9,14 +9,19 @@
 
 namespace {
 
-// Makes at least one unread byte available; false at the end of the file.
-bool FillBuffer(TextFile& text, Site site) {
-  if (text.position < text.filled) return true;
+// FillBuffer for a buffer read to its end: the next read(2). Out of line,
+// so that the test for an unread byte, made for every line, stays short.
+[[gnu::noinline]] bool RefillBuffer(TextFile& text, Site site) {
   if (text.exhausted) return false;
   text.position = 0;
   text.filled = ReadSome(text.file, text.buffer, sizeof text.buffer, site);
   if (text.filled == 0) text.exhausted = true;
   return text.filled > 0;
+}
+
+// Makes at least one unread byte available; false at the end of the file.
+bool FillBuffer(TextFile& text, Site site) {
+  return text.position < text.filled || RefillBuffer(text, site);
 }
 
 // Puts `text` at the start of the newly opened `file`.

@@ -75,17 +75,36 @@ int PrinterErrorNumber(int err) {
   }
 }
 
-void WritePrinter(PrinterStream& printer, std::string_view bytes, Site site) {
-  // One write(2), continued while a signal or a slow device cuts it short.
+namespace {
+
+// The rest of a printer write that the first write(2) did not finish
+// (`first` is its result): continued while a signal or a slow device cuts
+// it short. Kept out of line so that the usual write saves no registers
+// for it.
+[[gnu::noinline]] void FinishPrinterWrite(PrinterStream& printer,
+                                          std::string_view bytes,
+                                          ssize_t first, Site site) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(printer.fd, bytes.data() + done, bytes.size() - done);
+  for (ssize_t n = first;;
+       n = write(printer.fd, bytes.data() + done, bytes.size() - done)) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       FileError(PrinterWriteFailure(n, done), site, printer.name,
                 n < 0 ? errno : 0);
     }
     done += static_cast<std::size_t>(n);
+    if (done == bytes.size()) return;
+  }
+}
+
+}  // namespace
+
+void WritePrinter(PrinterStream& printer, std::string_view bytes, Site site) {
+  // One write(2).
+  if (bytes.empty()) return;
+  ssize_t n = write(printer.fd, bytes.data(), bytes.size());
+  if (n != static_cast<ssize_t>(bytes.size())) {
+    FinishPrinterWrite(printer, bytes, n, site);
   }
 }
 
