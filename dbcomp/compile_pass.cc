@@ -72,14 +72,9 @@ void CheckRoom(Console& console, CompileState& state, std::uint64_t count) {
   }
 }
 
-// Appends a ShortString as its length byte and its characters. Kept out
-// of line: inlined where the length is known to be a byte, the copy is
-// expanded as rep movsq, which costs several times the library's memcpy
-// on lines of source text.
-[[gnu::noinline]] void AppendString(Console& console,
-                                    RecordBuffer& record_buffer,
-                                    CompileState& state,
-                                    std::string_view text) {
+// Appends a ShortString as its length byte and its characters.
+void AppendString(Console& console, RecordBuffer& record_buffer,
+                  CompileState& state, std::string_view text) {
   CheckRoom(console, state, text.size() + 1);
   std::uint8_t* out = record_buffer.bytes + state.record_length;
   out[0] = static_cast<std::uint8_t>(text.size());
