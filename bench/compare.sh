@@ -158,9 +158,10 @@ TimeOnce() {
 
 # The strace of one run of "$@" turned into the floor's list of calls, in
 # order: "R PATH SIZE" for each read of a file the program opened in the
-# run directory (the keyboard and the libraries the dynamic loader reads
-# are left out; the loader of the floor reads those as well), "W PATH
-# SIZE" for each write (paths relative to the run directory).
+# run directory and "R - SIZE" for each read of the keyboard (standard
+# input; the libraries the dynamic loader reads are left out, as the
+# loader of the floor reads those as well), "W PATH SIZE" for each write
+# (paths relative to the run directory).
 RecordCalls() {
   local dir=$PWD
   strace -qq -y -s 0 -e trace=openat,read,write -e signal=none \
@@ -180,9 +181,9 @@ RecordCalls() {
     /^read\(/ {
       fd = substr($0, 6, index($0, "<") - 6)
       p = path_of($0)
-      if ((fd in opened) && index(p, dir) == 1 && result($0) + 0 >= 0) {
-        print "R", rel(p), result($0) > "calls.txt"
-      }
+      if (result($0) + 0 < 0) next
+      if (fd == "0" && !("0" in opened)) print "R", "-", result($0) > "calls.txt"
+      else if ((fd in opened) && index(p, dir) == 1) print "R", rel(p), result($0) > "calls.txt"
     }
     /^write\(/ && match($0, /, [0-9]+\) += [0-9]+$/) {
       n = substr($0, RSTART + 2)

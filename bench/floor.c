@@ -17,7 +17,8 @@
  *                                 system) in microseconds
  *
  * LIST.TXT has one call a line, "R PATH SIZE" for a read that returned
- * SIZE bytes (0 at the end of the file) or "W PATH SIZE" for a write.
+ * SIZE bytes (0 at the end of the file; PATH "-" is the standard input,
+ * the program's keyboard) or "W PATH SIZE" for a write.
  * LIST.BIN is what the measured run reads, so that parsing text is not
  * part of the floor: the count of paths, the paths (NUL-terminated), the
  * count of calls and one 64-bit word per call (bit 63 set for a read,
@@ -205,9 +206,11 @@ int main(int argc, char** argv) {
     uint32_t p = (calls[c] >> 32) & 0x7fffffff;
     size_t size = (uint32_t)calls[c];
     if (calls[c] >> 63) {
-      if (fds[p] < 0) fds[p] = OpenInput(paths[p]);
+      if (fds[p] < 0) {
+        fds[p] = strcmp(paths[p], "-") == 0 ? STDIN_FILENO : OpenInput(paths[p]);
+      }
       ReadInput(fds[p], size, block);
-      if (last_call[p] == c) {
+      if (last_call[p] == c && fds[p] != STDIN_FILENO) {
         close(fds[p]);
         fds[p] = -2;
       }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -214,12 +215,14 @@ bool ReadKey(Console& console, unsigned char& key, const TypedLine& typed) {
   for (;;) {
     CheckBreak(console);
     if (g_resumed) RedrawTypedLine(console, typed);
-    pollfd waits[2] = {{console.key_fd, POLLIN, 0},
-                       {g_break_pipe[0], POLLIN, 0}};
-    if (poll(waits, 2, -1) < 0 && errno != EINTR) {
-      RunTimeError(ErrorNumberForErrno(errno, kReading), kSiteKeyRead);
+    if (!console.keys_from_file) {
+      pollfd waits[2] = {{console.key_fd, POLLIN, 0},
+                         {g_break_pipe[0], POLLIN, 0}};
+      if (poll(waits, 2, -1) < 0 && errno != EINTR) {
+        RunTimeError(ErrorNumberForErrno(errno, kReading), kSiteKeyRead);
+      }
+      if (waits[0].revents == 0) continue;  // woken for the break check
     }
-    if (waits[0].revents == 0) continue;  // woken for the break check
     ssize_t n = read(console.key_fd, &key, 1);
     if (n == 1) return true;
     if (n == 0) return false;
@@ -357,6 +360,9 @@ void OpenConsole(Console& console) {
   console.key_fd = STDIN_FILENO;
   console.screen_fd = STDOUT_FILENO;
   console.is_terminal = false;
+  struct stat info;
+  console.keys_from_file =
+      fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void OpenStreamConsole(Console& console, const char* program, bool verbose) {

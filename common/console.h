@@ -22,7 +22,10 @@ struct Console {
   int key_fd = -1;
   int screen_fd = -1;
   bool is_terminal = false;
-  bool is_stream = false;        // LF line ends, no keyboard, no clearing
+  bool is_stream = false;  // LF line ends, no keyboard, no clearing
+  // The keyboard is a regular file: a read of it never waits, so none
+  // needs the wait that lets Ctrl-Break end it.
+  bool keys_from_file = false;
   const char* program = nullptr;  // names a stream console's messages
   // What the program wrote after the last line end: the prompt of a typed
   // line, written again with the typed characters after a suspend.
@@ -109,4 +112,3 @@ void WaitForInput(int fd);
 // Puts the terminal `fd`, used as a device (a terminal as printer), into
 // raw mode; every way out that restores the console restores it too.
 void MakeDeviceRaw(int fd);
-
