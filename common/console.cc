@@ -164,7 +164,8 @@ void WriteScreen(Console& console, std::string_view bytes) {
 
 // Writes `text` with every CR LF as LF alone: the line ends of a stream.
 void WriteWithLineFeeds(int fd, std::string_view text, Site site) {
-  FileHandle out{fd, {}};
+  FileHandle out;
+  out.fd = fd;
   AssignText(out.name,
              fd == STDERR_FILENO ? "standard error" : "standard output");
   char lf_text[512];

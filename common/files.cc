@@ -101,14 +101,21 @@ FileHandle OpenWithFlags(std::string_view name, int flags, Site site) {
   if (!MakePath(name, path)) FileError(kFileNotFound, site, "", ENOENT);
   int fd = OpenWaiting(path, flags | O_CLOEXEC);
   if (fd < 0) OpenError(path, errno, site);
-  FileHandle file{fd, {}};
+  FileHandle file;
+  file.fd = fd;
   AssignText(file.name, path);
   return file;
 }
 
+FileId IdOfStat(const struct stat& info) {
+  return FileId{true, static_cast<std::uint64_t>(info.st_dev),
+                static_cast<std::uint64_t>(info.st_ino)};
+}
+
 // Ends the run with error 5 unless `file` is a regular file (a directory,
-// FIFO, device or socket is no file to read); gives its size.
-std::uint64_t RegularFileSize(FileHandle file, Site site) {
+// FIFO, device or socket is no file to read); gives its size, and keeps
+// its identity in `file`, so that no second fstat asks for it.
+std::uint64_t RegularFileSize(FileHandle& file, Site site) {
   struct stat info;
   if (fstat(file.fd, &info) != 0) HandleError(file, errno, kReading, site);
   if (!S_ISREG(info.st_mode)) {
@@ -116,12 +123,8 @@ std::uint64_t RegularFileSize(FileHandle file, Site site) {
     if (S_ISDIR(info.st_mode)) HandleError(file, EISDIR, kReading, site);
     FileError(kAccessDenied, site, file.name.view(), 0);
   }
+  file.id = IdOfStat(info);
   return static_cast<std::uint64_t>(info.st_size);
-}
-
-FileId IdOfStat(const struct stat& info) {
-  return FileId{true, static_cast<std::uint64_t>(info.st_dev),
-                static_cast<std::uint64_t>(info.st_ino)};
 }
 
 }  // namespace
@@ -335,8 +338,12 @@ FileId IdOfName(std::string_view name) {
 }
 
 FileId IdOfFile(const FileHandle& file) {
+  return file.id.exists ? file.id : IdOfDescriptor(file.fd);
+}
+
+FileId IdOfDescriptor(int fd) {
   struct stat info;
-  if (fstat(file.fd, &info) != 0) return FileId{};
+  if (fstat(fd, &info) != 0) return FileId{};
   return IdOfStat(info);
 }
 

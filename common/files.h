@@ -15,6 +15,13 @@ constexpr std::size_t kSignificantNameLength = 79;
 // Whether a failing operation read or wrote, for the device error numbers.
 enum IoDirection { kReading, kWriting };
 
+// The identity of a file: its device and inode.
+struct FileId {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
 // An open file; -1 when closed. The name is kept for failure reports.
 struct FileHandle {
   int fd = -1;
@@ -22,6 +29,8 @@ struct FileHandle {
   // A regular file, as its opening found: a read never waits, so none
   // needs the wait that lets Ctrl-Break end it.
   bool regular = false;
+  // The identity of a regular file, as its opening found it.
+  FileId id;
 };
 
 // Error number for an errno that is not about a name (read, write, close).
@@ -93,19 +102,15 @@ void RenameFile(std::string_view from, std::string_view to, Site site);
 // Removes the file `name` when it exists; anything else is left alone.
 void RemoveFile(std::string_view name);
 
-// The identity of a file: its device and inode.
-struct FileId {
-  bool exists = false;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-};
-
 // Identity of the file `name` leads to (symbolic links followed); not
 // existing when it cannot be found.
 FileId IdOfName(std::string_view name);
 
-// Identity of an open file.
+// Identity of an open file (a regular file's, as its opening found it).
 FileId IdOfFile(const FileHandle& file);
+
+// Identity of the file open on `fd`.
+FileId IdOfDescriptor(int fd);
 
 // Whether both exist and are one file.
 bool SameFile(const FileId& a, const FileId& b);

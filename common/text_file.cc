@@ -48,7 +48,8 @@ void OpenTextFile(TextFile& text, std::string_view name, Site site) {
 }
 
 void OpenStandardInputText(TextFile& text) {
-  FileHandle input{STDIN_FILENO, {}};
+  FileHandle input;
+  input.fd = STDIN_FILENO;
   AssignText(input.name, "standard input");
   StartText(text, input);
 }

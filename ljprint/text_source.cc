@@ -14,9 +14,8 @@ constexpr std::string_view kStandardInputName = "the standard input";
 
 void RefuseTextThatIsPrinter(Console& console, const PrinterStream& printer,
                              std::string_view name) {
-  FileId text_id = name.empty() ? IdOfFile(FileHandle{STDIN_FILENO, {}})
-                                : IdOfName(name);
-  if (!SameFile(text_id, IdOfFile(FileHandle{printer.fd, {}}))) return;
+  FileId text_id = name.empty() ? IdOfDescriptor(STDIN_FILENO) : IdOfName(name);
+  if (!SameFile(text_id, IdOfDescriptor(printer.fd))) return;
   OutputLine line;
   PutText(line, printer.name);
   PutText(line, " is the same file as ");
