@@ -187,12 +187,7 @@ TEST_F(DbcompFaults, DataWritesCutShortBySignalsAreCompleted) {
   StartPty(session_, kProgram, dir_);
   ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
   TypeKeys(session_, "T\r\r\r");
-  std::string received = ReadSlowlyWhileStopping(session_.pid, reader);
-  close(reader);
-  EXPECT_EQ(FinishPty(session_), 0) << session_.out;
-  EXPECT_EQ(session_.out, "");
-  EXPECT_EQ(received.size(), data.size());
-  EXPECT_TRUE(received == data);
+  ExpectSlowReaderGetsAll(session_, reader, data);
 }
 
 // The disk fills up in the middle of the data file: the records before

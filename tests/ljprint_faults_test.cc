@@ -163,12 +163,7 @@ TEST_F(LjprintFaults, PrinterWritesCutShortBySignalsAreCompleted) {
   ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
   close(slave);  // the program holds it now; its end gives EIO on the master
   TypeKeys(session_, "T.TXT\r");
-  std::string received = ReadSlowlyWhileStopping(session_.pid, master);
-  close(master);
-  EXPECT_EQ(FinishPty(session_), 0) << session_.out;
-  EXPECT_EQ(session_.out, "");
-  EXPECT_EQ(received.size(), stream.size());
-  EXPECT_TRUE(received == stream);
+  ExpectSlowReaderGetsAll(session_, master, stream);
   EXPECT_TRUE(ScreenEndsWith("\r\nFinished.\r\n")) << session_.screen;
 }
 

@@ -91,6 +91,19 @@ inline std::string ReadSlowlyWhileStopping(pid_t pid, int fd) {
   return got;
 }
 
+// Reads what the running program of `session` sends to `fd` as
+// ReadSlowlyWhileStopping does, closes `fd`, and expects a clean end of the
+// run, with nothing reported, and every byte of `expected` received.
+inline void ExpectSlowReaderGetsAll(PtySession& session, int fd,
+                                    const std::string& expected) {
+  std::string received = ReadSlowlyWhileStopping(session.pid, fd);
+  close(fd);
+  EXPECT_EQ(FinishPty(session), 0) << session.out;
+  EXPECT_EQ(session.out, "");
+  EXPECT_EQ(received.size(), expected.size());
+  EXPECT_TRUE(received == expected);
+}
+
 // One more than the highest descriptor process `pid` has open.
 inline int DescriptorsInUse(pid_t pid) {
   int highest = -1;
