@@ -20,6 +20,7 @@ struct FileId {
   bool exists = false;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  bool regular = false;  // a regular file, not a device, FIFO or directory
 };
 
 // An open file; -1 when closed. The name is kept for failure reports.

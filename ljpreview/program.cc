@@ -131,9 +131,9 @@ void OpenStream(PreviewRun& run) {
   struct stat st;
   if (fstat(input.fd, &st) != 0) Fail(run.failure, input.name, ErrorText(errno));
   if (S_ISDIR(st.st_mode)) Fail(run.failure, input.name, "is a directory");
-  input.identity = FileId{S_ISREG(st.st_mode) != 0,
-                          static_cast<std::uint64_t>(st.st_dev),
-                          static_cast<std::uint64_t>(st.st_ino)};
+  bool regular = S_ISREG(st.st_mode) != 0;
+  input.identity = FileId{regular, static_cast<std::uint64_t>(st.st_dev),
+                          static_cast<std::uint64_t>(st.st_ino), regular};
 }
 
 // Reads the next piece of the stream; 0 at its end.

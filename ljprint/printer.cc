@@ -1,7 +1,6 @@
 #include "ljprint/printer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,17 +36,18 @@ void OpenPrinter(PrinterStream& printer, const char* device_name) {
   if (isatty(fd)) MakeDeviceRaw(fd);
   printer.fd = fd;
   printer.open_error_number = 0;
+  printer.id = IdOfDescriptor(fd);
 }
 
 void UseStandardOutputAsPrinter(PrinterStream& printer) {
   printer.fd = STDOUT_FILENO;
   printer.open_error_number = 0;
   printer.name = "standard output";
+  printer.id = IdOfDescriptor(STDOUT_FILENO);
 }
 
 void EmptyPrinterFile(PrinterStream& printer, Site site) {
-  struct stat info;
-  if (fstat(printer.fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (!printer.id.regular) return;
   if (ftruncate(printer.fd, 0) != 0) {
     FileError(PrinterErrorNumber(errno), site, printer.name, errno);
   }

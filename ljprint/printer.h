@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "common/files.h"
 #include "common/run_error.h"
 
 struct PrinterStream {
@@ -15,6 +16,9 @@ struct PrinterStream {
   int open_error_number = 0;  // error number of a failed open, reported later
   int open_errno = 0;         // and the errno behind it
   const char* name = "LPT1";  // for failure reports; lives for the run
+  // What the opened printer is, from one fstat: for the same-file check
+  // against the text and for emptying a printer file.
+  FileId id;
 };
 
 // Opens the printer; a failure is kept in `open_error_number`, not

@@ -15,7 +15,7 @@ constexpr std::string_view kStandardInputName = "the standard input";
 void RefuseTextThatIsPrinter(Console& console, const PrinterStream& printer,
                              std::string_view name) {
   FileId text_id = name.empty() ? IdOfDescriptor(STDIN_FILENO) : IdOfName(name);
-  if (!SameFile(text_id, IdOfDescriptor(printer.fd))) return;
+  if (!SameFile(text_id, printer.id)) return;
   OutputLine line;
   PutText(line, printer.name);
   PutText(line, " is the same file as ");
