@@ -11,11 +11,16 @@
 
 namespace {
 
+// The WordSeparators, for the table below and the SSE2 masks.
+constexpr char kSeparatorChars[4] = {',', '/', ';', ' '};
+
 // The WordSeparators as a table: one load per character while scanning.
 struct SeparatorTable {
   bool is_separator[256] = {};
   constexpr SeparatorTable() {
-    for (unsigned char c : {',', '/', ';', ' '}) is_separator[c] = true;
+    for (char c : kSeparatorChars) {
+      is_separator[static_cast<unsigned char>(c)] = true;
+    }
   }
 };
 constexpr SeparatorTable kSeparators;
@@ -143,11 +148,12 @@ void CopyLine(char* to, const char* from, std::size_t n) {
 // One bit for each of the 16 bytes at `bytes` that is a separator.
 std::uint32_t SeparatorBits16(const char* bytes) {
   __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+  const char* set = kSeparatorChars;
   __m128i separators =
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')),
-                                _mm_cmpeq_epi8(block, _mm_set1_epi8('/'))),
-                   _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(';')),
-                                _mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(set[0])),
+                                _mm_cmpeq_epi8(block, _mm_set1_epi8(set[1]))),
+                   _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(set[2])),
+                                _mm_cmpeq_epi8(block, _mm_set1_epi8(set[3]))));
   return static_cast<std::uint32_t>(_mm_movemask_epi8(separators));
 }
 
