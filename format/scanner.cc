@@ -267,9 +267,9 @@ struct HashPlaceTable {
 };
 constexpr HashPlaceTable kHashPlaces;
 
-// The value of character `place` (0 to 9) of `chars` in the sum.
-std::uint32_t PlaceValue(const char* chars, int place) {
-  return kHashPlaces.value[place][static_cast<unsigned char>(chars[place])];
+// The value in the sum of character `c` at place `place` (0 to 9).
+std::uint32_t PlaceValue(int place, char c) {
+  return kHashPlaces.value[place][static_cast<unsigned char>(c)];
 }
 
 }  // namespace
@@ -278,54 +278,50 @@ std::int32_t HashKeyWord(std::string_view word) {
   // At most 255 characters are looked at.
   std::size_t n = word.size() < 255 ? word.size() : 255;
   const char* chars = word.data();
+  std::uint32_t sum = 0x80000001u;
 
   // Words of more than 10 characters keep characters 1-6, h+7 and h+8 and
-  // their last two, where h = (n - 10) div 2.
-  char folded[10];
+  // their last two, where h = (n - 10) div 2: places 7 to 10 are summed
+  // from where they lie, and the first 6 as those of a 6-character word.
   if (n > 10) {
     std::size_t h = (n - 10) / 2;
-    for (int i = 0; i < 6; ++i) folded[i] = chars[i];
-    folded[6] = chars[h + 6];
-    folded[7] = chars[h + 7];
-    folded[8] = chars[n - 2];
-    folded[9] = chars[n - 1];
-    chars = folded;
-    n = 10;
+    sum += PlaceValue(6, chars[h + 6]) + PlaceValue(7, chars[h + 7]) +
+           PlaceValue(8, chars[n - 2]) + PlaceValue(9, chars[n - 1]);
+    n = 6;
   }
 
   // The places are summed from the last, without a loop: a loop's test
   // and count would cost as much again as the sum.
-  std::uint32_t sum = 0x80000001u;
   switch (n) {
     case 10:
-      sum += PlaceValue(chars, 9);
+      sum += PlaceValue(9, chars[9]);
       [[fallthrough]];
     case 9:
-      sum += PlaceValue(chars, 8);
+      sum += PlaceValue(8, chars[8]);
       [[fallthrough]];
     case 8:
-      sum += PlaceValue(chars, 7);
+      sum += PlaceValue(7, chars[7]);
       [[fallthrough]];
     case 7:
-      sum += PlaceValue(chars, 6);
+      sum += PlaceValue(6, chars[6]);
       [[fallthrough]];
     case 6:
-      sum += PlaceValue(chars, 5);
+      sum += PlaceValue(5, chars[5]);
       [[fallthrough]];
     case 5:
-      sum += PlaceValue(chars, 4);
+      sum += PlaceValue(4, chars[4]);
       [[fallthrough]];
     case 4:
-      sum += PlaceValue(chars, 3);
+      sum += PlaceValue(3, chars[3]);
       [[fallthrough]];
     case 3:
-      sum += PlaceValue(chars, 2);
+      sum += PlaceValue(2, chars[2]);
       [[fallthrough]];
     case 2:
-      sum += PlaceValue(chars, 1);
+      sum += PlaceValue(1, chars[1]);
       [[fallthrough]];
     case 1:
-      sum += PlaceValue(chars, 0);
+      sum += PlaceValue(0, chars[0]);
       [[fallthrough]];
     default:
       break;
