@@ -9,13 +9,13 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-// The value of `text` when it is 1 to 9 decimal digits and nothing else,
-// as most numbers read are; nothing otherwise. Fewer than 10 digits
-// cannot pass the limit, so they are summed without its test.
-std::optional<std::int32_t> ShortDecimal(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  std::int32_t value = 0;
-  for (char c : text) {
+// The value of `text`, 1 to 9 characters of which the first is the digit
+// `first`, or nothing. Such a text is a number only as decimal digits, and
+// fewer than 10 cannot pass the limit, so they are summed without its test.
+std::optional<std::int32_t> ShortDecimal(std::string_view text,
+                                         unsigned first) {
+  std::int32_t value = static_cast<std::int32_t>(first);
+  for (char c : text.substr(1)) {
     unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
     if (digit > 9) return std::nullopt;
     value = value * 10 + static_cast<std::int32_t>(digit);
@@ -26,7 +26,13 @@ std::optional<std::int32_t> ShortDecimal(std::string_view text) {
 }  // namespace
 
 std::optional<std::int32_t> TextToNumber(std::string_view text) {
-  if (std::optional<std::int32_t> value = ShortDecimal(text)) return value;
+  // Most numbers read are short and start with a digit: they, and the
+  // texts like them that are no number, are decided without the general
+  // syntax.
+  if (!text.empty() && text.size() <= 9) {
+    unsigned first = static_cast<unsigned char>(text[0]) - unsigned{'0'};
+    if (first <= 9) return ShortDecimal(text, first);
+  }
   std::size_t pos = 0;
   while (pos < text.size() && text[pos] == ' ') ++pos;
   bool negative = false;
