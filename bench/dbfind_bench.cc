@@ -52,7 +52,10 @@ void BM_TenThousandLookups(benchmark::State& state) {
   std::string words[kLookups];
   for (int i = 0; i < kLookups; ++i) {
     std::uint32_t k = static_cast<std::uint32_t>(i) * 7919 % kKeys;
-    words[i] = (i % 10 == 9 ? "Q" : "K") + GeneratedKey(k);
+    // Appended, not concatenated with the literal: GCC 12 with LTO warns
+    // wrongly about the literal's copy.
+    words[i] = GeneratedKey(k);
+    words[i].insert(0, 1, i % 10 == 9 ? 'Q' : 'K');
   }
   Output out;
   out.fd = -1;
