@@ -103,7 +103,11 @@ void InstallHandler(int signal_number, void (*handler)(int)) {
 }
 
 void InstallHandlers() {
-  if (g_break_pipe[0] < 0) pipe2(g_break_pipe, O_CLOEXEC | O_NONBLOCK);
+  // Without the pipe (no descriptor left) both ends stay -1: poll passes
+  // over them and a blocked read is woken by the signal alone.
+  if (g_break_pipe[0] < 0 && pipe2(g_break_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    g_break_pipe[0] = g_break_pipe[1] = -1;
+  }
   InstallHandler(SIGINT, OnInterrupt);
   InstallHandler(SIGTSTP, OnSuspend);
   InstallHandler(SIGCONT, OnResume);

@@ -299,9 +299,9 @@ TEST_F(DbcompCommandLine, ReadFaultsAndADirectoryAsSource) {
   CompileEarlierPair(earlier);
   // A source that opens and then fails its first read; an icon whose size
   // says more than it holds; a source that is a directory.
-  symlink("/proc/self/mem", Path("MEM.DBL").c_str());
+  ASSERT_EQ(symlink("/proc/self/mem", Path("MEM.DBL").c_str()), 0);
   Put("SHORT.DBL", ":CPU\r\n>4 0\r\n");
-  symlink("/sys/devices/system/cpu/online", Path("CPU.ICN").c_str());
+  ASSERT_EQ(symlink("/sys/devices/system/cpu/online", Path("CPU.ICN").c_str()), 0);
   std::filesystem::create_directory(Path("DIR.DBL"));
   struct Case {
     std::string name;

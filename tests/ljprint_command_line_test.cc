@@ -133,7 +133,7 @@ TEST_F(LjprintCommandLine, UsageHelpAndVersionNeverTouchTheOutput) {
 
 TEST_F(LjprintCommandLine, FailuresNameTheFile) {
   std::filesystem::create_directory(Path("dir"));
-  symlink("/proc/self/mem", Path("mem").c_str());
+  ASSERT_EQ(symlink("/proc/self/mem", Path("mem").c_str()), 0);
   Put("notes.txt", "text\r\n");
   struct Case {
     std::vector<std::string> args;
