@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# completion_test.sh COMPLETION PROGRAM: the bash completion of ljprint
+# offers the options (all that --help lists), LPT1, - and the files for
+# -o, and the files and - for FILE.
+set -u
+source "$1"
+source "$(dirname "$0")/../tests/support/completion_check.sh"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir" || exit 1
+touch notes.txt LPT1 "two words.txt"
+mkdir sub && touch sub/letter.txt
+
+check "-|LPT1|notes.txt|sub|two words.txt" ljprint ""
+check "notes.txt" ljprint n
+check "notes.txt" ljprint --lf n
+check "sub/letter.txt" ljprint sub/
+check "-|LPT1|notes.txt|sub|two words.txt" ljprint -o ""
+check "LPT1" ljprint --output L
+check "notes.txt" ljprint -o - n
+check "--lf" ljprint --l
+check "--output" ljprint --o
+check "-" ljprint -- -
+check "--lf" ljprint notes.txt --help --l
+check_help_options "$2"
+exit "$status"
