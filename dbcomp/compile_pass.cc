@@ -89,14 +89,14 @@ void ReadTypeLine(Console& console, RecordBuffer& record_buffer,
                   CompileState& state) {
   RecordHeader& header = state.record_header;
   header = RecordHeader{};
-  header.type = 2;
+  header.type = kTextItem;
   NormaliseLine(state.source_line);
   SplitWords(state.source_line.view(), state.word_list);
   int n = state.word_list.word_count;
   if (n < 2) return;
   header.type = NumericField(state.word_list.word(1).view());
   header.param = NumericField(state.word_list.word(2).view());
-  if (header.type == 0 || header.type == 1) return;
+  if (header.type == kSingleLineItem || header.type == kIndexItem) return;
   header.words = static_cast<std::uint8_t>(n - 2);
   for (int w = 3; w <= n; ++w) {
     AppendString(console, record_buffer, state,
@@ -109,7 +109,7 @@ void AddSingleLineItem(Console& console, RecordBuffer& record_buffer,
                        CompileState& state) {
   WriteText(console, "Single line data item\r\n");
   RecordHeader& header = state.record_header;
-  header.type = 0;
+  header.type = kSingleLineItem;
   header.param = 0;
   header.words = 0;
   header.lines = 1;
@@ -223,16 +223,16 @@ void CompileRecordBody(Console& console, const FileNames& names,
     case '>':
       ReadTypeLine(console, record_buffer, state);
       switch (state.record_header.type) {
-        case 0:
+        case kSingleLineItem:
           AddSingleLineItem(console, record_buffer, state);
           return;
-        case 1:
+        case kIndexItem:
           AddIndexItem(console, record_buffer, state);
           return;
-        case 3:
+        case kQuietTextItem:
           AddTextItem(console, record_buffer, state, false);
           return;
-        case 4:
+        case kIconItem:
           AddIconItem(console, record_buffer, state, names.directory);
           return;
         default:

@@ -49,10 +49,9 @@ void CheckFilled(const RecordPlace& place, std::size_t pos,
 void CheckNoLines(const RecordPlace& place, const char* kind,
                   std::vector<Problem>& problems) {
   if (place.header.lines != 0) {
-    problems.push_back({place.offset + 5, "Lines is " +
-                                              Number(place.header.lines) +
-                                              ", but " + kind +
-                                              " holds no lines"});
+    problems.push_back({place.offset + kLinesAt,
+                        "Lines is " + Number(place.header.lines) + ", but " +
+                            kind + " holds no lines"});
   }
 }
 
@@ -153,11 +152,11 @@ void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems) {
   const RecordHeader& h = place.header;
   std::size_t pos = kRecordHeaderSize;
   if (h.reserved != 0) {
-    problems.push_back({place.offset + 7, "the Reserved byte is " +
-                                              Number(h.reserved) +
-                                              ", not 0"});
+    problems.push_back({place.offset + kReservedAt,
+                        "the Reserved byte is " + Number(h.reserved) +
+                            ", not 0"});
   }
-  if (h.type == kIndexItemType) {
+  if (h.type == kIndexItem) {
     CheckNoLines(place, "an index item", problems);
     std::size_t count = 0;
     while (pos < h.length) {
@@ -165,14 +164,14 @@ void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems) {
       ++count;
     }
     if (count % 256 != h.words) {
-      problems.push_back({place.offset + 2,
+      problems.push_back({place.offset + kWordsAt,
                           "the index item holds " + Number(count) +
                               " words, but Words is " + Number(h.words) +
                               " (not " + Number(count % 256) + ")"});
     }
     return;
   }
-  if (h.type == kIconItemType) {
+  if (h.type == kIconItem) {
     CheckNoLines(place, "an icon item", problems);
     WalkShortStrings(place, pos, h.words, "parameter words", problems);
     return;  // the rest is the icon's bytes
@@ -197,11 +196,11 @@ bool FollowedByRecord(Output& out, DataFile& data, const RecordPlace& place) {
 LineFeedCount CountLineFeeds(const RecordPlace& place) {
   const RecordHeader& h = place.header;
   std::size_t count = h.words + static_cast<std::size_t>(h.lines);
-  if (h.type == kIconItemType) count = h.words;
+  if (h.type == kIconItem) count = h.words;
   LineFeedCount found;
   std::size_t pos = kRecordHeaderSize;
   // An index item's words fill the record, whatever Words says.
-  for (std::size_t i = 0; h.type == kIndexItemType ? pos < h.length : i < count;
+  for (std::size_t i = 0; h.type == kIndexItem ? pos < h.length : i < count;
        ++i) {
     std::string_view text = ShortStringAt(place, pos);
     if (text.find('\n') != std::string_view::npos) {
@@ -227,8 +226,8 @@ void EmitRecordHeader(Output& out, const RecordPlace& place) {
   EmitNumber(out, h.length);
   Emit(out, ", Lines ");
   EmitNumber(out, h.lines);
-  if (h.length == kRecordHeaderSize && h.type == 0 && h.param == 0 &&
-      h.words == 0 && h.lines == 0) {
+  if (h.length == kRecordHeaderSize && h.type == kSingleLineItem &&
+      h.param == 0 && h.words == 0 && h.lines == 0) {
     Emit(out, " (header only)");
   }
   Emit(out, "\n");
@@ -237,7 +236,7 @@ void EmitRecordHeader(Output& out, const RecordPlace& place) {
 void EmitRecordBody(Output& out, const RecordPlace& place, bool hex) {
   const RecordHeader& h = place.header;
   std::size_t pos = kRecordHeaderSize;
-  if (h.type == kIndexItemType) {
+  if (h.type == kIndexItem) {
     // Words counts the words only modulo 256: the record's end bounds them.
     std::size_t count = 0;
     for (std::size_t p = pos; p < h.length; p += 1 + place.bytes[p]) ++count;
@@ -245,7 +244,7 @@ void EmitRecordBody(Output& out, const RecordPlace& place, bool hex) {
     return;
   }
   EmitShortStrings(out, place, pos, h.words, "word");
-  if (h.type == kIconItemType) {
+  if (h.type == kIconItem) {
     Emit(out, "  icon: ");
     EmitNumber(out, static_cast<std::int64_t>(h.length - pos));
     Emit(out, " bytes\n");

@@ -1,6 +1,5 @@
-// Records of the data file: an 8-byte header (Type, Param, Words, Length
-// at byte 3, Lines at byte 5, Reserved; little-endian) and a body of
-// ShortStrings or, for an icon item, raw bytes.
+// Records of the data file as dbfind finds them: a RecordHeader and a body
+// of ShortStrings or, for an icon item, raw bytes (format/file_format.h).
 #pragma once
 
 #include <cstddef>
@@ -11,10 +10,6 @@
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 #include "format/file_format.h"
-
-// Item types whose body is not "Words ShortStrings, then Lines ShortStrings".
-constexpr std::uint8_t kIndexItemType = 1;  // word ShortStrings filling it
-constexpr std::uint8_t kIconItemType = 4;   // Words ShortStrings, raw bytes
 
 // A fault found in a file, at a byte offset of it.
 struct Problem {
@@ -61,7 +56,7 @@ struct LineFeedCount {
 LineFeedCount CountLineFeeds(const RecordPlace& place);
 
 // Writes the line "record at OFFSET: Type T, Param P, Words W, Length L,
-// Lines N", marked "(header only)" for an empty type-0 record.
+// Lines N", marked "(header only)" for a header-only record.
 void EmitRecordHeader(Output& out, const RecordPlace& place);
 
 // Writes the body decoded: a line per word and per line, an icon's byte

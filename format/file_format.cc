@@ -32,33 +32,35 @@ std::uint32_t GetLittleEndian32(const std::uint8_t* bytes) {
 }  // namespace
 
 void EncodeRecordHeader(const RecordHeader& header, std::uint8_t* out) {
-  out[0] = header.type;
-  out[1] = header.param;
-  out[2] = header.words;
-  PutLittleEndian16(header.length, out + 3);
-  PutLittleEndian16(header.lines, out + 5);
-  out[7] = header.reserved;
+  out[kTypeAt] = header.type;
+  out[kParamAt] = header.param;
+  out[kWordsAt] = header.words;
+  PutLittleEndian16(header.length, out + kLengthAt);
+  PutLittleEndian16(header.lines, out + kLinesAt);
+  out[kReservedAt] = header.reserved;
 }
 
 RecordHeader DecodeRecordHeader(const std::uint8_t* bytes) {
   RecordHeader header;
-  header.type = bytes[0];
-  header.param = bytes[1];
-  header.words = bytes[2];
-  header.length = GetLittleEndian16(bytes + 3);
-  header.lines = GetLittleEndian16(bytes + 5);
-  header.reserved = bytes[7];
+  header.type = bytes[kTypeAt];
+  header.param = bytes[kParamAt];
+  header.words = bytes[kWordsAt];
+  header.length = GetLittleEndian16(bytes + kLengthAt);
+  header.lines = GetLittleEndian16(bytes + kLinesAt);
+  header.reserved = bytes[kReservedAt];
   return header;
 }
 
 void EncodeIndexRecord(const IndexRecord& record, std::uint8_t* out) {
-  PutLittleEndian32(static_cast<std::uint32_t>(record.key_hash), out);
-  PutLittleEndian32(record.key_offset, out + 4);
+  PutLittleEndian32(static_cast<std::uint32_t>(record.key_hash),
+                    out + kKeyHashAt);
+  PutLittleEndian32(record.key_offset, out + kKeyOffsetAt);
 }
 
 IndexRecord DecodeIndexRecord(const std::uint8_t* bytes) {
   IndexRecord record;
-  record.key_hash = static_cast<std::int32_t>(GetLittleEndian32(bytes));
-  record.key_offset = GetLittleEndian32(bytes + 4);
+  record.key_hash =
+      static_cast<std::int32_t>(GetLittleEndian32(bytes + kKeyHashAt));
+  record.key_offset = GetLittleEndian32(bytes + kKeyOffsetAt);
   return record;
 }

@@ -28,6 +28,7 @@
 #include "common/console.h"
 #include "dbcomp/compile_pass.h"
 #include "dbcomp/dialogue.h"
+#include "format/file_format.h"
 #include "dbcomp/file_names.h"
 #include "dbcomp/index_file.h"
 #include "dbcomp/key_sort.h"
@@ -71,11 +72,11 @@ std::vector<std::uint32_t> RecordStarts(const std::string& data) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   while (at < data.size()) {
     FUZZ_CHECK(data.size() - at >= kRecordHeaderSize);
-    std::uint16_t length = Le16(bytes + at + 3);
+    std::uint16_t length = Le16(bytes + at + kLengthAt);
     FUZZ_CHECK(length >= kRecordHeaderSize);
     FUZZ_CHECK(length <= kRecordBufferSize);
     FUZZ_CHECK(at + length <= data.size());
-    FUZZ_CHECK(bytes[at + 7] == 0);  // Reserved
+    FUZZ_CHECK(bytes[at + kReservedAt] == 0);
     starts.push_back(static_cast<std::uint32_t>(at));
     at += length;
   }

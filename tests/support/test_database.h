@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/file_format.h"
 #include "format/scanner.h"
 
 // A ShortString: its length byte, then its characters.
@@ -22,7 +23,7 @@ inline std::string ShortBytes(std::string_view text) {
 inline std::string RecordBytes(std::uint8_t type, std::uint8_t param,
                                std::uint8_t words, std::uint16_t lines,
                                std::string_view body) {
-  std::size_t length = 8 + body.size();
+  std::size_t length = kRecordHeaderSize + body.size();
   std::string bytes = {static_cast<char>(type),
                        static_cast<char>(param),
                        static_cast<char>(words),
@@ -35,13 +36,16 @@ inline std::string RecordBytes(std::uint8_t type, std::uint8_t param,
   return bytes;
 }
 
-inline std::string HeaderOnlyRecord() { return RecordBytes(0, 0, 0, 0, ""); }
-
-inline std::string SingleLineRecord(std::string_view line) {
-  return RecordBytes(0, 0, 0, 1, ShortBytes(line));
+inline std::string HeaderOnlyRecord() {
+  return RecordBytes(kSingleLineItem, 0, 0, 0, "");
 }
 
-// A text item (any type but 0, 1 and 4): parameter words, then lines.
+inline std::string SingleLineRecord(std::string_view line) {
+  return RecordBytes(kSingleLineItem, 0, 0, 1, ShortBytes(line));
+}
+
+// A text item (kTextItem, kQuietTextItem or a Type above kIconItem):
+// parameter words, then lines.
 inline std::string TextRecord(std::uint8_t type, std::uint8_t param,
                               const std::vector<std::string>& words,
                               const std::vector<std::string>& lines) {
@@ -56,8 +60,8 @@ inline std::string IndexItemRecord(std::uint8_t param,
                                    const std::vector<std::string>& words) {
   std::string body;
   for (const std::string& w : words) body += ShortBytes(w);
-  return RecordBytes(1, param, static_cast<std::uint8_t>(words.size() % 256),
-                     0, body);
+  return RecordBytes(kIndexItem, param,
+                     static_cast<std::uint8_t>(words.size() % 256), 0, body);
 }
 
 inline std::string IconRecord(std::uint8_t param,
@@ -66,8 +70,8 @@ inline std::string IconRecord(std::uint8_t param,
   std::string body;
   for (const std::string& w : words) body += ShortBytes(w);
   body.append(icon);
-  return RecordBytes(4, param, static_cast<std::uint8_t>(words.size()), 0,
-                     body);
+  return RecordBytes(kIconItem, param, static_cast<std::uint8_t>(words.size()),
+                     0, body);
 }
 
 // One record and the key words (as scanned: upper case) that lead to it.
@@ -138,7 +142,9 @@ inline std::vector<TestRecord> GeneratedRecords(std::uint32_t key_count) {
     std::string name = "record " + std::to_string(r);
     switch (r % 4) {
       case 0: record.bytes = SingleLineRecord(name); break;
-      case 1: record.bytes = TextRecord(2, 7, {"P"}, {name, "more text"}); break;
+      case 1:
+        record.bytes = TextRecord(kTextItem, 7, {"P"}, {name, "more text"});
+        break;
       case 2: record.bytes = IndexItemRecord(0, {name, "word"}); break;
       default: record.bytes = IconRecord(0, {name}, std::string(32, '\x01'));
     }
