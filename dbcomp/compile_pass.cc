@@ -6,6 +6,7 @@
 #include "common/output_line.h"
 #include "common/run_error.h"
 #include "dbcomp/dialogue.h"
+#include "format/key_hash.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "format/key_hash.h"
 #include "tests/support/dbcomp_sources.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/test_console.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbfind/record.h"
+#include "format/key_hash.h"
 
 namespace {
 

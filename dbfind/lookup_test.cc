@@ -3,6 +3,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 
+#include "format/key_hash.h"
 #include "tests/support/dbfind_support.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "dbfind/check.h"
 #include "dbfind/lookup.h"
+#include "format/key_hash.h"
 #include "tests/support/dbfind_support.h"
 #include "tests/support/pty_session.h"
 

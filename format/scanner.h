@@ -1,4 +1,5 @@
-// The source line scanner and the key hash.
+// The source line scanner: the line normalised, its words split out, a
+// word read as a number. The key hash of a word is format/key_hash.h.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,3 @@ void SplitWords(std::string_view line, WordList& list);
 
 // The low 8 bits of the number a word holds, or 0 when it is no number.
 std::uint8_t NumericField(std::string_view word);
-
-// The KeyHash of a word: mapped, folded to 10 characters and summed in
-// base 26 from 0x80000001. This rule is part of the index file format.
-std::int32_t HashKeyWord(std::string_view word);

@@ -1,5 +1,6 @@
 // Plain readings of the scanner's rules, one character at a time, for the
-// tests and the fuzz targets to compare the scanner and TextToNumber with.
+// tests and the fuzz targets to compare the scanner and TextToNumber with
+// (the key hash has its own, format/key_hash.h).
 #pragma once
 
 #include <algorithm>
@@ -41,35 +42,6 @@ inline std::vector<std::string> ModelWords(std::string_view line) {
     }
   }
   return words;
-}
-
-// HashKeyWord's value: the mapped word folded to 10 characters, summed in
-// base 26 from 0x80000001 with the first character least significant.
-inline std::int32_t ModelHash(std::string_view word) {
-  std::string mapped;
-  for (char ch : word.substr(0, 255)) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 'A' && c <= 'Z')
-      mapped += static_cast<char>(c);
-    else if (c >= '0' && c <= '9')
-      mapped += static_cast<char>(c + 17);
-    else
-      mapped += static_cast<char>(26);
-  }
-  std::size_t n = mapped.size();
-  if (n > 10) {
-    std::size_t h = (n - 10) / 2;
-    // 1-based: 1..6, h+7, h+8, n-1, n.
-    mapped = mapped.substr(0, 6) + mapped[h + 6] + mapped[h + 7] +
-             mapped[n - 2] + mapped[n - 1];
-  }
-  std::uint32_t total = 0x80000001u, weight = 1;
-  for (char c : mapped) {
-    total +=
-        static_cast<std::uint32_t>(static_cast<unsigned char>(c) - 64) * weight;
-    weight *= 26;
-  }
-  return static_cast<std::int32_t>(total);
 }
 
 // The value of hexadecimal digit `c`, or -1.

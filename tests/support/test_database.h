@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "format/file_format.h"
-#include "format/scanner.h"
+#include "format/key_hash.h"
 
 // A ShortString: its length byte, then its characters.
 inline std::string ShortBytes(std::string_view text) {
