@@ -29,10 +29,10 @@ void WriteSource(const std::string& name) {
   std::ofstream source(name, std::ios::binary);
   source << "Generated source for the benchmark\r\n";
   int keys = 0;
-  for (int record = 0; keys < kMaxKeys; ++record) {
+  for (int record = 0; keys < dbcomp::kMaxKeys; ++record) {
     std::string first_key = "KEY" + std::to_string(keys);
     source << ":";
-    for (int w = 0; w <= record % 4 && keys < kMaxKeys; ++w) {
+    for (int w = 0; w <= record % 4 && keys < dbcomp::kMaxKeys; ++w) {
       source << "KEY" << keys++ << ",";
     }
     source << "\r\n";
@@ -70,11 +70,11 @@ void WriteSource(const std::string& name) {
 
 struct BenchRun {
   std::string dir;
-  Console console;
-  FileNames names;
-  KeyTable keys;
-  RecordBuffer record_buffer;
-  std::unique_ptr<CompileState> compile = std::make_unique<CompileState>();
+  common::Console console;
+  dbcomp::FileNames names;
+  dbcomp::KeyTable keys;
+  dbcomp::RecordBuffer record_buffer;
+  std::unique_ptr<dbcomp::CompileState> compile = std::make_unique<dbcomp::CompileState>();
 };
 
 void SetUpRun(BenchRun& run) {
@@ -85,9 +85,9 @@ void SetUpRun(BenchRun& run) {
   std::filesystem::current_path(run.dir);
   WriteSource("BENCH.DBL");
   int null_fd = open("/dev/null", O_RDWR);
-  AttachConsole(run.console, null_fd, null_fd);
-  FormFileNames("BENCH", run.names);
-  AllocateWorkAreas(run.keys, run.record_buffer);
+  common::AttachConsole(run.console, null_fd, null_fd);
+  dbcomp::FormFileNames("BENCH", run.names);
+  dbcomp::AllocateWorkAreas(run.keys, run.record_buffer);
 }
 
 long PeakKilobytes() {
@@ -107,10 +107,10 @@ void BM_CompileLargestSource(benchmark::State& state) {
     ready = true;
   }
   for (auto _ : state) {
-    CompilePass(run.console, run.names, run.keys, run.record_buffer,
-                *run.compile);
-    SortKeyTable(run.console, run.keys);
-    WriteIndexFile(run.console, run.names, run.keys);
+    dbcomp::CompilePass(run.console, run.names, run.keys, run.record_buffer,
+                        *run.compile);
+    dbcomp::SortKeyTable(run.console, run.keys);
+    dbcomp::WriteIndexFile(run.console, run.names, run.keys);
   }
   state.counters["keys"] = run.keys.key_count;
   state.counters["data_bytes"] =

@@ -23,10 +23,10 @@ constexpr std::uint32_t kKeys = 15000;
 constexpr int kLookups = 10000;
 
 // A database opened for the rest of the run.
-Database& OpenedDatabase(const std::string& base) {
-  Database* db = new Database;
-  Output out;
-  OpenDatabase(out, base, *db);
+dbfind::Database& OpenedDatabase(const std::string& base) {
+  dbfind::Database* db = new dbfind::Database;
+  dbfind::Output out;
+  dbfind::OpenDatabase(out, base, *db);
   return *db;
 }
 
@@ -34,37 +34,37 @@ std::string WriteBenchDatabase() {
   char dir[] = "/tmp/dbfind_bench.XXXXXX";
   if (mkdtemp(dir) == nullptr) abort();
   std::string base = std::string(dir) + "/BENCH";
-  WriteTestDatabase(base, BuildTestDatabase(GeneratedRecords(kKeys)));
+  test_support::WriteTestDatabase(base, test_support::BuildTestDatabase(test_support::GeneratedRecords(kKeys)));
   return base;
 }
 
 // The database, written once and opened once for every benchmark.
-Database& BenchDatabase() {
-  static Database& db = OpenedDatabase(WriteBenchDatabase());
+dbfind::Database& BenchDatabase() {
+  static dbfind::Database& db = OpenedDatabase(WriteBenchDatabase());
   return db;
 }
 
 // Each iteration looks up 10,000 key words (with a miss every tenth), with
 // the decoded records written to memory.
 void BM_TenThousandLookups(benchmark::State& state) {
-  Database& db = BenchDatabase();
+  dbfind::Database& db = BenchDatabase();
   db.data.read_ahead = 0;
   std::string words[kLookups];
   for (int i = 0; i < kLookups; ++i) {
     std::uint32_t k = static_cast<std::uint32_t>(i) * 7919 % kKeys;
     // Appended, not concatenated with the literal: GCC 12 with LTO warns
     // wrongly about the literal's copy.
-    words[i] = GeneratedKey(k);
+    words[i] = test_support::GeneratedKey(k);
     words[i].insert(0, 1, i % 10 == 9 ? 'Q' : 'K');
   }
-  Output out;
+  dbfind::Output out;
   out.fd = -1;
   std::uint64_t index_reads = 0;
   for (auto _ : state) {
     db.index.reads = 0;
     for (const std::string& word : words) {
       out.text.clear();
-      benchmark::DoNotOptimize(LookUpWord(out, db, word, false));
+      benchmark::DoNotOptimize(dbfind::LookUpWord(out, db, word, false));
     }
     index_reads = db.index.reads;
   }
@@ -74,17 +74,17 @@ void BM_TenThousandLookups(benchmark::State& state) {
 }
 BENCHMARK(BM_TenThousandLookups)->Unit(benchmark::kMillisecond);
 
-void CheckEachIteration(benchmark::State& state, Database& db) {
-  Output out;
+void CheckEachIteration(benchmark::State& state, dbfind::Database& db) {
+  dbfind::Output out;
   out.fd = -1;
   for (auto _ : state) {
     out.text.clear();
-    if (CheckDatabase(out, db, "BENCH") != 0) state.SkipWithError("unsound");
+    if (dbfind::CheckDatabase(out, db, "BENCH") != 0) state.SkipWithError("unsound");
   }
 }
 
 void BM_Check(benchmark::State& state) {
-  Database& db = BenchDatabase();
+  dbfind::Database& db = BenchDatabase();
   CheckEachIteration(state, db);
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(db.data.size + db.index.size));
@@ -92,12 +92,12 @@ void BM_Check(benchmark::State& state) {
 BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond);
 
 void BM_Dump(benchmark::State& state) {
-  Database& db = BenchDatabase();
-  Output out;
+  dbfind::Database& db = BenchDatabase();
+  dbfind::Output out;
   out.fd = -1;
   for (auto _ : state) {
     out.text.clear();
-    DumpDatabase(out, db, false);
+    dbfind::DumpDatabase(out, db, false);
   }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(db.data.size));
@@ -155,13 +155,13 @@ double PeakMegabytes() {
 // exactly two entries and the files are sound.
 constexpr std::uint32_t kLargeRecords = 16 * 1024 * 1024 + 1;
 
-Database& LargeDatabase() {
-  static Database& db = OpenedDatabase(WriteLargeDatabase(kLargeRecords));
+dbfind::Database& LargeDatabase() {
+  static dbfind::Database& db = OpenedDatabase(WriteLargeDatabase(kLargeRecords));
   return db;
 }
 
 void BM_CheckLargeIndex(benchmark::State& state) {
-  Database& db = LargeDatabase();
+  dbfind::Database& db = LargeDatabase();
   CheckEachIteration(state, db);
   state.counters["index_entries"] = static_cast<double>(db.index.entry_count);
   state.counters["peak_MB"] = PeakMegabytes();
@@ -169,11 +169,11 @@ void BM_CheckLargeIndex(benchmark::State& state) {
 BENCHMARK(BM_CheckLargeIndex)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_DumpLargeIndex(benchmark::State& state) {
-  Database& db = LargeDatabase();
-  Output out;
+  dbfind::Database& db = LargeDatabase();
+  dbfind::Output out;
   out.fd = open("/dev/null", O_WRONLY);
-  for (auto _ : state) DumpDatabase(out, db, false);
-  FlushOutput(out);
+  for (auto _ : state) dbfind::DumpDatabase(out, db, false);
+  dbfind::FlushOutput(out);
   close(out.fd);
   state.counters["index_entries"] = static_cast<double>(db.index.entry_count);
   state.counters["peak_MB"] = PeakMegabytes();

@@ -100,18 +100,18 @@ struct StreamCursor {
 
 // The next page the printer ejects from the stream, read 64 KB at a time;
 // false after the last.
-bool NextPage(StreamCursor& cursor, PrinterState& printer, Page& page) {
-  ClearPage(page);
+bool NextPage(StreamCursor& cursor, ljpreview::PrinterState& printer, ljpreview::Page& page) {
+  ljpreview::ClearPage(page);
   while (!cursor.rest.empty()) {
     std::string_view piece = cursor.rest.substr(0, kPiece);
     std::size_t size = piece.size();
-    bool ejected = ParseUntilPage(printer, piece, page);
+    bool ejected = ljpreview::ParseUntilPage(printer, piece, page);
     cursor.rest.remove_prefix(size - piece.size());
     if (ejected) return true;
   }
   if (cursor.finished) return false;
   cursor.finished = true;
-  return FinishStream(printer, page);
+  return ljpreview::FinishStream(printer, page);
 }
 
 void SetCounters(benchmark::State& state, double seconds, double floor,
@@ -125,11 +125,11 @@ void SetCounters(benchmark::State& state, double seconds, double floor,
 
 void BM_TextPages(benchmark::State& state) {
   const std::string& stream = JobStream(static_cast<int>(state.range(0)));
-  static PrinterState printer;
-  static Page page;
-  static TextGrid grid;
-  static Roman8Table roman8;
-  LoadRoman8(roman8);
+  static ljpreview::PrinterState printer;
+  static ljpreview::Page page;
+  static ljpreview::TextGrid grid;
+  static ljpreview::Roman8Table roman8;
+  ljpreview::LoadRoman8(roman8);
   int null_fd = open("/dev/null", O_WRONLY);
   std::string text;
   std::size_t text_bytes = 0;
@@ -139,11 +139,11 @@ void BM_TextPages(benchmark::State& state) {
     auto start = Clock::now();
     text_bytes = 0;
     StreamCursor cursor{stream};
-    StartPrinter(printer, kLetterPaper);
+    ljpreview::StartPrinter(printer, ljpreview::kLetterPaper);
     while (NextPage(cursor, printer, page)) {
       text.clear();
       if (page.number > 1) text.push_back('\f');
-      AppendPageText(page, roman8, grid, text);
+      ljpreview::AppendPageText(page, roman8, grid, text);
       text_bytes += text.size();
       if (write(null_fd, text.data(), text.size()) < 0) std::abort();
     }
@@ -157,25 +157,25 @@ BENCHMARK(BM_TextPages)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_PdfPages(benchmark::State& state) {
   const std::string& stream = JobStream(static_cast<int>(state.range(0)));
-  static PrinterState printer;
-  static Page page;
-  static Renderer renderer;
-  static Roman8Table roman8;
-  LoadRoman8(roman8);
+  static ljpreview::PrinterState printer;
+  static ljpreview::Page page;
+  static ljpreview::Renderer renderer;
+  static ljpreview::Roman8Table roman8;
+  ljpreview::LoadRoman8(roman8);
   std::string path = "/tmp/ljpreview_bench_" + std::to_string(getpid()) + ".pdf";
-  RenderOptions options;
+  ljpreview::RenderOptions options;
   options.font_file = LJPREVIEW_FONT_FILE;
   options.pdf_path = path;
-  Failure failure;
+  ljpreview::Failure failure;
   int pages = 0;
   double seconds = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    OpenRenderer(renderer, options, kLetterPaper, roman8, failure);
+    ljpreview::OpenRenderer(renderer, options, ljpreview::kLetterPaper, roman8, failure);
     StreamCursor cursor{stream};
-    StartPrinter(printer, kLetterPaper);
-    while (NextPage(cursor, printer, page)) RenderPage(renderer, page, failure);
-    CloseRenderer(renderer, failure);
+    ljpreview::StartPrinter(printer, ljpreview::kLetterPaper);
+    while (NextPage(cursor, printer, page)) ljpreview::RenderPage(renderer, page, failure);
+    ljpreview::CloseRenderer(renderer, failure);
     pages = printer.pages;
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr Site kBenchSite{0x00FE, 0x0001};
+constexpr common::Site kBenchSite{0x00FE, 0x0001};
 
 // Writes a text of `lines` lines to a temporary file, a few KB at a time so
 // that making it costs no memory: mostly body lines of 0 to 79 characters,
@@ -62,24 +62,24 @@ double PeakMemoryKb() {
 }
 
 // One whole print run of the text, as the program does it after the dialogue.
-void PrintOnce(const std::string& path, TextFile& source,
-               PrinterStream& printer) {
-  SendPrinterSetup(printer);
-  PageState page;
-  ResetPageState(page);
-  OpenTextFile(source, path, kBenchSite);
-  InputLine line;
-  PrintText(page, source, line, printer, kBenchSite);
-  CloseTextFile(source, kBenchSite);
-  SendPrinterRestore(printer);
+void PrintOnce(const std::string& path, common::TextFile& source,
+               ljprint::PrinterStream& printer) {
+  ljprint::SendPrinterSetup(printer);
+  ljprint::PageState page;
+  ljprint::ResetPageState(page);
+  common::OpenTextFile(source, path, kBenchSite);
+  ljprint::InputLine line;
+  ljprint::PrintText(page, source, line, printer, kBenchSite);
+  common::CloseTextFile(source, kBenchSite);
+  ljprint::SendPrinterRestore(printer);
 }
 
 void BM_PrintText(benchmark::State& state) {
   const long lines = state.range(0);
   const std::string path = MakeText(lines);
-  static TextFile source;  // as in the program: fixed storage, no heap
-  PrinterStream printer;
-  OpenPrinter(printer, "/dev/null");
+  static common::TextFile source;  // as in the program: fixed storage, no heap
+  ljprint::PrinterStream printer;
+  ljprint::OpenPrinter(printer, "/dev/null");
   for (auto _ : state) PrintOnce(path, source, printer);
   close(printer.fd);
   unlink(path.c_str());

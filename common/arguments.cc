@@ -4,6 +4,8 @@
 #include "common/output_line.h"
 #include "common/run_error.h"
 
+namespace common {
+
 void StartArguments(ArgumentScan& scan, int argc, char** argv) {
   scan.count = argc;
   scan.values = argv;
@@ -126,3 +128,5 @@ void WarnOfLoneLineFeeds(std::string_view program, std::string_view file,
   // A warning that cannot be written changes nothing of the run.
   WriteMessage(line.view(), true);
 }
+
+}  // namespace common

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace common {
+
 // The arguments of a run and how far they have been read.
 struct ArgumentScan {
   int count = 0;            // argc
@@ -73,3 +75,5 @@ constexpr int kUsageExitCode = 2;
 // (nothing when `line_number` is 0).
 void WarnOfLoneLineFeeds(std::string_view program, std::string_view file,
                          std::size_t line_number);
+
+}  // namespace common

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace common {
+
 namespace {
 
 const CharacterSet kSets[] = {
@@ -315,3 +317,5 @@ std::size_t ConvertText(TextConverter& converter, std::string_view text,
   }
   return length;
 }
+
+}  // namespace common

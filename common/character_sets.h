@@ -19,6 +19,8 @@
 #include <span>
 #include <string_view>
 
+namespace common {
+
 // One character set.
 struct CharacterSet {
   std::string_view name;             // the name shown to users: "cp437"
@@ -100,3 +102,5 @@ void CloseTextConverter(TextConverter& converter);
 std::size_t ConvertText(TextConverter& converter, std::string_view text,
                         char* out, std::size_t capacity,
                         ConversionTally& tally);
+
+}  // namespace common

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace common {
+
 namespace {
 
 // Sets LC_ALL for one test and puts the old value back.
@@ -280,3 +282,5 @@ TEST(ConvertTextTest, WithoutTransliterationGivesQuestionMarks) {
 }
 
 }  // namespace
+
+}  // namespace common

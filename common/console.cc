@@ -15,6 +15,8 @@
 #include "common/program_exit.h"
 #include "common/run_error.h"
 
+namespace common {
+
 namespace {
 
 constexpr Site kSiteScreenWrite{0x0001, 0x0001};
@@ -474,3 +476,5 @@ void WaitForEnter(Console& console) {
   char discarded[kMaxTypedLine];
   ReadTypedLine(console, discarded, sizeof discarded);
 }
+
+}  // namespace common

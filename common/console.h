@@ -7,6 +7,8 @@
 
 #include "common/short_string.h"
 
+namespace common {
+
 // Most characters a typed line holds.
 constexpr std::size_t kMaxTypedLine = 126;
 
@@ -112,3 +114,5 @@ void WaitForInput(int fd);
 // Puts the terminal `fd`, used as a device (a terminal as printer), into
 // raw mode; every way out that restores the console restores it too.
 void MakeDeviceRaw(int fd);
+
+}  // namespace common

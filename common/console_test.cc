@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace common {
+
 namespace {
 
 // A console whose keyboard is a pipe holding `keys` and whose screen is a
@@ -117,3 +119,5 @@ TEST(ConsoleTest, WaitForEnterDiscardsOneLine) {
 }
 
 }  // namespace
+
+}  // namespace common

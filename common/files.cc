@@ -14,6 +14,8 @@
 #include "common/console.h"
 #include "common/positioned_file.h"
 
+namespace common {
+
 namespace {
 
 // Longest chain of symbolic links followed when judging a missing name, as
@@ -359,3 +361,5 @@ void* AllocateBlock(std::size_t size, Site site) {
 }
 
 void ReleaseBlock(void* block) { std::free(block); }
+
+}  // namespace common

@@ -9,6 +9,8 @@
 #include "common/run_error.h"
 #include "common/short_string.h"
 
+namespace common {
+
 // A file name is significant up to its first 79 characters.
 constexpr std::size_t kSignificantNameLength = 79;
 
@@ -121,3 +123,5 @@ void* AllocateBlock(std::size_t size, Site site);
 
 // Gives a block of AllocateBlock back.
 void ReleaseBlock(void* block);
+
+}  // namespace common

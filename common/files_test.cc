@@ -9,6 +9,8 @@
 
 #include "tests/support/temp_files.h"
 
+namespace common {
+
 namespace {
 
 constexpr Site kTestSite{0x7777, 0x0002};
@@ -31,7 +33,7 @@ TEST(FilesTest, ErrnoMapsToTheErrorNumbers) {
 }
 
 TEST(FilesTest, AMissingNameIs2OnlyWhenItsDirectoryExists) {
-  std::string dir = MakeTempDir();
+  std::string dir = test_support::MakeTempDir();
   EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/missing"), 2);
   EXPECT_EQ(ErrorNumberForOpen(ENOENT, "missing-here"), 2);
   EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/no/missing"), 3);
@@ -41,7 +43,7 @@ TEST(FilesTest, AMissingNameIs2OnlyWhenItsDirectoryExists) {
 // not exist is "path not found", also through a chain of links and for a
 // relative target, which is taken from the link's own directory.
 TEST(FilesTest, AMissingLinkTargetIsJudgedByItsDirectory) {
-  std::string dir = MakeTempDir();
+  std::string dir = test_support::MakeTempDir();
   ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
   ASSERT_EQ(symlink("no/x", (dir + "/into-missing").c_str()), 0);
   ASSERT_EQ(symlink("into-missing", (dir + "/chain").c_str()), 0);
@@ -59,8 +61,8 @@ TEST(FilesTest, AMissingLinkTargetIsJudgedByItsDirectory) {
 // A file that cannot have a size known in advance is refused at once, a
 // FIFO without waiting for its writer.
 TEST(FilesTest, OnlyARegularFileOpensWithItsSize) {
-  std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/f", "12345");
+  std::string dir = test_support::MakeTempDir();
+  test_support::WriteFileBytes(dir + "/f", "12345");
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
   std::uint64_t size = 0;
   FileHandle file = OpenRegularFile(dir + "/f", kTestSite, size);
@@ -74,11 +76,11 @@ TEST(FilesTest, OnlyARegularFileOpensWithItsSize) {
 }
 
 TEST(FilesTest, FailuresEndTheRunWithTheirNumber) {
-  std::string dir = MakeTempDir();
+  std::string dir = test_support::MakeTempDir();
   EXPECT_EXIT(CreateForWriting(dir + "/none/x", kTestSite),
               testing::ExitedWithCode(3), "");
   std::string read_only = dir + "/ro";
-  WriteFileBytes(read_only, "x");
+  test_support::WriteFileBytes(read_only, "x");
   chmod(read_only.c_str(), 0444);
   if (geteuid() != 0) {
     EXPECT_EXIT(CreateForWriting(read_only, kTestSite),
@@ -98,13 +100,13 @@ TEST(FilesTest, FailuresEndTheRunWithTheirNumber) {
 }
 
 TEST(FilesTest, ANameIsSignificantUpTo79Characters) {
-  std::string dir = MakeTempDir();
+  std::string dir = test_support::MakeTempDir();
   ASSERT_EQ(chdir(dir.c_str()), 0);
   std::string name(79, 'n');
   FileHandle file = CreateForWriting(name + "IGNORED", kTestSite);
   CloseFile(file, kTestSite);
-  EXPECT_TRUE(FileExists(dir + "/" + name));
-  EXPECT_FALSE(FileExists(dir + "/" + name + "IGNORED"));
+  EXPECT_TRUE(test_support::FileExists(dir + "/" + name));
+  EXPECT_FALSE(test_support::FileExists(dir + "/" + name + "IGNORED"));
 }
 
 TEST(FilesTest, ReportLineFormat) {
@@ -116,3 +118,5 @@ TEST(FilesTest, ReportLineFormat) {
 }
 
 }  // namespace
+
+}  // namespace common

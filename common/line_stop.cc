@@ -13,6 +13,8 @@
 #define LINE_STOP_AVX2 1
 #endif
 
+namespace common {
+
 namespace {
 
 constexpr char kCtrlZ = 26;
@@ -133,3 +135,5 @@ const char* FindLineStop(const char* at, const char* end, bool lf_stops) {
 #endif
   return FindLineStopBaseline(at, end, lf_stops);
 }
+
+}  // namespace common

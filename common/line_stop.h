@@ -3,6 +3,8 @@
 // time in, kept apart so that each way of doing it can be tested alone.
 #pragma once
 
+namespace common {
+
 // The first stop from `at` on, or `end` when there is none before it; the
 // widest vectors the processor has.
 const char* FindLineStop(const char* at, const char* end, bool lf_stops);
@@ -11,3 +13,5 @@ const char* FindLineStop(const char* at, const char* end, bool lf_stops);
 // uses on processors without AVX2.
 const char* FindLineStopBaseline(const char* at, const char* end,
                                  bool lf_stops);
+
+}  // namespace common

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+namespace common {
+
 namespace {
 
 // The rule itself, one byte at a time.
@@ -77,3 +79,5 @@ TEST(LineStopTest, RandomLowBytesAgreeWithTheRule) {
 }
 
 }  // namespace
+
+}  // namespace common

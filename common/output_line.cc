@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace common {
+
 namespace {
 
 // Bytes past the capacity are dropped: no caller builds a line that long.
@@ -143,3 +145,5 @@ void PutLineEnd(OutputLine& line) {
   line.bytes[line.length + 1] = '\n';
   line.length += 2;
 }
+
+}  // namespace common

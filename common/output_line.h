@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace common {
+
 // Big enough for the longest write of either program: a 255-blank margin,
 // a 255-character line and its line end.
 constexpr std::size_t kOutputLineCapacity = 1024;
@@ -34,3 +36,5 @@ void PutRepeated(OutputLine& line, char c, std::size_t count);
 
 // Appends the line end CR LF.
 void PutLineEnd(OutputLine& line);
+
+}  // namespace common

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace common {
+
 namespace {
 
 std::string Number(std::int64_t value, int width) {
@@ -69,3 +71,5 @@ TEST(OutputLineTest, NothingIsWrittenPastTheCapacity) {
 }
 
 }  // namespace
+
+}  // namespace common

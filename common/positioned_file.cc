@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace common {
+
 int OpenPositionedFile(const std::string& name, PositionedFile& file) {
   file.fd = -1;
   if (name.find('\0') != std::string::npos) return ENOENT;
@@ -106,3 +108,5 @@ std::string ErrorText(int err) {
   if (err == kNotRegularFile) return "not a regular file";
   return std::strerror(err);
 }
+
+}  // namespace common

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace common {
+
 // An open regular file; -1 when closed.
 struct PositionedFile {
   int fd = -1;
@@ -46,3 +48,5 @@ int WriteAll(int fd, const void* bytes, std::size_t count);
 
 // A readable text for an errno or kNotRegularFile.
 std::string ErrorText(int err);
+
+}  // namespace common

@@ -10,11 +10,13 @@
 
 #include "tests/support/temp_files.h"
 
+namespace common {
+
 namespace {
 
 TEST(PositionedFileTest, ReadsAtAnOffsetAndStopsShortAtTheEnd) {
-  std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/f", "0123456789");
+  std::string dir = test_support::MakeTempDir();
+  test_support::WriteFileBytes(dir + "/f", "0123456789");
   PositionedFile file;
   ASSERT_EQ(OpenPositionedFile(dir + "/f", file), 0);
   EXPECT_EQ(file.size, 10u);
@@ -39,7 +41,7 @@ TEST(PositionedFileTest, ReadsAtAnOffsetAndStopsShortAtTheEnd) {
 }
 
 TEST(PositionedFileTest, RefusesWhatIsNoRegularFile) {
-  std::string dir = MakeTempDir();
+  std::string dir = test_support::MakeTempDir();
   PositionedFile file;
   EXPECT_EQ(OpenPositionedFile(dir + "/missing", file), ENOENT);
   EXPECT_EQ(OpenPositionedFile(dir, file), EISDIR);
@@ -53,7 +55,7 @@ TEST(PositionedFileTest, RefusesWhatIsNoRegularFile) {
 }
 
 TEST(PositionedFileTest, AScratchFileIsWrittenAndReadBackAndLeavesNoName) {
-  std::string dir = MakeTempDir();
+  std::string dir = test_support::MakeTempDir();
   setenv("TMPDIR", dir.c_str(), 1);
   PositionedFile file;
   int err = OpenScratchFile(file);
@@ -86,3 +88,5 @@ TEST(PositionedFileTest, WriteAllWritesEverything) {
 }
 
 }  // namespace
+
+}  // namespace common

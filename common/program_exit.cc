@@ -7,6 +7,8 @@
 
 #include "common/temporary_files.h"
 
+namespace common {
+
 SavedTerminals g_saved_terminals;
 
 namespace {
@@ -62,3 +64,5 @@ void HoldRemovalSignals() {
   for (int s : kRemovalSignals) sigaddset(&mask, s);
   sigprocmask(SIG_BLOCK, &mask, nullptr);
 }
+
+}  // namespace common

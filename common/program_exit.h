@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <termios.h>
 
+namespace common {
+
 // Exit code after Ctrl-Break.
 constexpr int kBreakExitCode = 255;
 
@@ -39,3 +41,5 @@ void InstallRemovalHandlers();
 // Holds back those signals until the run ends: the renames that put the
 // new files in place must all happen or none.
 void HoldRemovalSignals();
+
+}  // namespace common

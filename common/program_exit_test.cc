@@ -8,23 +8,25 @@
 #include "common/temporary_files.h"
 #include "tests/support/temp_files.h"
 
+namespace common {
+
 namespace {
 
 // Every way out removes the registered temporary files: a normal end with
 // its code, Ctrl-C with 255, and termination by the signal itself.
 TEST(ProgramExitTest, EveryWayOutRemovesTheTemporaryFiles) {
-  TempDirectory dir;
+  test_support::TempDirectory dir;
   const std::string name = dir.File("T.$$$");
-  WriteFileBytes(name, "partial");
+  test_support::WriteFileBytes(name, "partial");
   EXPECT_EXIT(
       {
         AddTemporaryFile(name);
         ExitProgram(7);
       },
       ::testing::ExitedWithCode(7), "");
-  EXPECT_FALSE(FileExists(name));
+  EXPECT_FALSE(test_support::FileExists(name));
 
-  WriteFileBytes(name, "partial");
+  test_support::WriteFileBytes(name, "partial");
   EXPECT_EXIT(
       {
         AddTemporaryFile(name);
@@ -32,9 +34,9 @@ TEST(ProgramExitTest, EveryWayOutRemovesTheTemporaryFiles) {
         raise(SIGINT);
       },
       ::testing::ExitedWithCode(kBreakExitCode), "");
-  EXPECT_FALSE(FileExists(name));
+  EXPECT_FALSE(test_support::FileExists(name));
 
-  WriteFileBytes(name, "partial");
+  test_support::WriteFileBytes(name, "partial");
   EXPECT_EXIT(
       {
         AddTemporaryFile(name);
@@ -42,14 +44,14 @@ TEST(ProgramExitTest, EveryWayOutRemovesTheTemporaryFiles) {
         raise(SIGTERM);
       },
       ::testing::KilledBySignal(SIGTERM), "");
-  EXPECT_FALSE(FileExists(name));
+  EXPECT_FALSE(test_support::FileExists(name));
 }
 
 // Files renamed into place are forgotten: the way out leaves them.
 TEST(ProgramExitTest, ForgottenFilesStay) {
-  TempDirectory dir;
+  test_support::TempDirectory dir;
   const std::string name = dir.File("T.DBS");
-  WriteFileBytes(name, "complete");
+  test_support::WriteFileBytes(name, "complete");
   EXPECT_EXIT(
       {
         AddTemporaryFile(name);
@@ -57,7 +59,9 @@ TEST(ProgramExitTest, ForgottenFilesStay) {
         ExitProgram(0);
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadFileBytes(name), "complete");
+  EXPECT_EQ(test_support::ReadFileBytes(name), "complete");
 }
 
 }  // namespace
+
+}  // namespace common

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace common {
 
 namespace {
 
@@ -93,3 +94,5 @@ void FileError(int number, Site site, std::string_view name, int err) {
 void ReportFailuresInWords(const char* program) {
   g_program_in_words = program;
 }
+
+}  // namespace common

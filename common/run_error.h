@@ -6,6 +6,8 @@
 
 #include "common/program_exit.h"
 
+namespace common {
+
 // Location of a failing operation, reported as SSSS:OOOO in hexadecimal.
 // Each call site that can fail passes its own constant, so a report points
 // at the same place in every run and every build.
@@ -53,3 +55,5 @@ const char* ErrorWords(int number);
 // Formats the report line (with its CR LF) into `out`, which holds at least
 // 40 bytes; returns its length. Separate so that the format can be tested.
 int FormatErrorReport(int number, Site site, char* out);
+
+}  // namespace common

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace common {
+
 // A string of at most Capacity characters stored as a length byte and the
 // characters, with no terminator. Storing a longer text keeps its first
 // Capacity characters without notice.
@@ -51,3 +53,5 @@ template <std::size_t Capacity>
 void ClearText(ShortString<Capacity>& s) {
   s.length = 0;
 }
+
+}  // namespace common

@@ -7,6 +7,8 @@
 
 #include "common/files.h"
 
+namespace common {
+
 namespace {
 
 // The names as C strings. A name is complete before the count includes
@@ -32,3 +34,5 @@ void RemoveTemporaryFiles() {
   for (int i = 0; i < g_count; ++i) unlink(g_names[i]);
   g_count = 0;
 }
+
+}  // namespace common

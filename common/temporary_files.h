@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+namespace common {
+
 // Most temporary files a run registers.
 constexpr int kMaxTemporaryFiles = 4;
 
@@ -19,3 +21,4 @@ void ForgetTemporaryFiles();
 // Removes the registered files that exist; safe in a signal handler.
 void RemoveTemporaryFiles();
 
+}  // namespace common

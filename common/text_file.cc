@@ -7,6 +7,8 @@
 
 #include "common/line_stop.h"
 
+namespace common {
+
 namespace {
 
 // FillBuffer for a buffer read to its end: the next read(2). Out of line,
@@ -99,3 +101,5 @@ std::size_t ReadTextLine(TextFile& text, char* out, std::size_t capacity,
 }
 
 void CloseTextFile(TextFile& text, Site site) { CloseFile(text.file, site); }
+
+}  // namespace common

@@ -14,6 +14,8 @@
 #include "common/files.h"
 #include "common/short_string.h"
 
+namespace common {
+
 // A read(2) costs about a microsecond whatever its size up to here, and
 // the buffer stays in the processor's second-level cache: 128 KiB reads
 // took a long source's reading and scanning from 7.8 to 6.9 ms (32 KiB).
@@ -69,3 +71,5 @@ void ReadTextLine(TextFile& text, ShortString<Capacity>& line, Site site) {
 
 // Closes the file.
 void CloseTextFile(TextFile& text, Site site);
+
+}  // namespace common

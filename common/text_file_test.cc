@@ -7,6 +7,8 @@
 
 #include "tests/support/temp_files.h"
 
+namespace common {
+
 namespace {
 
 constexpr Site kTestSite{0x7777, 0x0001};
@@ -19,9 +21,9 @@ std::vector<std::string> ReadAllLines(const std::string& content,
                                       bool lf_ends_line = false,
                                       std::size_t* first_lone_lf_line =
                                           nullptr) {
-  std::string dir = MakeTempDir();
+  std::string dir = test_support::MakeTempDir();
   std::string path = dir + "/text";
-  WriteFileBytes(path, content);
+  test_support::WriteFileBytes(path, content);
   static TextFile text;  // the buffer is too big for a test's stack frame
   OpenTextFile(text, path, kTestSite);
   text.lf_ends_line = lf_ends_line;
@@ -205,7 +207,7 @@ TEST(TextFileTest, EveryRuleHoldsWhereverABlockEnds) {
 
 TEST(TextFileTest, AMissingFileIsError2) {
   static TextFile text;
-  std::string dir = MakeTempDir();
+  std::string dir = test_support::MakeTempDir();
   EXPECT_EXIT(OpenTextFile(text, dir + "/missing", kTestSite),
               testing::ExitedWithCode(2), "");
   EXPECT_EXIT(OpenTextFile(text, dir + "/nodir/missing", kTestSite),
@@ -213,3 +215,5 @@ TEST(TextFileTest, AMissingFileIsError2) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -1,5 +1,7 @@
 #include "common/text_number.h"
 
+namespace common {
+
 namespace {
 
 int HexDigitValue(char c) {
@@ -59,3 +61,5 @@ std::optional<std::int32_t> TextToNumber(std::string_view text) {
   if (negative) bits = 0u - bits;
   return static_cast<std::int32_t>(bits);
 }
+
+}  // namespace common

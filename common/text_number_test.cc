@@ -7,6 +7,8 @@
 
 #include "tests/support/scanner_model.h"
 
+namespace common {
+
 namespace {
 
 struct NumberCase {
@@ -61,7 +63,7 @@ TEST(TextToNumberTest, AcceptsAndRefusesAsTheSyntaxSays) {
 // TextToNumber and the plain parse agree on `text`.
 void ExpectNumberAsModel(const std::string& text) {
   std::optional<std::int32_t> got = TextToNumber(text);
-  std::optional<std::int32_t> want = ModelNumber(text);
+  std::optional<std::int32_t> want = test_support::ModelNumber(text);
   ASSERT_EQ(got.has_value(), want.has_value()) << '"' << text << '"';
   if (got) {
     ASSERT_EQ(*got, *want) << '"' << text << '"';
@@ -97,3 +99,5 @@ TEST(TextToNumberTest, GeneratedTextsMatchThePlainParse) {
 }
 
 }  // namespace
+
+}  // namespace common

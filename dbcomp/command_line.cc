@@ -2,6 +2,8 @@
 
 #include "common/arguments.h"
 
+namespace dbcomp {
+
 namespace {
 
 constexpr std::string_view kProgram = "dbcomp";
@@ -50,23 +52,25 @@ void SplitName(std::string_view name, CompileCommand& command) {
 }  // namespace
 
 void ParseCompileCommand(int argc, char** argv, CompileCommand& command) {
-  ArgumentScan scan;
-  StartArguments(scan, argc, argv);
+  common::ArgumentScan scan;
+  common::StartArguments(scan, argc, argv);
   bool has_name = false;
   std::string_view arg;
-  while (NextArgument(scan, arg)) {
-    if (!IsOptionArgument(scan, arg)) {
+  while (common::NextArgument(scan, arg)) {
+    if (!common::IsOptionArgument(scan, arg)) {
       if (has_name)
-        FailUsage(kProgram, "only one NAME can be compiled at a time", kUsage);
+        common::FailUsage(kProgram, "only one NAME can be compiled at a time", kUsage);
       SplitName(arg, command);
       has_name = true;
-    } else if (IsOption(arg, "-v", "--verbose")) {
+    } else if (common::IsOption(arg, "-v", "--verbose")) {
       command.verbose = true;
-    } else if (IsOption(arg, "", "--lf")) {
+    } else if (common::IsOption(arg, "", "--lf")) {
       command.lf_ends_line = true;
     } else {
-      AnswerOtherOption(arg, {kProgram, kUsage, kHelp, kVersion});
+      common::AnswerOtherOption(arg, {kProgram, kUsage, kHelp, kVersion});
     }
   }
-  if (!has_name) FailUsage(kProgram, "missing NAME", kUsage);
+  if (!has_name) common::FailUsage(kProgram, "missing NAME", kUsage);
 }
+
+}  // namespace dbcomp

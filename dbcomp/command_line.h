@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace dbcomp {
+
 // What the arguments ask for.
 struct CompileCommand {
   bool verbose = false;        // show what the dialogue shows, LF line ends
@@ -17,3 +19,5 @@ struct CompileCommand {
 // here (exit 0); an unknown option or a missing or second NAME ends the
 // run with the usage on standard error and exit code 2.
 void ParseCompileCommand(int argc, char** argv, CompileCommand& command);
+
+}  // namespace dbcomp

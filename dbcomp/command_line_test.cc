@@ -7,13 +7,15 @@
 
 #include "tests/support/test_arguments.h"
 
+namespace dbcomp {
+
 namespace {
 
 // Parses `args` (the program name left out) into `command`. The
 // arguments stay, as argv does for a run: the command points into them.
 void Parse(const std::vector<std::string>& args, CompileCommand& command) {
-  static TestArguments arguments;
-  SetArguments(arguments, "dbcomp", args);
+  static test_support::TestArguments arguments;
+  test_support::SetArguments(arguments, "dbcomp", args);
   ParseCompileCommand(arguments.argc(), arguments.argv.data(), command);
 }
 
@@ -57,3 +59,5 @@ TEST(CompileCommandTest, UnusableCommandLinesExitWith2) {
 }
 
 }  // namespace
+
+}  // namespace dbcomp

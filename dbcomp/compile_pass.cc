@@ -8,31 +8,33 @@
 #include "dbcomp/dialogue.h"
 #include "format/key_hash.h"
 
+namespace dbcomp {
+
 namespace {
 
-constexpr Site kSiteCreateData{0x0011, 0x0001};
-constexpr Site kSiteOpenSource{0x0011, 0x0002};
-constexpr Site kSiteReadSource{0x0011, 0x0003};
-constexpr Site kSiteWriteRecord{0x0011, 0x0004};
-constexpr Site kSiteCloseData{0x0011, 0x0005};
-constexpr Site kSiteCloseSource{0x0011, 0x0006};
-constexpr Site kSiteOpenIcon{0x0011, 0x0007};
-constexpr Site kSiteReadIcon{0x0011, 0x0009};
-constexpr Site kSiteCloseIcon{0x0011, 0x000A};
+constexpr common::Site kSiteCreateData{0x0011, 0x0001};
+constexpr common::Site kSiteOpenSource{0x0011, 0x0002};
+constexpr common::Site kSiteReadSource{0x0011, 0x0003};
+constexpr common::Site kSiteWriteRecord{0x0011, 0x0004};
+constexpr common::Site kSiteCloseData{0x0011, 0x0005};
+constexpr common::Site kSiteCloseSource{0x0011, 0x0006};
+constexpr common::Site kSiteOpenIcon{0x0011, 0x0007};
+constexpr common::Site kSiteReadIcon{0x0011, 0x0009};
+constexpr common::Site kSiteCloseIcon{0x0011, 0x000A};
 
 constexpr std::string_view kEndLine = ".EOF";
 
 void ReadSourceLine(CompileState& state) {
-  ReadTextLine(state.source, state.source_line, kSiteReadSource);
+  common::ReadTextLine(state.source, state.source_line, kSiteReadSource);
 }
 
 bool AtEndOfSource(CompileState& state) {
-  return AtEndOfText(state.source, kSiteReadSource);
+  return common::AtEndOfText(state.source, kSiteReadSource);
 }
 
 // The line's first character, or 0 for an empty line (no line kind
 // starts with 0, so an empty line counts as an ordinary line).
-char FirstCharacter(const SourceLine& line) {
+char FirstCharacter(const format::SourceLine& line) {
   return line.empty() ? '\0' : line.at(1);
 }
 
@@ -53,28 +55,28 @@ bool NextItemLine(CompileState& state) {
 // Ends the run when a record would pass the end of the RecordBuffer. The
 // records written so far stay in the data file, which is closed; no index
 // file is written.
-[[noreturn]] void StopRecordTooLong(Console& console, CompileState& state) {
-  OutputLine line;
-  PutText(line, "Record of key \"");
-  PutText(line, state.key_name.view());
-  PutText(line, "\" longer than ");
-  PutNumber(line, static_cast<std::int64_t>(kRecordBufferSize));
-  PutText(line, " bytes: compilation stopped");
-  PutLineEnd(line);
-  WriteRefusal(console, line.view());
-  CloseFile(state.data_file, kSiteCloseData);
-  ExitProgram(kRefusedExitCode);
+[[noreturn]] void StopRecordTooLong(common::Console& console, CompileState& state) {
+  common::OutputLine line;
+  common::PutText(line, "Record of key \"");
+  common::PutText(line, state.key_name.view());
+  common::PutText(line, "\" longer than ");
+  common::PutNumber(line, static_cast<std::int64_t>(kRecordBufferSize));
+  common::PutText(line, " bytes: compilation stopped");
+  common::PutLineEnd(line);
+  common::WriteRefusal(console, line.view());
+  common::CloseFile(state.data_file, kSiteCloseData);
+  common::ExitProgram(kRefusedExitCode);
 }
 
 // Ends the run unless `count` more bytes fit in the RecordBuffer.
-void CheckRoom(Console& console, CompileState& state, std::uint64_t count) {
+void CheckRoom(common::Console& console, CompileState& state, std::uint64_t count) {
   if (state.record_length + count > kRecordBufferSize) {
     StopRecordTooLong(console, state);
   }
 }
 
 // Appends a ShortString as its length byte and its characters.
-void AppendString(Console& console, RecordBuffer& record_buffer,
+void AppendString(common::Console& console, RecordBuffer& record_buffer,
                   CompileState& state, std::string_view text) {
   CheckRoom(console, state, text.size() + 1);
   std::uint8_t* out = record_buffer.bytes + state.record_length;
@@ -86,18 +88,18 @@ void AppendString(Console& console, RecordBuffer& record_buffer,
 
 // Interprets the SourceLine as a type line: sets Type, Param and Words and
 // appends the parameter words (word 3 onward) for types 2 to 255.
-void ReadTypeLine(Console& console, RecordBuffer& record_buffer,
+void ReadTypeLine(common::Console& console, RecordBuffer& record_buffer,
                   CompileState& state) {
-  RecordHeader& header = state.record_header;
-  header = RecordHeader{};
-  header.type = kTextItem;
-  NormaliseLine(state.source_line);
-  SplitWords(state.source_line.view(), state.word_list);
+  format::RecordHeader& header = state.record_header;
+  header = format::RecordHeader{};
+  header.type = format::kTextItem;
+  format::NormaliseLine(state.source_line);
+  format::SplitWords(state.source_line.view(), state.word_list);
   int n = state.word_list.word_count;
   if (n < 2) return;
-  header.type = NumericField(state.word_list.word(1).view());
-  header.param = NumericField(state.word_list.word(2).view());
-  if (header.type == kSingleLineItem || header.type == kIndexItem) return;
+  header.type = format::NumericField(state.word_list.word(1).view());
+  header.param = format::NumericField(state.word_list.word(2).view());
+  if (header.type == format::kSingleLineItem || header.type == format::kIndexItem) return;
   header.words = static_cast<std::uint8_t>(n - 2);
   for (int w = 3; w <= n; ++w) {
     AppendString(console, record_buffer, state,
@@ -106,11 +108,11 @@ void ReadTypeLine(Console& console, RecordBuffer& record_buffer,
 }
 
 // A record of one line: the SourceLine as it stands.
-void AddSingleLineItem(Console& console, RecordBuffer& record_buffer,
+void AddSingleLineItem(common::Console& console, RecordBuffer& record_buffer,
                        CompileState& state) {
-  WriteText(console, "Single line data item\r\n");
-  RecordHeader& header = state.record_header;
-  header.type = kSingleLineItem;
+  common::WriteText(console, "Single line data item\r\n");
+  format::RecordHeader& header = state.record_header;
+  header.type = format::kSingleLineItem;
   header.param = 0;
   header.words = 0;
   header.lines = 1;
@@ -120,11 +122,11 @@ void AddSingleLineItem(Console& console, RecordBuffer& record_buffer,
 
 // The words of the lines up to the next key line, case kept; dot lines
 // are skipped.
-void AddIndexItem(Console& console, RecordBuffer& record_buffer,
+void AddIndexItem(common::Console& console, RecordBuffer& record_buffer,
                   CompileState& state) {
-  WriteText(console, "Index item\r\n");
+  common::WriteText(console, "Index item\r\n");
   while (NextItemLine(state)) {
-    SplitWords(state.source_line.view(), state.word_list);
+    format::SplitWords(state.source_line.view(), state.word_list);
     int n = state.word_list.word_count;
     for (int w = 1; w <= n; ++w) {
       AppendString(console, record_buffer, state,
@@ -138,7 +140,7 @@ void AddIndexItem(Console& console, RecordBuffer& record_buffer,
 // Whether the longest line and its length byte fit behind the record so
 // far.
 bool LongestLineFits(const CompileState& state) {
-  return kRecordBufferSize - state.record_length >= 1 + SourceLine::kCapacity;
+  return kRecordBufferSize - state.record_length >= 1 + format::SourceLine::kCapacity;
 }
 
 // Reads the next line of a text item where it would be stored, behind the
@@ -149,10 +151,10 @@ std::size_t AddTextLineInPlace(RecordBuffer& record_buffer,
                                CompileState& state) {
   std::size_t at = state.record_length;
   char* line = reinterpret_cast<char*>(record_buffer.bytes) + at + 1;
-  std::size_t length = ReadTextLine(state.source, line, SourceLine::kCapacity,
-                                    kSiteReadSource);
+  std::size_t length = common::ReadTextLine(state.source, line, format::SourceLine::kCapacity,
+                                            kSiteReadSource);
   if (length > 0 && (line[0] == ':' || line[0] == '.')) {
-    AssignText(state.source_line, {line, length});
+    common::AssignText(state.source_line, {line, length});
     return 0;
   }
   record_buffer.bytes[at] = static_cast<std::uint8_t>(length);
@@ -165,9 +167,9 @@ std::size_t AddTextLineInPlace(RecordBuffer& record_buffer,
 // skipped. While the longest line fits, a line is read where it is stored,
 // which saves a copy of every line; the SourceLine ends as if every line
 // had been read into it (the item's last line is copied there).
-void AddTextItem(Console& console, RecordBuffer& record_buffer,
+void AddTextItem(common::Console& console, RecordBuffer& record_buffer,
                  CompileState& state, bool announce) {
-  if (announce) WriteText(console, "Text item\r\n");
+  if (announce) common::WriteText(console, "Text item\r\n");
   std::size_t stored_at = 0;  // the last line's place when read in place
   while (!AtEndOfSource(state)) {
     if (LongestLineFits(state)) {
@@ -185,37 +187,37 @@ void AddTextItem(Console& console, RecordBuffer& record_buffer,
   }
   if (stored_at != 0) {
     const std::uint8_t* last = record_buffer.bytes + stored_at;
-    AssignText(state.source_line,
-               {reinterpret_cast<const char*>(last + 1), last[0]});
+    common::AssignText(state.source_line,
+                       {reinterpret_cast<const char*>(last + 1), last[0]});
   }
 }
 
 // The bytes of the file KEYNAME.ICN, after the parameter words. Its size
 // is checked before anything is read into the RecordBuffer.
-void AddIconItem(Console& console, RecordBuffer& record_buffer,
+void AddIconItem(common::Console& console, RecordBuffer& record_buffer,
                  CompileState& state, const FileName& directory) {
   const KeyName& key_name = state.key_name;
-  OutputLine line;
-  PutText(line, "Icon ");
-  PutText(line, key_name.view());
-  PutLineEnd(line);
-  WriteText(console, line.view());
+  common::OutputLine line;
+  common::PutText(line, "Icon ");
+  common::PutText(line, key_name.view());
+  common::PutLineEnd(line);
+  common::WriteText(console, line.view());
 
   FileName icon_name;
-  AssignText(icon_name, directory.view());
-  AppendText(icon_name, key_name.view());
-  AppendText(icon_name, ".ICN");
+  common::AssignText(icon_name, directory.view());
+  common::AppendText(icon_name, key_name.view());
+  common::AppendText(icon_name, ".ICN");
   std::uint64_t size;
-  FileHandle icon = OpenRegularFile(icon_name.view(), kSiteOpenIcon, size);
+  common::FileHandle icon = common::OpenRegularFile(icon_name.view(), kSiteOpenIcon, size);
   CheckRoom(console, state, size);
-  ReadBlock(icon, record_buffer.bytes + state.record_length,
-            static_cast<std::size_t>(size), kSiteReadIcon);
+  common::ReadBlock(icon, record_buffer.bytes + state.record_length,
+                    static_cast<std::size_t>(size), kSiteReadIcon);
   state.record_length = static_cast<std::uint16_t>(state.record_length + size);
-  CloseFile(icon, kSiteCloseIcon);
+  common::CloseFile(icon, kSiteCloseIcon);
 }
 
 // Builds the item that the record line names.
-void CompileRecordBody(Console& console, const FileNames& names,
+void CompileRecordBody(common::Console& console, const FileNames& names,
                        RecordBuffer& record_buffer, CompileState& state) {
   switch (FirstCharacter(state.source_line)) {
     case '.':
@@ -224,16 +226,16 @@ void CompileRecordBody(Console& console, const FileNames& names,
     case '>':
       ReadTypeLine(console, record_buffer, state);
       switch (state.record_header.type) {
-        case kSingleLineItem:
+        case format::kSingleLineItem:
           AddSingleLineItem(console, record_buffer, state);
           return;
-        case kIndexItem:
+        case format::kIndexItem:
           AddIndexItem(console, record_buffer, state);
           return;
-        case kQuietTextItem:
+        case format::kQuietTextItem:
           AddTextItem(console, record_buffer, state, false);
           return;
-        case kIconItem:
+        case format::kIconItem:
           AddIconItem(console, record_buffer, state, names.directory);
           return;
         default:
@@ -249,11 +251,11 @@ void CompileRecordBody(Console& console, const FileNames& names,
 // Makes one KeyTable entry per word of the normalised key line (one for
 // the empty word when it has none), stopping at the table's capacity.
 void EnterKeyWords(KeyTable& keys, CompileState& state) {
-  const WordList& words = state.word_list;
+  const format::WordList& words = state.word_list;
   int n = words.word_count;
   for (int i = 1;; ++i) {
     ++keys.key_count;
-    HashOf(keys, keys.key_count) = HashKeyWord(words.word(i).view());
+    HashOf(keys, keys.key_count) = format::HashKeyWord(words.word(i).view());
     OffsetOf(keys, keys.key_count) = state.data_position;
     if (!(i < n && keys.key_count < kMaxKeys)) {
       if (i < n) state.keys_left_out += static_cast<std::uint32_t>(n - i);
@@ -264,22 +266,22 @@ void EnterKeyWords(KeyTable& keys, CompileState& state) {
 
 // Compiles the record that the key line in the SourceLine starts and
 // writes it to the data file in one write.
-void CompileRecord(Console& console, const FileNames& names, KeyTable& keys,
+void CompileRecord(common::Console& console, const FileNames& names, KeyTable& keys,
                    RecordBuffer& record_buffer, CompileState& state) {
-  NormaliseLine(state.source_line);
-  SplitWords(state.source_line.view(), state.word_list);
-  AssignText(state.key_name, state.word_list.word(1).view());
+  format::NormaliseLine(state.source_line);
+  format::SplitWords(state.source_line.view(), state.word_list);
+  common::AssignText(state.key_name, state.word_list.word(1).view());
   EnterKeyWords(keys, state);
 
-  state.record_header = RecordHeader{};
-  state.record_length = kRecordHeaderSize;
+  state.record_header = format::RecordHeader{};
+  state.record_length = format::kRecordHeaderSize;
   ReadSourceLine(state);  // the record line; empty at the end of the source
   CompileRecordBody(console, names, record_buffer, state);
 
   state.record_header.length = state.record_length;
-  EncodeRecordHeader(state.record_header, record_buffer.bytes);
-  WriteBlock(state.data_file, record_buffer.bytes, state.record_length,
-             kSiteWriteRecord);
+  format::EncodeRecordHeader(state.record_header, record_buffer.bytes);
+  common::WriteBlock(state.data_file, record_buffer.bytes, state.record_length,
+                     kSiteWriteRecord);
   state.data_position += state.record_length;
 }
 
@@ -288,11 +290,11 @@ void CompileRecord(Console& console, const FileNames& names, KeyTable& keys,
 // a key line) and those that follow; a key line without words would enter
 // the empty word. Nothing more is compiled; the count stops at the end of
 // the source or at an end line.
-void CountKeysLeftOut(Console& console, CompileState& state) {
+void CountKeysLeftOut(common::Console& console, CompileState& state) {
   for (;;) {
     if (FirstCharacter(state.source_line) == ':') {
-      NormaliseLine(state.source_line);
-      SplitWords(state.source_line.view(), state.word_list);
+      format::NormaliseLine(state.source_line);
+      format::SplitWords(state.source_line.view(), state.word_list);
       int n = state.word_list.word_count;
       state.keys_left_out += static_cast<std::uint32_t>(n > 0 ? n : 1);
     }
@@ -300,11 +302,11 @@ void CountKeysLeftOut(Console& console, CompileState& state) {
     ReadSourceLine(state);
   }
   if (state.keys_left_out == 0) return;
-  OutputLine line;
-  PutText(line, "Key table full, key words left out: ");
-  PutNumber(line, state.keys_left_out);
-  PutLineEnd(line);
-  WriteRefusal(console, line.view());
+  common::OutputLine line;
+  common::PutText(line, "Key table full, key words left out: ");
+  common::PutNumber(line, state.keys_left_out);
+  common::PutLineEnd(line);
+  common::WriteRefusal(console, line.view());
 }
 
 bool PassEnds(const KeyTable& keys, CompileState& state) {
@@ -314,14 +316,14 @@ bool PassEnds(const KeyTable& keys, CompileState& state) {
 
 }  // namespace
 
-void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
+void CompilePass(common::Console& console, const FileNames& names, KeyTable& keys,
                  RecordBuffer& record_buffer, CompileState& state) {
   state.data_file =
-      CreateForWriting(names.data_file_name.view(), kSiteCreateData);
+      common::CreateForWriting(names.data_file_name.view(), kSiteCreateData);
   keys.key_count = 0;
   state.keys_left_out = 0;
   state.data_position = 0;
-  OpenTextFile(state.source, names.source_file_name.view(), kSiteOpenSource);
+  common::OpenTextFile(state.source, names.source_file_name.view(), kSiteOpenSource);
   state.source.lf_ends_line = state.lf_ends_line;
 
   ReadSourceLine(state);
@@ -336,6 +338,8 @@ void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
   } while (!PassEnds(keys, state));
   if (keys.key_count >= kMaxKeys) CountKeysLeftOut(console, state);
 
-  CloseFile(state.data_file, kSiteCloseData);
-  CloseTextFile(state.source, kSiteCloseSource);
+  common::CloseFile(state.data_file, kSiteCloseData);
+  common::CloseTextFile(state.source, kSiteCloseSource);
 }
+
+}  // namespace dbcomp

@@ -13,17 +13,19 @@
 #include "format/file_format.h"
 #include "format/scanner.h"
 
+namespace dbcomp {
+
 // Word 1 of the current key line, as normalised.
-using KeyName = ShortString<kMaxWordLength>;
+using KeyName = common::ShortString<format::kMaxWordLength>;
 
 // The state of the compile pass. The source's read buffer makes it large,
 // so the main flow keeps it in static storage.
 struct CompileState {
-  TextFile source;
-  FileHandle data_file;
-  SourceLine source_line;
-  WordList word_list;
-  RecordHeader record_header;
+  common::TextFile source;
+  common::FileHandle data_file;
+  format::SourceLine source_line;
+  format::WordList word_list;
+  format::RecordHeader record_header;
   std::uint16_t record_length = 0;   // bytes assembled, header included
   std::uint32_t data_position = 0;   // where the next record begins
   KeyName key_name;
@@ -38,5 +40,7 @@ struct CompileState {
 // fills entries 1 to key_count of `keys`; both files are closed on return.
 // Writes one console line per item built, and a last line when key words
 // were left out because the KeyTable was full.
-void CompilePass(Console& console, const FileNames& names, KeyTable& keys,
+void CompilePass(common::Console& console, const FileNames& names, KeyTable& keys,
                  RecordBuffer& record_buffer, CompileState& state);
+
+}  // namespace dbcomp

@@ -15,14 +15,16 @@
 #include "tests/support/test_console.h"
 #include "tests/support/test_database.h"
 
+namespace dbcomp {
+
 namespace {
 
 // The record builders under short names: the tables below use them on
 // nearly every line.
-constexpr auto* S = &ShortBytes;
-constexpr auto* Record = &RecordBytes;
+constexpr auto* S = &test_support::ShortBytes;
+constexpr auto* Record = &test_support::RecordBytes;
 
-const std::string kHeaderOnly = HeaderOnlyRecord();
+const std::string kHeaderOnly = test_support::HeaderOnlyRecord();
 
 using Key = std::pair<std::string, std::uint32_t>;  // key word, KeyOffset
 
@@ -40,25 +42,25 @@ class CompilePassTest : public ::testing::Test {
 
   // Compiles `source` and returns the data file's bytes.
   std::string Compile(std::string_view source) {
-    WriteFileBytes("T.DBL", source);
-    TestConsole test;
-    OpenTestConsole(test);
+    test_support::WriteFileBytes("T.DBL", source);
+    test_support::TestConsole test;
+    test_support::OpenTestConsole(test);
     CompilePass(test.console, names_, keys_, buffer_, *state_);
-    screen_ = ScreenText(test);
-    CloseTestConsole(test);
-    return ReadFileBytes("T.DBS");
+    screen_ = test_support::ScreenText(test);
+    test_support::CloseTestConsole(test);
+    return test_support::ReadFileBytes("T.DBS");
   }
 
   void ExpectKeys(const std::vector<Key>& expected) {
     ASSERT_EQ(keys_.key_count, expected.size());
     for (std::size_t k = 1; k <= expected.size(); ++k) {
-      EXPECT_EQ(HashOf(keys_, k), HashKeyWord(expected[k - 1].first))
+      EXPECT_EQ(HashOf(keys_, k), format::HashKeyWord(expected[k - 1].first))
           << "entry " << k << " " << expected[k - 1].first;
       EXPECT_EQ(OffsetOf(keys_, k), expected[k - 1].second) << "entry " << k;
     }
   }
 
-  EnteredDirectory dir_;
+  test_support::EnteredDirectory dir_;
   KeyTable keys_;
   RecordBuffer buffer_;
   FileNames names_;
@@ -69,8 +71,8 @@ class CompilePassTest : public ::testing::Test {
 TEST_F(CompilePassTest, WorkedExample) {
   std::string icon;
   for (int b = 0; b < 32; ++b) icon += static_cast<char>(b * 7 + 200);
-  WriteFileBytes("LOGO.ICN", icon);
-  std::string data = Compile(kWorkedExample);
+  test_support::WriteFileBytes("LOGO.ICN", icon);
+  std::string data = Compile(test_support::kWorkedExample);
 
   std::string expected =
       std::string("\x00\x00\x00\x14\x00\x01\x00\x00", 8) + "\x0B" +
@@ -97,9 +99,9 @@ TEST_F(CompilePassTest, WorkedExample) {
 }
 
 TEST_F(CompilePassTest, LineKindsAndRecordKinds) {
-  WriteFileBytes("ZERO.ICN", "");
-  WriteFileBytes("PIC.ICN", "\x01\x02\x03");
-  WriteFileBytes(".ICN", "\x07");
+  test_support::WriteFileBytes("ZERO.ICN", "");
+  test_support::WriteFileBytes("PIC.ICN", "\x01\x02\x03");
+  test_support::WriteFileBytes(".ICN", "\x07");
   struct Case {
     const char* name;
     std::string source;
@@ -294,8 +296,8 @@ TEST_F(CompilePassTest, KeyTableFullWithinKeyLine) {
   std::string last = Record(2, 0, 0, 1, S("last text"));
   EXPECT_EQ(data.size(), 750 * record.size() + last.size());
   EXPECT_EQ(data.substr(750 * record.size()), last);
-  EXPECT_EQ(HashOf(keys_, kMaxKeys - 1), HashKeyWord("P8"));
-  EXPECT_EQ(HashOf(keys_, kMaxKeys), HashKeyWord("P9"));
+  EXPECT_EQ(HashOf(keys_, kMaxKeys - 1), format::HashKeyWord("P8"));
+  EXPECT_EQ(HashOf(keys_, kMaxKeys), format::HashKeyWord("P9"));
   EXPECT_EQ(OffsetOf(keys_, kMaxKeys), 750 * record.size());
 }
 
@@ -317,7 +319,7 @@ TEST_F(CompilePassTest, KeyTableFullAtATextItemThatEndsTheSource) {
 // exactly the RecordBuffer's size, and a data file far past 64 KB.
 TEST_F(CompilePassTest, LargestSource) {
   std::string icon(16000 - 8 - 2, '\x5A');  // with one parameter word "X"
-  WriteFileBytes("BIGICON.ICN", icon);
+  test_support::WriteFileBytes("BIGICON.ICN", icon);
   std::string source = "Header text before the first key line\r\n";
   std::string expected;
   std::vector<std::uint32_t> record_starts;
@@ -406,14 +408,14 @@ TEST_F(CompilePassTest, LargestSource) {
   }
   EXPECT_EQ(k, kMaxKeys + 1);
   EXPECT_GT(OffsetOf(keys_, kMaxKeys), 3 * 65536u);
-  EXPECT_EQ(HashOf(keys_, 1), HashKeyWord("KEY0"));
+  EXPECT_EQ(HashOf(keys_, 1), format::HashKeyWord("KEY0"));
 }
 
 // A record that would pass the end of the RecordBuffer stops the run with
 // exit code 1 and a message naming the key; the records before it stay.
 TEST_F(CompilePassTest, RecordLongerThanBufferStopsTheRun) {
   std::string big_icon(16000 - 8 + 1, 'i');
-  WriteFileBytes("HUGE.ICN", big_icon);
+  test_support::WriteFileBytes("HUGE.ICN", big_icon);
   std::string text_lines;
   for (int l = 0; l < 63; ++l) text_lines += std::string(255, 't') + "\r\n";
   std::string index_lines;
@@ -434,19 +436,21 @@ TEST_F(CompilePassTest, RecordLongerThanBufferStopsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove("T.DBS");
-    WriteFileBytes("T.DBL", ":first\r\nkept\r\n" + c.item + ":after\r\nx\r\n");
-    TestConsole test;
-    OpenTestConsole(test);
+    test_support::WriteFileBytes("T.DBL", ":first\r\nkept\r\n" + c.item + ":after\r\nx\r\n");
+    test_support::TestConsole test;
+    test_support::OpenTestConsole(test);
     EXPECT_EXIT(CompilePass(test.console, names_, keys_, buffer_, *state_),
                 ::testing::ExitedWithCode(1), "");
-    std::string screen = ScreenText(test);
-    CloseTestConsole(test);
+    std::string screen = test_support::ScreenText(test);
+    test_support::CloseTestConsole(test);
     EXPECT_NE(screen.find(c.message + " longer than 16000 bytes: "
                           "compilation stopped\r\n"),
               std::string::npos)
         << screen;
-    EXPECT_EQ(ReadFileBytes("T.DBS"), before);
+    EXPECT_EQ(test_support::ReadFileBytes("T.DBS"), before);
   }
 }
 
 }  // namespace
+
+}  // namespace dbcomp

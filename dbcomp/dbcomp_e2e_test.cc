@@ -17,6 +17,8 @@
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_files.h"
 
+namespace dbcomp {
+
 namespace {
 
 constexpr char kProgram[] = DBCOMP_PROGRAM;
@@ -24,7 +26,7 @@ constexpr char kExamples[] = DBCOMP_EXAMPLES;
 
 // The dialogue up to and including the two empty lines after the echo.
 std::string DialogueFor(const std::string& typed, const std::string& base) {
-  return kDialogue + typed + "\r\n  Database filename : " + base +
+  return test_support::kDialogue + typed + "\r\n  Database filename : " + base +
          ".DBS\r\n  Index    filename : " + base + ".IDX\r\n\r\n\r\n";
 }
 
@@ -77,39 +79,39 @@ constexpr char kWorkedListing[] =
     "5,-2135696568,             134\r\n"
     "6,-1912425129,              70\r\n";
 
-class DbcompRun : public DirectoryTest {
+class DbcompRun : public test_support::DirectoryTest {
  protected:
   // Starts dbcomp and types `typed` and Enter at its prompt.
   void StartAndType(const std::string& typed) {
-    StartPty(session_, kProgram, dir_);
-    ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
-    TypeKeys(session_, typed + "\r");
+    test_support::StartPty(session_, kProgram, dir_);
+    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+    test_support::TypeKeys(session_, typed + "\r");
   }
   // Waits for `text` on the screen, then presses Enter.
   void EnterAfter(const std::string& text) {
-    ASSERT_TRUE(WaitForScreen(session_, text)) << session_.screen;
-    TypeKeys(session_, "\r");
+    ASSERT_TRUE(test_support::WaitForScreen(session_, text)) << session_.screen;
+    test_support::TypeKeys(session_, "\r");
   }
-  int Finish() { return FinishPty(session_); }
+  int Finish() { return test_support::FinishPty(session_); }
 };
 
 TEST_F(DbcompRun, WorkedExampleCompletesWithTwoPauses) {
-  Put("FRUIT.DBL", kWorkedExample);
+  Put("FRUIT.DBL", test_support::kWorkedExample);
   Put("LOGO.ICN", LogoIcon());
   Put("FRUIT.IDX", std::string(200, 'o'));  // replaced by the shorter index
   StartAndType("FRUIT");
 
   // First pause: after the sort's result lines nothing more comes.
-  ASSERT_TRUE(WaitForScreen(session_, kWorkedSort)) << session_.screen;
-  EXPECT_FALSE(WaitForScreen(session_, "1,", 300));
+  ASSERT_TRUE(test_support::WaitForScreen(session_, kWorkedSort)) << session_.screen;
+  EXPECT_FALSE(test_support::WaitForScreen(session_, "1,", 300));
   EXPECT_FALSE(session_.exited);
-  TypeKeys(session_, "\r");
+  test_support::TypeKeys(session_, "\r");
   // Second pause: after the listing.
-  ASSERT_TRUE(WaitForScreen(session_, "6,-1912425129")) << session_.screen;
+  ASSERT_TRUE(test_support::WaitForScreen(session_, "6,-1912425129")) << session_.screen;
   std::size_t shown = session_.screen.size();
-  EXPECT_FALSE(WaitForScreen(session_, "\n", 300, shown));
+  EXPECT_FALSE(test_support::WaitForScreen(session_, "\n", 300, shown));
   EXPECT_EQ(Get("FRUIT.IDX"), WorkedExampleIndex());  // written, still open
-  TypeKeys(session_, "\r");
+  test_support::TypeKeys(session_, "\r");
 
   EXPECT_EQ(Finish(), 0);
   EXPECT_EQ(session_.screen, DialogueFor("FRUIT", "FRUIT") + kWorkedItems +
@@ -118,7 +120,7 @@ TEST_F(DbcompRun, WorkedExampleCompletesWithTwoPauses) {
   EXPECT_EQ(session_.out, "");
   EXPECT_EQ(Get("FRUIT.DBS"), WorkedExampleData());
   EXPECT_EQ(Get("FRUIT.IDX"), WorkedExampleIndex());
-  EXPECT_EQ(Get("FRUIT.DBL"), kWorkedExample);
+  EXPECT_EQ(Get("FRUIT.DBL"), test_support::kWorkedExample);
 }
 
 TEST_F(DbcompRun, NamesFollowTheTypedBaseName) {
@@ -135,7 +137,7 @@ TEST_F(DbcompRun, NamesFollowTheTypedBaseName) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directory(dir_);
     Put(c.base + ".DBL", ":K\r\nline\r\n");
-    session_ = PtySession{};
+    session_ = test_support::PtySession{};
     StartAndType(c.typed);
     EnterAfter("swap = 1\r\n");
     EnterAfter("1,");
@@ -167,11 +169,11 @@ TEST_F(DbcompRun, LongBaseNameRefused) {
     // What the cut names would be: the source's name is the data file's.
     std::string cut = (c.base + ".DBL").substr(0, 12);
     Put(cut, ":A\r\nsource\r\n");
-    session_ = PtySession{};
+    session_ = test_support::PtySession{};
     StartAndType(c.typed);
     EXPECT_EQ(Finish(), 1);
     EXPECT_EQ(session_.screen,
-              kDialogue + c.typed + "\r\n  Database filename : " + c.base +
+              test_support::kDialogue + c.typed + "\r\n  Database filename : " + c.base +
                   ".DBS\r\n  Index    filename : " + c.base + ".IDX\r\n" +
                   "Base name longer than 8 characters: not compiled\r\n");
     EXPECT_EQ(session_.out, "");
@@ -192,7 +194,7 @@ TEST_F(DbcompRun, SourceCannotBeOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    session_ = PtySession{};
+    session_ = test_support::PtySession{};
     StartAndType(c.typed);
     EXPECT_EQ(Finish(), c.number);
     EXPECT_EQ(session_.out, c.report);
@@ -236,19 +238,19 @@ TEST_F(DbcompRun, NoMemoryForWorkAreas) {
   GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
 #endif
   Put("T.DBL", ":A\r\nx\r\n");
-  StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(WaitForScreen(session_, kPrompt));
+  test_support::StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt));
   long at_prompt = AddressSpaceKilobytes(session_.pid);
   ASSERT_GT(at_prompt, 0);
-  TypeKeys(session_, "\x03");
+  test_support::TypeKeys(session_, "\x03");
   ASSERT_EQ(Finish(), 255);
 
-  session_ = PtySession{};
-  PtyOptions options;
+  session_ = test_support::PtySession{};
+  test_support::PtyOptions options;
   options.address_limit = (at_prompt + 16) * 1024;
-  StartPty(session_, kProgram, dir_, options);
-  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
-  TypeKeys(session_, "T\r");
+  test_support::StartPty(session_, kProgram, dir_, options);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+  test_support::TypeKeys(session_, "T\r");
   EXPECT_EQ(Finish(), 203);
   EXPECT_EQ(session_.out.substr(0, 28), "Runtime error 203 at 0010:00");
   EXPECT_EQ(session_.screen, DialogueFor("T", "T"));
@@ -275,10 +277,10 @@ TEST_F(DbcompRun, NoFreeFileHandle) {
   GTEST_SKIP() << "the address sanitizer opens files of its own at exit";
 #endif
   Put("T.DBL", ":A\r\nx\r\n");
-  StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(WaitForScreen(session_, kPrompt));
+  test_support::StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt));
   int lowest_free = LowestFreeDescriptor(session_.pid);
-  TypeKeys(session_, "\x03");
+  test_support::TypeKeys(session_, "\x03");
   ASSERT_EQ(Finish(), 255);
 
   struct Case {
@@ -293,12 +295,12 @@ TEST_F(DbcompRun, NoFreeFileHandle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.free_handles);
     std::filesystem::remove(Path("T.DBS"));
-    session_ = PtySession{};
-    PtyOptions options;
+    session_ = test_support::PtySession{};
+    test_support::PtyOptions options;
     options.nofile_limit = lowest_free + c.free_handles;
-    StartPty(session_, kProgram, dir_, options);
-    ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
-    TypeKeys(session_, "T\r");
+    test_support::StartPty(session_, kProgram, dir_, options);
+    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+    test_support::TypeKeys(session_, "T\r");
     EXPECT_EQ(Finish(), 4) << session_.out;
     EXPECT_EQ(session_.out, c.report);
     EXPECT_EQ(Files(), c.files);
@@ -308,7 +310,7 @@ TEST_F(DbcompRun, NoFreeFileHandle) {
 // The index file cannot be created or written: the data file is
 // complete, and no listing line is shown for a record not written.
 TEST_F(DbcompRun, IndexFileFails) {
-  Put("FRUIT.DBL", kWorkedExample);
+  Put("FRUIT.DBL", test_support::kWorkedExample);
   Put("LOGO.ICN", LogoIcon());
   struct Case {
     const char* name;
@@ -328,7 +330,7 @@ TEST_F(DbcompRun, IndexFileFails) {
     } else {
       std::filesystem::create_symlink("/dev/full", Path("FRUIT.IDX"));
     }
-    session_ = PtySession{};
+    session_ = test_support::PtySession{};
     StartAndType("FRUIT");
     EnterAfter(kWorkedSort);
     EXPECT_EQ(Finish(), c.number);
@@ -344,7 +346,7 @@ TEST_F(DbcompRun, IndexFileFails) {
 
 TEST_F(DbcompRun, ReadOnlyIndexFileWhenNotRoot) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
-  Put("FRUIT.DBL", kWorkedExample);
+  Put("FRUIT.DBL", test_support::kWorkedExample);
   Put("LOGO.ICN", LogoIcon());
   Put("FRUIT.IDX", "earlier index");
   chmod(Path("FRUIT.IDX").c_str(), 0444);
@@ -357,12 +359,12 @@ TEST_F(DbcompRun, ReadOnlyIndexFileWhenNotRoot) {
 }
 
 TEST_F(DbcompRun, DiskFullWhileWritingData) {
-  Put("FRUIT.DBL", kWorkedExample);
+  Put("FRUIT.DBL", test_support::kWorkedExample);
   std::filesystem::create_symlink("/dev/full", Path("FRUIT.DBS"));
   StartAndType("FRUIT");
   EXPECT_EQ(Finish(), 101);
   EXPECT_EQ(session_.out, "Runtime error 101 at 0011:0004.\r\n");
-  EXPECT_FALSE(FileExists(Path("FRUIT.IDX")));
+  EXPECT_FALSE(test_support::FileExists(Path("FRUIT.IDX")));
   // The item line of the record comes before its write.
   EXPECT_EQ(session_.screen,
             DialogueFor("FRUIT", "FRUIT") + "Single line data item\r\n");
@@ -393,7 +395,7 @@ TEST_F(DbcompRun, CompilePassStopsKeepingEarlierRecords) {
     Put("T.DBL", c.source);
     Put("T.IDX", "earlier index");
     std::filesystem::remove(Path("T.DBS"));
-    session_ = PtySession{};
+    session_ = test_support::PtySession{};
     StartAndType("T");
     EXPECT_EQ(Finish(), c.exit_code);
     EXPECT_EQ(session_.out, c.out);
@@ -408,7 +410,7 @@ TEST_F(DbcompRun, CompilePassStopsKeepingEarlierRecords) {
 
 // Ctrl-C at the prompt and at each pause: "^C", exit 255, no report.
 TEST_F(DbcompRun, CtrlCEndsTheRun) {
-  Put("FRUIT.DBL", kWorkedExample);
+  Put("FRUIT.DBL", test_support::kWorkedExample);
   Put("LOGO.ICN", LogoIcon());
   struct Case {
     const char* name;
@@ -418,31 +420,31 @@ TEST_F(DbcompRun, CtrlCEndsTheRun) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(Path("FRUIT.DBS"));
     std::filesystem::remove(Path("FRUIT.IDX"));
-    session_ = PtySession{};
-    StartPty(session_, kProgram, dir_);
-    ASSERT_TRUE(WaitForScreen(session_, kPrompt));
+    session_ = test_support::PtySession{};
+    test_support::StartPty(session_, kProgram, dir_);
+    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt));
     if (c.pauses_passed >= 0) {
-      TypeKeys(session_, "FRUIT\r");
-      ASSERT_TRUE(WaitForScreen(session_, kWorkedSort));
+      test_support::TypeKeys(session_, "FRUIT\r");
+      ASSERT_TRUE(test_support::WaitForScreen(session_, kWorkedSort));
     }
     if (c.pauses_passed >= 1) {
-      TypeKeys(session_, "\r");
-      ASSERT_TRUE(WaitForScreen(session_, "6,-1912425129"));
+      test_support::TypeKeys(session_, "\r");
+      ASSERT_TRUE(test_support::WaitForScreen(session_, "6,-1912425129"));
     }
     std::size_t before = session_.screen.size();
-    TypeKeys(session_, "\x03");
+    test_support::TypeKeys(session_, "\x03");
     EXPECT_EQ(Finish(), 255);
     EXPECT_EQ(session_.screen.substr(before), "^C\r\n");
     EXPECT_EQ(session_.out, "");
     if (c.pauses_passed < 0) {
-      EXPECT_FALSE(FileExists(Path("FRUIT.DBS")));
+      EXPECT_FALSE(test_support::FileExists(Path("FRUIT.DBS")));
     } else {
       EXPECT_EQ(Get("FRUIT.DBS"), WorkedExampleData());
     }
     if (c.pauses_passed == 1) {
       EXPECT_EQ(Get("FRUIT.IDX"), WorkedExampleIndex());
     } else {
-      EXPECT_FALSE(FileExists(Path("FRUIT.IDX")));
+      EXPECT_FALSE(test_support::FileExists(Path("FRUIT.IDX")));
     }
   }
 }
@@ -525,7 +527,7 @@ TEST_F(DbcompRun, OutputThatIsTheSourceIsRefused) {
        "T.IDX is the same file as T.DBL: not compiled"},
       {"index file a symlink to the data file",
        [](const std::string& dir) {
-         WriteFileBytes(dir + "/T.DBS", "old data");
+         test_support::WriteFileBytes(dir + "/T.DBS", "old data");
          std::filesystem::create_symlink("T.DBS", dir + "/T.IDX");
        },
        "T.IDX is the same file as T.DBS: not compiled"},
@@ -538,7 +540,7 @@ TEST_F(DbcompRun, OutputThatIsTheSourceIsRefused) {
     Put("T.DBL", source);
     c.arrange(dir_);
     std::vector<std::string> before = Files();
-    session_ = PtySession{};
+    session_ = test_support::PtySession{};
     StartAndType("T");
     EXPECT_EQ(Finish(), 1);
     EXPECT_EQ(session_.screen,
@@ -546,7 +548,7 @@ TEST_F(DbcompRun, OutputThatIsTheSourceIsRefused) {
     EXPECT_EQ(Get("T.DBL"), source);
     EXPECT_EQ(Files(), before);
     if (!std::filesystem::is_symlink(Path("T.DBS")) &&
-        FileExists(Path("T.DBS"))) {
+        test_support::FileExists(Path("T.DBS"))) {
       EXPECT_EQ(Get("T.DBS"), "old data");
     }
   }
@@ -589,7 +591,7 @@ TEST_F(DbcompRun, FullKeyTableIsReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Put("T.DBL", c.source);
-    session_ = PtySession{};
+    session_ = test_support::PtySession{};
     StartAndType("T");
     EnterAfter("swap = ");
     EnterAfter("15000,");
@@ -607,3 +609,5 @@ TEST_F(DbcompRun, FullKeyTableIsReported) {
 }
 
 }  // namespace
+
+}  // namespace dbcomp

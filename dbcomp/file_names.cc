@@ -4,13 +4,15 @@
 #include "common/run_error.h"
 #include "dbcomp/dialogue.h"
 
+namespace dbcomp {
+
 namespace {
 
 void FormName(std::string_view directory, std::string_view base_name,
               std::string_view extension, std::size_t limit, FileName& name) {
-  AssignText(name, directory);
-  AppendText(name, base_name);
-  AppendText(name, extension);
+  common::AssignText(name, directory);
+  common::AppendText(name, base_name);
+  common::AppendText(name, extension);
   if (name.length > limit) name.length = static_cast<std::uint8_t>(limit);
 }
 
@@ -19,7 +21,7 @@ void FormAllNames(std::string_view directory, std::string_view base_name,
   FormName(directory, base_name, ".IDX", limit, names.index_file_name);
   FormName(directory, base_name, ".DBS", limit, names.data_file_name);
   FormName(directory, base_name, ".DBL", limit, names.source_file_name);
-  AssignText(names.directory, directory);
+  common::AssignText(names.directory, directory);
 }
 
 }  // namespace
@@ -37,31 +39,33 @@ bool BaseNameFits(std::string_view base_name) {
   return base_name.size() <= kMaxBaseNameLength;
 }
 
-NameClash FindNameClash(const FileNames& names, FileHandle source) {
-  FileId source_id = IdOfFile(source);
-  FileId data_id = IdOfName(names.data_file_name.view());
-  FileId index_id = IdOfName(names.index_file_name.view());
-  if (SameFile(data_id, source_id)) {
+NameClash FindNameClash(const FileNames& names, common::FileHandle source) {
+  common::FileId source_id = common::IdOfFile(source);
+  common::FileId data_id = common::IdOfName(names.data_file_name.view());
+  common::FileId index_id = common::IdOfName(names.index_file_name.view());
+  if (common::SameFile(data_id, source_id)) {
     return {&names.data_file_name, &names.source_file_name};
   }
-  if (SameFile(index_id, source_id)) {
+  if (common::SameFile(index_id, source_id)) {
     return {&names.index_file_name, &names.source_file_name};
   }
-  if (SameFile(index_id, data_id)) {
+  if (common::SameFile(index_id, data_id)) {
     return {&names.index_file_name, &names.data_file_name};
   }
   return {};
 }
 
-void RefuseOutputsThatAreOneFile(Console& console, const FileNames& names,
-                                 FileHandle source) {
+void RefuseOutputsThatAreOneFile(common::Console& console, const FileNames& names,
+                                 common::FileHandle source) {
   NameClash clash = FindNameClash(names, source);
   if (clash.output == nullptr) return;
-  OutputLine line;
-  PutText(line, clash.output->view());
-  PutText(line, " is the same file as ");
-  PutText(line, clash.other->view());
-  PutText(line, ": not compiled");
-  WriteLine(console, line.view());
-  ExitProgram(kRefusedExitCode);
+  common::OutputLine line;
+  common::PutText(line, clash.output->view());
+  common::PutText(line, " is the same file as ");
+  common::PutText(line, clash.other->view());
+  common::PutText(line, ": not compiled");
+  common::WriteLine(console, line.view());
+  common::ExitProgram(kRefusedExitCode);
 }
+
+}  // namespace dbcomp

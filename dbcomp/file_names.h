@@ -8,15 +8,17 @@
 #include "common/files.h"
 #include "common/short_string.h"
 
+namespace dbcomp {
+
 // A file name of the compiler: at most 12 characters from the dialogue; on
 // the command line a directory part may come before it.
-using FileName = ShortString<kSignificantNameLength>;
+using FileName = common::ShortString<common::kSignificantNameLength>;
 
 // Characters the dialogue keeps of each name.
 constexpr std::size_t kDialogueNameLength = 12;
 
 // The typed base name: the first 12 characters of the typed line.
-using BaseName = ShortString<12>;
+using BaseName = common::ShortString<12>;
 
 // Longest base name whose three names keep their whole extension and
 // differ from each other.
@@ -51,9 +53,11 @@ struct NameClash {
 // Finds an output that is the open `source` itself (a symbolic or hard
 // link to it), or an index file that is the data file: writing them would
 // destroy the source or each other.
-NameClash FindNameClash(const FileNames& names, FileHandle source);
+NameClash FindNameClash(const FileNames& names, common::FileHandle source);
 
 // The dialogue's refusal of a NameClash, before any output is created or
 // emptied: a line naming both names, then exit code 1.
-void RefuseOutputsThatAreOneFile(Console& console, const FileNames& names,
-                                 FileHandle source);
+void RefuseOutputsThatAreOneFile(common::Console& console, const FileNames& names,
+                                 common::FileHandle source);
+
+}  // namespace dbcomp

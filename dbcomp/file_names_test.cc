@@ -8,6 +8,8 @@
 #include "tests/support/dbcomp_sources.h"
 #include "tests/support/test_console.h"
 
+namespace dbcomp {
+
 namespace {
 
 TEST(FormFileNamesTest, BaseNameAndExtensionCutTo12) {
@@ -51,19 +53,21 @@ TEST(OpeningDialogueTest, ShowsDialogueAndEchoesTypedName) {
       {"\r", "", "\r\n"},
   };
   for (const Case& c : cases) {
-    TestConsole test;
-    OpenTestConsole(test, c.typed);
+    test_support::TestConsole test;
+    test_support::OpenTestConsole(test, c.typed);
     BaseName base;
     ShowOpeningDialogue(test.console, base);
     ShowEchoLines(test.console, base);
     EXPECT_EQ(base.view(), c.base);
-    EXPECT_EQ(ScreenText(test), std::string(kDialogue) + c.echoed +
+    EXPECT_EQ(test_support::ScreenText(test), std::string(test_support::kDialogue) + c.echoed +
                                     "  Database filename : " + c.base +
                                     ".DBS\r\n" + "  Index    filename : " +
                                     c.base + ".IDX\r\n")
         << c.typed;
-    CloseTestConsole(test);
+    test_support::CloseTestConsole(test);
   }
 }
 
 }  // namespace
+
+}  // namespace dbcomp

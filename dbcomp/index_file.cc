@@ -9,11 +9,13 @@
 
 #include "common/files.h"
 
+namespace dbcomp {
+
 namespace {
 
-constexpr Site kSiteCreateIndex{0x0013, 0x0001};
-constexpr Site kSiteWriteIndex{0x0013, 0x0002};
-constexpr Site kSiteCloseIndex{0x0013, 0x0003};
+constexpr common::Site kSiteCreateIndex{0x0013, 0x0001};
+constexpr common::Site kSiteWriteIndex{0x0013, 0x0002};
+constexpr common::Site kSiteCloseIndex{0x0013, 0x0003};
 
 // The listing writes three numbers on each of up to 15000 lines, so its
 // fields are built in place with whole words of digits rather than a
@@ -200,8 +202,8 @@ void StepEntryNumber(EntryNumberText& number) {
   }
 }
 
-void FormatListingLine(OutputLine& line, const EntryNumberText& k,
-                       const IndexRecord& record) {
+void FormatListingLine(common::OutputLine& line, const EntryNumberText& k,
+                       const format::IndexRecord& record) {
   // All eight bytes of k's text: those past its length are overwritten.
   char* out = line.bytes;
   std::memcpy(out, k.digits, sizeof k.digits);
@@ -221,23 +223,25 @@ void FormatListingLine(OutputLine& line, const EntryNumberText& k,
   line.length = static_cast<std::size_t>(out + 2 - line.bytes);
 }
 
-void WriteIndexFile(Console& console, const FileNames& names,
+void WriteIndexFile(common::Console& console, const FileNames& names,
                     const KeyTable& keys) {
-  WriteText(console, "\r\n\r\n");
-  FileHandle index =
-      CreateForWriting(names.index_file_name.view(), kSiteCreateIndex);
-  OutputLine line;
+  common::WriteText(console, "\r\n\r\n");
+  common::FileHandle index =
+      common::CreateForWriting(names.index_file_name.view(), kSiteCreateIndex);
+  common::OutputLine line;
   EntryNumberText number;
   for (int k = 1; k <= keys.key_count; ++k) {
-    IndexRecord record{HashOf(keys, k), OffsetOf(keys, k)};
-    std::uint8_t bytes[kIndexRecordSize];
-    EncodeIndexRecord(record, bytes);
+    format::IndexRecord record{HashOf(keys, k), OffsetOf(keys, k)};
+    std::uint8_t bytes[format::kIndexRecordSize];
+    format::EncodeIndexRecord(record, bytes);
     // Each record reaches the file before its listing line is shown.
-    WriteBlock(index, bytes, sizeof bytes, kSiteWriteIndex);
+    common::WriteBlock(index, bytes, sizeof bytes, kSiteWriteIndex);
     StepEntryNumber(number);
     FormatListingLine(line, number, record);
-    WriteText(console, line.view());
+    common::WriteText(console, line.view());
   }
-  WaitForEnter(console);
-  CloseFile(index, kSiteCloseIndex);
+  common::WaitForEnter(console);
+  common::CloseFile(index, kSiteCloseIndex);
 }
+
+}  // namespace dbcomp

@@ -11,6 +11,8 @@
 #include "dbcomp/work_areas.h"
 #include "format/file_format.h"
 
+namespace dbcomp {
+
 // The number k of a listing line's entry as decimal text, stepped on with
 // the listing: one digit changes on most lines, where writing k out afresh
 // costs a third of the line.
@@ -24,10 +26,12 @@ void StepEntryNumber(EntryNumberText& number);
 
 // Sets `line` to the listing line of entry `k`: k, the KeyHash in 8
 // columns and the KeyOffset in 16, joined by commas, and the line end.
-void FormatListingLine(OutputLine& line, const EntryNumberText& k,
-                       const IndexRecord& record);
+void FormatListingLine(common::OutputLine& line, const EntryNumberText& k,
+                       const format::IndexRecord& record);
 
 // Creates the index file, writes and lists every entry, waits for Enter
 // and closes the file.
-void WriteIndexFile(Console& console, const FileNames& names,
+void WriteIndexFile(common::Console& console, const FileNames& names,
                     const KeyTable& keys);
+
+}  // namespace dbcomp

@@ -14,36 +14,38 @@
 #include "tests/support/test_console.h"
 #include "tests/support/test_key_table.h"
 
+namespace dbcomp {
+
 namespace {
 
 class WriteIndexFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FormFileNames("T", names_);
-    OpenTestConsole(test_, "\r");
+    test_support::OpenTestConsole(test_, "\r");
   }
   void TearDown() override {
-    CloseTestConsole(test_);
+    test_support::CloseTestConsole(test_);
   }
 
-  EnteredDirectory dir_;
-  TestKeyTable table_;
+  test_support::EnteredDirectory dir_;
+  test_support::TestKeyTable table_;
   KeyTable& keys_ = table_.keys;
   FileNames names_;
-  TestConsole test_;
+  test_support::TestConsole test_;
 };
 
 TEST_F(WriteIndexFileTest, SortedTableGivesRecordsAndListing) {
-  FillKeyTable(keys_, {{-20, 200}, {-5, 40}, {12, 130}, {30, 95}, {30, 0}});
+  test_support::FillKeyTable(keys_, {{-20, 200}, {-5, 40}, {12, 130}, {30, 95}, {30, 0}});
   WriteIndexFile(test_.console, names_, keys_);
-  EXPECT_EQ(ReadFileBytes("T.IDX"),
+  EXPECT_EQ(test_support::ReadFileBytes("T.IDX"),
             std::string("\xEC\xFF\xFF\xFF\xC8\x00\x00\x00"
                         "\xFB\xFF\xFF\xFF\x28\x00\x00\x00"
                         "\x0C\x00\x00\x00\x82\x00\x00\x00"
                         "\x1E\x00\x00\x00\x5F\x00\x00\x00"
                         "\x1E\x00\x00\x00\x00\x00\x00\x00",
                         40));
-  EXPECT_EQ(ScreenText(test_),
+  EXPECT_EQ(test_support::ScreenText(test_),
             "\r\n\r\n"
             "1,     -20,             200\r\n"
             "2,      -5,              40\r\n"
@@ -51,23 +53,23 @@ TEST_F(WriteIndexFileTest, SortedTableGivesRecordsAndListing) {
             "4,      30,              95\r\n"
             "5,      30,               0\r\n"
             "\r\n");  // Enter echoed
-  EXPECT_EQ(KeysRead(test_), 1);  // waited for Enter
+  EXPECT_EQ(test_support::KeysRead(test_), 1);  // waited for Enter
 }
 
 TEST_F(WriteIndexFileTest, EmptyTableGivesEmptyFileAndStillWaits) {
-  FillKeyTable(keys_, {});
+  test_support::FillKeyTable(keys_, {});
   WriteIndexFile(test_.console, names_, keys_);
-  EXPECT_TRUE(FileExists("T.IDX"));
-  EXPECT_EQ(ReadFileBytes("T.IDX"), "");
-  EXPECT_EQ(ScreenText(test_), "\r\n\r\n\r\n");  // Enter echoed
-  EXPECT_EQ(KeysRead(test_), 1);
+  EXPECT_TRUE(test_support::FileExists("T.IDX"));
+  EXPECT_EQ(test_support::ReadFileBytes("T.IDX"), "");
+  EXPECT_EQ(test_support::ScreenText(test_), "\r\n\r\n\r\n");  // Enter echoed
+  EXPECT_EQ(test_support::KeysRead(test_), 1);
 }
 
 TEST_F(WriteIndexFileTest, LongerEarlierFileIsReplaced) {
-  WriteFileBytes("T.IDX", std::string(1000, 'x'));
-  FillKeyTable(keys_, {{1, 2}});
+  test_support::WriteFileBytes("T.IDX", std::string(1000, 'x'));
+  test_support::FillKeyTable(keys_, {{1, 2}});
   WriteIndexFile(test_.console, names_, keys_);
-  EXPECT_EQ(ReadFileBytes("T.IDX"), std::string("\1\0\0\0\2\0\0\0", 8));
+  EXPECT_EQ(test_support::ReadFileBytes("T.IDX"), std::string("\1\0\0\0\2\0\0\0", 8));
 }
 
 // The text of entry number `k`, stepped up from 0 as the listing does.
@@ -79,21 +81,21 @@ EntryNumberText EntryNumber(int k) {
 
 // The listing line written field by field with the general writing of a
 // number with a width.
-std::string ModelLine(int k, const IndexRecord& record) {
-  OutputLine line;
-  PutNumber(line, k);
-  PutChar(line, ',');
-  PutNumber(line, record.key_hash, 8);
-  PutChar(line, ',');
-  PutNumber(line, record.key_offset, 16);
-  PutLineEnd(line);
+std::string ModelLine(int k, const format::IndexRecord& record) {
+  common::OutputLine line;
+  common::PutNumber(line, k);
+  common::PutChar(line, ',');
+  common::PutNumber(line, record.key_hash, 8);
+  common::PutChar(line, ',');
+  common::PutNumber(line, record.key_offset, 16);
+  common::PutLineEnd(line);
   return std::string(line.view());
 }
 
 TEST(FormatListingLineTest, WidthsAreMinimaNeverCuts) {
   struct Case {
     int k;
-    IndexRecord record;
+    format::IndexRecord record;
     std::string line;
   } cases[] = {
       {1, {-2147483646, 0}, "1,-2147483646,               0\r\n"},
@@ -101,7 +103,7 @@ TEST(FormatListingLineTest, WidthsAreMinimaNeverCuts) {
       {12, {-1, 123456789}, "12,      -1,       123456789\r\n"},
   };
   for (const Case& c : cases) {
-    OutputLine line;
+    common::OutputLine line;
     FormatListingLine(line, EntryNumber(c.k), c.record);
     EXPECT_EQ(line.view(), c.line);
   }
@@ -139,8 +141,8 @@ TEST(FormatListingLineTest, MatchesTheFieldByFieldModelAtEveryBoundary) {
         // k runs on across the lines, through 10, 100 and 1000.
         StepEntryNumber(k);
         ++k_value;
-        IndexRecord record{HashWithMagnitude(hash, negative), offset};
-        OutputLine line;
+        format::IndexRecord record{HashWithMagnitude(hash, negative), offset};
+        common::OutputLine line;
         FormatListingLine(line, k, record);
         ASSERT_EQ(line.view(), ModelLine(k_value, record))
             << k_value << " " << record.key_hash << " " << record.key_offset;
@@ -169,9 +171,9 @@ TEST(FormatListingLineTest, MatchesTheModelForEveryGroupOfFourDigits) {
     };
     for (std::uint32_t first : candidates) {
       for (std::uint32_t second : candidates) {
-        IndexRecord record{HashWithMagnitude(first, any(random) % 2 == 0),
-                           second};
-        OutputLine line;
+        format::IndexRecord record{HashWithMagnitude(first, any(random) % 2 == 0),
+                                   second};
+        common::OutputLine line;
         FormatListingLine(line, k, record);
         ASSERT_EQ(line.view(), ModelLine(14999, record))
             << record.key_hash << " " << record.key_offset;
@@ -191,3 +193,5 @@ TEST(StepEntryNumberTest, CountsUpToTheLargestTable) {
 }
 
 }  // namespace
+
+}  // namespace dbcomp

@@ -3,9 +3,11 @@
 #include "common/files.h"
 #include "common/output_line.h"
 
+namespace dbcomp {
+
 namespace {
 
-constexpr Site kSiteRangeStackBlock{0x0012, 0x0001};
+constexpr common::Site kSiteRangeStackBlock{0x0012, 0x0001};
 
 // A right range of at most 9 entries (R - i <= 8) is finished at once by
 // the selection pass.
@@ -97,21 +99,21 @@ EntryNumber SplitRange(KeyTable& keys, RangeStack& stack, SortCounts& counts,
   return j;
 }
 
-void ShowCount(Console& console, std::string_view label, std::int64_t value) {
-  OutputLine line;
-  PutText(line, label);
-  PutNumber(line, value);
-  PutLineEnd(line);
-  WriteText(console, line.view());
+void ShowCount(common::Console& console, std::string_view label, std::int64_t value) {
+  common::OutputLine line;
+  common::PutText(line, label);
+  common::PutNumber(line, value);
+  common::PutLineEnd(line);
+  common::WriteText(console, line.view());
 }
 
 }  // namespace
 
-SortCounts SortEntries(Console& console, KeyTable& keys) {
+SortCounts SortEntries(common::Console& console, KeyTable& keys) {
   SortCounts counts;
   RangeStack stack;
   stack.slots = static_cast<RangePair*>(
-      AllocateBlock(kRangeStackBytes, kSiteRangeStackBlock));
+      common::AllocateBlock(kRangeStackBytes, kSiteRangeStackBlock));
   stack.slots[0] = RangePair{1, static_cast<std::int16_t>(keys.key_count)};
   stack.depth = 1;
 
@@ -132,12 +134,14 @@ SortCounts SortEntries(Console& console, KeyTable& keys) {
     ++counts.trace_lines;
   } while (stack.depth != 0);
 
-  ReleaseBlock(stack.slots);
+  common::ReleaseBlock(stack.slots);
   ShowCount(console, "swap = ", counts.exchanges);
   return counts;
 }
 
-void SortKeyTable(Console& console, KeyTable& keys) {
+void SortKeyTable(common::Console& console, KeyTable& keys) {
   SortEntries(console, keys);
-  WaitForEnter(console);
+  common::WaitForEnter(console);
 }
+
+}  // namespace dbcomp

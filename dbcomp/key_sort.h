@@ -8,6 +8,8 @@
 #include "common/console.h"
 #include "dbcomp/work_areas.h"
 
+namespace dbcomp {
+
 // Slots of the RangeStack and the bytes of its block (4 bytes a slot).
 constexpr int kRangeStackSlots = 2000;
 constexpr std::size_t kRangeStackBytes = 8000;
@@ -33,7 +35,9 @@ struct SortCounts {
 // Orders entries 1 to key_count by signed KeyHash, showing a trace line
 // "s = " and the depth for each pair taken from the RangeStack, then
 // "swap = " and the number of exchanges. Does not wait.
-SortCounts SortEntries(Console& console, KeyTable& keys);
+SortCounts SortEntries(common::Console& console, KeyTable& keys);
 
 // The sort pass: SortEntries, then the wait for Enter.
-void SortKeyTable(Console& console, KeyTable& keys);
+void SortKeyTable(common::Console& console, KeyTable& keys);
+
+}  // namespace dbcomp

@@ -11,6 +11,8 @@
 #include "tests/support/test_console.h"
 #include "tests/support/test_key_table.h"
 
+namespace dbcomp {
+
 namespace {
 
 using Entry = std::pair<std::int32_t, std::uint32_t>;  // KeyHash, KeyOffset
@@ -19,17 +21,17 @@ using Entry = std::pair<std::int32_t, std::uint32_t>;  // KeyHash, KeyOffset
 class KeyTableFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenTestConsole(test_, "\r");
+    test_support::OpenTestConsole(test_, "\r");
   }
-  void TearDown() override { CloseTestConsole(test_); }
+  void TearDown() override { test_support::CloseTestConsole(test_); }
 
   // Entries numbered by their input place, as (KeyHash, place).
   void FillHashes(const std::vector<std::int32_t>& hashes) {
-    std::vector<IndexRecord> entries;
+    std::vector<format::IndexRecord> entries;
     for (std::size_t k = 0; k < hashes.size(); ++k) {
       entries.push_back({hashes[k], static_cast<std::uint32_t>(k + 1)});
     }
-    FillKeyTable(keys_, entries);
+    test_support::FillKeyTable(keys_, entries);
   }
   std::vector<Entry> Entries() const {
     std::vector<Entry> entries;
@@ -45,9 +47,9 @@ class KeyTableFixture : public ::testing::Test {
     return true;
   }
 
-  TestKeyTable table_;
+  test_support::TestKeyTable table_;
   KeyTable& keys_ = table_.keys;
-  TestConsole test_;
+  test_support::TestConsole test_;
 };
 
 using SortKeyTableTest = KeyTableFixture;
@@ -126,13 +128,13 @@ TEST_F(SortKeyTableTest, MatchesThePlainModelOnGeneratedTables) {
         model.entries.push_back({hashes[k], static_cast<std::uint32_t>(k + 1)});
       }
       model.Run();
-      CloseTestConsole(test_);
-      OpenTestConsole(test_);
+      test_support::CloseTestConsole(test_);
+      test_support::OpenTestConsole(test_);
       FillHashes(hashes);
       SortCounts counts = SortEntries(test_.console, keys_);
       SCOPED_TRACE(std::to_string(n) + " entries, spread " +
                    std::to_string(spread));
-      ASSERT_EQ(ScreenText(test_), model.trace);
+      ASSERT_EQ(test_support::ScreenText(test_), model.trace);
       ASSERT_EQ(counts.exchanges, model.exchanges);
       ASSERT_EQ(Entries(), std::vector<Entry>(model.entries.begin() + 1,
                                               model.entries.end()));
@@ -141,19 +143,19 @@ TEST_F(SortKeyTableTest, MatchesThePlainModelOnGeneratedTables) {
 }
 
 TEST_F(SortKeyTableTest, FiveEntriesReverseEqualKeys) {
-  FillKeyTable(keys_, {{30, 0}, {-5, 40}, {30, 95}, {12, 130}, {-20, 200}});
+  test_support::FillKeyTable(keys_, {{30, 0}, {-5, 40}, {30, 95}, {12, 130}, {-20, 200}});
   SortKeyTable(test_.console, keys_);
-  EXPECT_EQ(ScreenText(test_), "s = 0\r\nswap = 3\r\n\r\n");  // Enter echoed
+  EXPECT_EQ(test_support::ScreenText(test_), "s = 0\r\nswap = 3\r\n\r\n");  // Enter echoed
   EXPECT_EQ(Entries(),
             (std::vector<Entry>{
                 {-20, 200}, {-5, 40}, {12, 130}, {30, 95}, {30, 0}}));
-  EXPECT_EQ(KeysRead(test_), 1);  // waited for Enter
+  EXPECT_EQ(test_support::KeysRead(test_), 1);  // waited for Enter
 }
 
 TEST_F(SortKeyTableTest, TwelveEntriesStackOneRangeAndSelectAnother) {
   FillHashes({8, 18, 15, 34, 31, 4, 59, 50, 45, 46, 53, 40});
   SortCounts counts = SortEntries(test_.console, keys_);
-  EXPECT_EQ(ScreenText(test_), "s = 1\r\ns = 0\r\nswap = 6\r\n");
+  EXPECT_EQ(test_support::ScreenText(test_), "s = 1\r\ns = 0\r\nswap = 6\r\n");
   EXPECT_EQ(counts.exchanges, 6u);
   EXPECT_EQ(counts.trace_lines, 2u);
   std::vector<Entry> expected;
@@ -190,11 +192,11 @@ TEST_F(SortKeyTableTest, SmallTables) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CloseTestConsole(test_);
-    OpenTestConsole(test_, "\r");
+    test_support::CloseTestConsole(test_);
+    test_support::OpenTestConsole(test_, "\r");
     FillHashes(c.hashes);
     SortKeyTable(test_.console, keys_);
-    EXPECT_EQ(ScreenText(test_), c.screen + "\r\n");  // Enter echoed
+    EXPECT_EQ(test_support::ScreenText(test_), c.screen + "\r\n");  // Enter echoed
     std::vector<std::uint32_t> places;
     for (const Entry& e : Entries()) places.push_back(e.second);
     EXPECT_EQ(places, c.places);
@@ -223,8 +225,8 @@ TEST_F(SortKeyTableTest, LargestTables) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CloseTestConsole(test_);
-    OpenTestConsole(test_);
+    test_support::CloseTestConsole(test_);
+    test_support::OpenTestConsole(test_);
     FillHashes(c.hashes);
     SortCounts counts = SortEntries(test_.console, keys_);
     if (c.trace_lines != 0) {
@@ -236,7 +238,7 @@ TEST_F(SortKeyTableTest, LargestTables) {
     EXPECT_GT(counts.exchanges, c.more_exchanges_than);
 
     // Each trace line shows a small depth; the count is shown in full.
-    std::string screen = ScreenText(test_);
+    std::string screen = test_support::ScreenText(test_);
     std::string last = "swap = " + std::to_string(counts.exchanges) + "\r\n";
     ASSERT_GE(screen.size(), last.size());
     EXPECT_EQ(screen.substr(screen.size() - last.size()), last);
@@ -264,3 +266,5 @@ TEST_F(SortKeyTableTest, LargestTables) {
 }
 
 }  // namespace
+
+}  // namespace dbcomp

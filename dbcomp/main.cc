@@ -18,17 +18,19 @@
 #include "dbcomp/replacement.h"
 #include "dbcomp/work_areas.h"
 
+namespace dbcomp {
+
 namespace {
 
-constexpr Site kSiteOpenSource{0x0010, 0x0001};
-constexpr Site kSiteCloseSource{0x0010, 0x0002};
+constexpr common::Site kSiteOpenSource{0x0010, 0x0001};
+constexpr common::Site kSiteCloseSource{0x0010, 0x0002};
 
 // Everything one run works on, for the whole run.
 struct CompilerRun {
-  Console console;
+  common::Console console;
   BaseName base_name;
   FileNames names;
-  FileHandle source_file;  // the first opening, which proves it readable
+  common::FileHandle source_file;  // the first opening, which proves it readable
   KeyTable keys;
   RecordBuffer record_buffer;
   CompileState compile;
@@ -37,10 +39,10 @@ struct CompilerRun {
 };
 
 // Opens the source, which must be a regular file (its size known).
-FileHandle OpenSource(const CompilerRun& run) {
+common::FileHandle OpenSource(const CompilerRun& run) {
   std::uint64_t size;
-  return OpenRegularFile(run.names.source_file_name.view(), kSiteOpenSource,
-                         size);
+  return common::OpenRegularFile(run.names.source_file_name.view(), kSiteOpenSource,
+                                 size);
 }
 
 // The compile pass over the source opened in run.source_file, which no
@@ -49,17 +51,17 @@ void CompileSource(CompilerRun& run) {
   AllocateWorkAreas(run.keys, run.record_buffer);
 
   CompilePass(run.console, run.names, run.keys, run.record_buffer, run.compile);
-  CloseFile(run.source_file, kSiteCloseSource);
+  common::CloseFile(run.source_file, kSiteCloseSource);
 }
 
 void RunDialogue(CompilerRun& run) {
-  OpenConsole(run.console);
+  common::OpenConsole(run.console);
   ShowOpeningDialogue(run.console, run.base_name);
   ShowEchoLines(run.console, run.base_name);
   if (!BaseNameFits(run.base_name.view())) RefuseLongBaseName(run.console);
-  WriteLine(run.console, "");
+  common::WriteLine(run.console, "");
   FormFileNames(run.base_name.view(), run.names);
-  WriteLine(run.console, "");
+  common::WriteLine(run.console, "");
 
   run.source_file = OpenSource(run);
   RefuseOutputsThatAreOneFile(run.console, run.names, run.source_file);
@@ -71,41 +73,41 @@ void RunDialogue(CompilerRun& run) {
 void RunCommandLine(CompilerRun& run, int argc, char** argv) {
   CompileCommand& command = run.command;
   ParseCompileCommand(argc, argv, command);
-  ReportFailuresInWords("dbcomp");
-  InstallRemovalHandlers();
-  OpenStreamConsole(run.console, "dbcomp", command.verbose);
+  common::ReportFailuresInWords("dbcomp");
+  common::InstallRemovalHandlers();
+  common::OpenStreamConsole(run.console, "dbcomp", command.verbose);
   if (!BaseNameFits(command.base_name)) {
-    FailCommand("dbcomp", command.base_name,
-                "base name longer than 8 characters: not compiled",
-                kRefusedExitCode);
+    common::FailCommand("dbcomp", command.base_name,
+                        "base name longer than 8 characters: not compiled",
+                        kRefusedExitCode);
   }
   if (!ReplacementNamesFit(command.directory, command.base_name)) {
-    FailCommand("dbcomp", command.name,
-                "name too long: file names keep 79 characters",
-                kRefusedExitCode);
+    common::FailCommand("dbcomp", command.name,
+                        "name too long: file names keep 79 characters",
+                        kRefusedExitCode);
   }
   FormPathNames(command.directory, command.base_name, run.names);
   run.compile.lf_ends_line = command.lf_ends_line;
 
   // The source must open before the lock or any output is created.
-  FileHandle probe = OpenSource(run);
+  common::FileHandle probe = OpenSource(run);
   NameClash clash = FindNameClash(run.names, probe);
   if (clash.output != nullptr) {
-    OutputLine message;
-    PutText(message, "the same file as ");
-    PutText(message, clash.other->view());
-    PutText(message, ": not compiled");
-    FailCommand("dbcomp", clash.output->view(), message.view(),
-                kRefusedExitCode);
+    common::OutputLine message;
+    common::PutText(message, "the same file as ");
+    common::PutText(message, clash.other->view());
+    common::PutText(message, ": not compiled");
+    common::FailCommand("dbcomp", clash.output->view(), message.view(),
+                        kRefusedExitCode);
   }
-  CloseFile(probe, kSiteCloseSource);
+  common::CloseFile(probe, kSiteCloseSource);
   PrepareReplacement(run.names, run.replacement);
 
   // Opened again under the lock: the source as it is now.
   run.source_file = OpenSource(run);
   CompileSource(run);
-  WarnOfLoneLineFeeds("dbcomp", run.names.source_file_name.view(),
-                      run.compile.source.first_lone_lf_line);
+  common::WarnOfLoneLineFeeds("dbcomp", run.names.source_file_name.view(),
+                              run.compile.source.first_lone_lf_line);
   SortKeyTable(run.console, run.keys);
   WriteIndexFile(run.console, run.names, run.keys);
   CommitReplacement(run.names, run.replacement);
@@ -113,15 +115,17 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
 
 }  // namespace
 
+}  // namespace dbcomp
+
 int main(int argc, char** argv) {
   // Static storage: the compile state holds the source's 128 KB read buffer.
-  static CompilerRun run;
+  static dbcomp::CompilerRun run;
   if (argc > 1) {
-    RunCommandLine(run, argc, argv);
+    dbcomp::RunCommandLine(run, argc, argv);
   } else {
-    RunDialogue(run);
+    dbcomp::RunDialogue(run);
   }
-  ReleaseWorkAreas(run.keys, run.record_buffer);
+  dbcomp::ReleaseWorkAreas(run.keys, run.record_buffer);
   // The files are complete, but key words were left out of the index.
-  ExitProgram(run.compile.keys_left_out > 0 ? kRefusedExitCode : 0);
+  common::ExitProgram(run.compile.keys_left_out > 0 ? dbcomp::kRefusedExitCode : 0);
 }

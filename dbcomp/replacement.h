@@ -11,6 +11,8 @@
 #include "common/files.h"
 #include "dbcomp/file_names.h"
 
+namespace dbcomp {
+
 // What a temporary name adds to the name it stands for.
 constexpr std::string_view kTemporarySuffix = ".new";
 
@@ -19,7 +21,7 @@ struct Replacement {
   FileName data_file_name;   // NAME.DBS
   FileName index_file_name;  // NAME.IDX
   FileName lock_file_name;   // NAME.LCK, beside the source; it stays
-  FileHandle lock;
+  common::FileHandle lock;
 };
 
 // Whether every name of the run formed from `directory` and `base_name`,
@@ -36,3 +38,5 @@ void PrepareReplacement(FileNames& names, Replacement& replacement);
 // renamed, data file first. Signals are held from then on, so the pair is
 // replaced whole.
 void CommitReplacement(const FileNames& names, Replacement& replacement);
+
+}  // namespace dbcomp

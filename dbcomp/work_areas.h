@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace dbcomp {
+
 // Most entries the KeyTable holds.
 constexpr int kMaxKeys = 15000;
 
@@ -48,3 +50,5 @@ void AllocateWorkAreas(KeyTable& keys, RecordBuffer& record_buffer);
 
 // Gives the blocks back in the order they were taken.
 void ReleaseWorkAreas(KeyTable& keys, RecordBuffer& record_buffer);
+
+}  // namespace dbcomp

@@ -6,6 +6,8 @@
 #include "dbfind/entry_stream.h"
 #include "dbfind/record.h"
 
+namespace dbfind {
+
 namespace {
 
 struct CheckState {
@@ -215,3 +217,5 @@ std::uint64_t CheckDatabase(Output& out, Database& db,
   }
   return check.problems;
 }
+
+}  // namespace dbfind

@@ -7,6 +7,8 @@
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 
+namespace dbfind {
+
 // Checks that the index is not older than the data file, its size is a
 // multiple of 8, its KeyHash values ascend
 // (signed), every KeyOffset is the start of a record, the records chain
@@ -16,3 +18,5 @@
 // that hold line feeds (they are no problem), then a summary line naming
 // `base`. Returns the number of problems.
 std::uint64_t CheckDatabase(Output& out, Database& db, const std::string& base);
+
+}  // namespace dbfind

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+namespace dbfind {
+
 namespace {
 
-void OpenOne(Output& out, const std::string& name, PositionedFile& file,
+void OpenOne(Output& out, const std::string& name, common::PositionedFile& file,
              std::uint64_t& size) {
-  int err = OpenPositionedFile(name, file);
-  if (err != 0) Fail(out, name, ErrorText(err));
+  int err = common::OpenPositionedFile(name, file);
+  if (err != 0) Fail(out, name, common::ErrorText(err));
   size = file.size;
 }
 
@@ -44,8 +46,8 @@ void OpenDatabase(Output& out, const std::string& base, Database& db) {
 }
 
 void CloseDatabase(Database& db) {
-  ClosePositionedFile(db.index.file);
-  ClosePositionedFile(db.data.file);
+  common::ClosePositionedFile(db.index.file);
+  common::ClosePositionedFile(db.data.file);
 }
 
 bool IndexOlderThanData(const Database& db) {
@@ -77,7 +79,7 @@ void RefuseUnevenIndex(Output& out, const IndexFile& index) {
 IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number) {
   IndexEntry entry{};
   entry.number = number;
-  IndexRecord record = DecodeIndexRecord(bytes);
+  format::IndexRecord record = format::DecodeIndexRecord(bytes);
   entry.key_hash = record.key_hash;
   entry.key_offset = record.key_offset;
   return entry;
@@ -102,10 +104,10 @@ std::size_t ReadIndexEntries(Output& out, IndexFile& index,
     if (want > left) want = static_cast<std::size_t>(left);
     std::uint64_t at = (first + total) * kIndexEntrySize;
     std::size_t done = 0;
-    int err = ReadAt(index.file, at, bytes, want * kIndexEntrySize, done);
+    int err = common::ReadAt(index.file, at, bytes, want * kIndexEntrySize, done);
     ++index.reads;
     index.bytes_read += done;
-    if (err != 0) Fail(out, index.name, ErrorText(err));
+    if (err != 0) Fail(out, index.name, common::ErrorText(err));
     if (done < want * kIndexEntrySize) {
       Fail(out, index.name, "the file became shorter while it was read");
     }
@@ -141,13 +143,15 @@ const std::uint8_t* ReadDataBytes(Output& out, DataFile& data,
   if (want > data.window_size) want = data.window_size;
   if (want > data.size - offset) want = static_cast<std::size_t>(data.size - offset);
   std::size_t done = 0;
-  int err = ReadAt(data.file, offset + kept, window + kept, want - kept, done);
+  int err = common::ReadAt(data.file, offset + kept, window + kept, want - kept, done);
   ++data.reads;
   data.bytes_read += done;
-  if (err != 0) Fail(out, data.name, ErrorText(err));
+  if (err != 0) Fail(out, data.name, common::ErrorText(err));
   data.window_length = kept + done;
   if (data.window_length < count) {
     Fail(out, data.name, "the file became shorter while it was read");
   }
   return window;
 }
+
+}  // namespace dbfind

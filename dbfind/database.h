@@ -12,8 +12,10 @@
 #include "dbfind/output.h"
 #include "format/file_format.h"
 
+namespace dbfind {
+
 // An index entry is one IndexRecord: KeyHash (signed) and KeyOffset.
-constexpr std::size_t kIndexEntrySize = kIndexRecordSize;
+constexpr std::size_t kIndexEntrySize = format::kIndexRecordSize;
 
 // A record's Length is 16-bit, so no record is longer than this.
 constexpr std::size_t kMaxRecordLength = 65535;
@@ -44,7 +46,7 @@ constexpr int kSearchTreeNodes = 64;
 
 struct IndexFile {
   std::string name;
-  PositionedFile file;
+  common::PositionedFile file;
   std::uint64_t size = 0;
   std::uint64_t entry_count = 0;  // whole entries: size / 8
   std::uint64_t reads = 0;        // positioned reads made, for the tests
@@ -58,7 +60,7 @@ struct IndexFile {
 
 struct DataFile {
   std::string name;
-  PositionedFile file;
+  common::PositionedFile file;
   std::uint64_t size = 0;
   std::uint64_t reads = 0;        // positioned reads made, for the tests
   std::uint64_t bytes_read = 0;   // and the bytes they read
@@ -130,3 +132,5 @@ std::size_t ReadIndexEntries(Output& out, IndexFile& index,
 // no byte is read twice for a record that starts in the window.
 const std::uint8_t* ReadDataBytes(Output& out, DataFile& data,
                                   std::uint64_t offset, std::size_t count);
+
+}  // namespace dbfind

@@ -6,6 +6,8 @@
 #include "dbfind/entry_stream.h"
 #include "dbfind/record.h"
 
+namespace dbfind {
+
 namespace {
 
 void EmitStray(Output& out, const Database& db, const IndexEntry& e,
@@ -93,3 +95,5 @@ void DumpDatabase(Output& out, Database& db, bool hex) {
              db.data.name + " (dbfind --check tells more)");
   }
 }
+
+}  // namespace dbfind

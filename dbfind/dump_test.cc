@@ -4,22 +4,24 @@
 
 #include "tests/support/dbfind_support.h"
 
+namespace dbfind {
+
 namespace {
 
-std::string Dump(const TestDatabase& built, bool hex = false,
+std::string Dump(const test_support::TestDatabase& built, bool hex = false,
                  std::string* warnings = nullptr) {
-  TempDatabase t(built);
-  Output out = KeptOutput();
+  test_support::TempDatabase t(built);
+  Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   DumpDatabase(out, db, hex);
   CloseDatabase(db);
-  if (warnings) *warnings = WithoutDir(out.kept_warnings, t.dir);
-  return WithoutDir(out.text, t.dir);
+  if (warnings) *warnings = test_support::WithoutDir(out.kept_warnings, t.dir);
+  return test_support::WithoutDir(out.text, t.dir);
 }
 
 TEST(DumpTest, EveryRecordInFileOrderWithItsKeyHashes) {
-  EXPECT_EQ(Dump(BuildTestDatabase(FruitRecords())),
+  EXPECT_EQ(Dump(test_support::BuildTestDatabase(test_support::FruitRecords())),
             "record at 0: Type 0, Param 0, Words 0, Length 20, Lines 1\n"
             "  KeyHash: -2144976622, -2138171273\n"
             "  line 1: \"A red fruit\"\n"
@@ -43,12 +45,12 @@ TEST(DumpTest, EveryRecordInFileOrderWithItsKeyHashes) {
 }
 
 TEST(DumpTest, EntriesThatLeadNowhereAreShownAsStray) {
-  TestDatabase built = BuildTestDatabase(
-      {{{"A"}, SingleLineRecord("a")}, {{}, SingleLineRecord("b")}});
-  PutLittleEndian32(built.index, 0x7FFFFFFF);  // into the first record
-  PutLittleEndian32(built.index, 3);
-  PutLittleEndian32(built.index, 0x7FFFFFFF);  // past the end
-  PutLittleEndian32(built.index, 99);
+  test_support::TestDatabase built = test_support::BuildTestDatabase(
+      {{{"A"}, test_support::SingleLineRecord("a")}, {{}, test_support::SingleLineRecord("b")}});
+  test_support::PutLittleEndian32(built.index, 0x7FFFFFFF);  // into the first record
+  test_support::PutLittleEndian32(built.index, 3);
+  test_support::PutLittleEndian32(built.index, 0x7FFFFFFF);  // past the end
+  test_support::PutLittleEndian32(built.index, 99);
   std::string warnings;
   EXPECT_EQ(Dump(built, false, &warnings),
             "record at 0: Type 0, Param 0, Words 0, Length 10, Lines 1\n"
@@ -66,7 +68,7 @@ TEST(DumpTest, EntriesThatLeadNowhereAreShownAsStray) {
   EXPECT_EQ(warnings,
             "dbfind: FRUIT.IDX: 2 entries lead to no record start, so the "
             "index may not belong to FRUIT.DBS (dbfind --check tells more)\n");
-  Dump(BuildTestDatabase(FruitRecords()), false, &warnings);
+  Dump(test_support::BuildTestDatabase(test_support::FruitRecords()), false, &warnings);
   EXPECT_EQ(warnings, "");
 }
 
@@ -75,10 +77,10 @@ TEST(DumpTest, AnEmptyDatabaseDumpsToItsSummary) {
 }
 
 TEST(DumpTest, ADamagedRecordEndsTheDumpAfterTheRecordsBeforeIt) {
-  TestDatabase built = BuildTestDatabase(FruitRecords());
+  test_support::TestDatabase built = test_support::BuildTestDatabase(test_support::FruitRecords());
   built.data[23] = 2;  // PEAR's Length 50 becomes 2
-  TempDatabase t(built);
-  Output out = KeptOutput();
+  test_support::TempDatabase t(built);
+  Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   EXPECT_EXIT(DumpDatabase(out, db, false), testing::ExitedWithCode(2),
@@ -88,3 +90,5 @@ TEST(DumpTest, ADamagedRecordEndsTheDumpAfterTheRecordsBeforeIt) {
 }
 
 }  // namespace
+
+}  // namespace dbfind

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <string>
 
+namespace dbfind {
+
 namespace {
 
 // Sorts `count` entries that are in index order by KeyOffset, keeping
@@ -48,7 +50,7 @@ std::size_t BufferEntries(const EntryStream& stream) {
 }
 
 [[noreturn]] void FailScratch(Output& out, int err) {
-  Fail(out, "scratch file", ErrorText(err));
+  Fail(out, "scratch file", common::ErrorText(err));
 }
 
 // Reads the next buffer of `run` from the scratch file; false when the run
@@ -59,8 +61,8 @@ bool FillRun(Output& out, EntryStream& stream, EntryRun& run) {
   if (n > run.left) n = static_cast<std::size_t>(run.left);
   run.buffer.resize(n);
   std::size_t done = 0;
-  int err = ReadAt(stream.scratch, run.next * sizeof(IndexEntry),
-                   run.buffer.data(), n * sizeof(IndexEntry), done);
+  int err = common::ReadAt(stream.scratch, run.next * sizeof(IndexEntry),
+                           run.buffer.data(), n * sizeof(IndexEntry), done);
   if (err != 0) FailScratch(out, err);
   if (done < n * sizeof(IndexEntry)) FailScratch(out, EIO);
   run.next += n;
@@ -117,8 +119,8 @@ const IndexEntry* MergeTop(Output& out, EntryStream& stream) {
 // Appends `count` entries to the scratch file.
 void WriteScratch(Output& out, EntryStream& stream, const IndexEntry* entries,
                   std::size_t count) {
-  int err = WriteAt(stream.scratch, stream.scratch_end * sizeof(IndexEntry),
-                    entries, count * sizeof(IndexEntry));
+  int err = common::WriteAt(stream.scratch, stream.scratch_end * sizeof(IndexEntry),
+                            entries, count * sizeof(IndexEntry));
   if (err != 0) FailScratch(out, err);
   stream.scratch_end += count;
 }
@@ -158,7 +160,7 @@ std::vector<EntryRun> MergeGroups(Output& out, EntryStream& stream,
 // scratch file as a run.
 void WriteRun(Output& out, EntryStream& stream) {
   if (stream.scratch.fd < 0) {
-    int err = OpenScratchFile(stream.scratch);
+    int err = common::OpenScratchFile(stream.scratch);
     if (err != 0) FailScratch(out, err);
   }
   SortByOffset(stream.window.data(), stream.window.size(), stream.spare);
@@ -242,7 +244,7 @@ void SkipEntry(EntryStream& stream) {
 }
 
 void EndEntryStream(EntryStream& stream) {
-  ClosePositionedFile(stream.scratch);
+  common::ClosePositionedFile(stream.scratch);
   stream.loaded = false;
   std::vector<IndexEntry>().swap(stream.window);
   std::vector<IndexEntry>().swap(stream.spare);
@@ -254,3 +256,5 @@ void EndEntryStream(EntryStream& stream) {
   stream.winner = kRunDone;
   stream.skipped = false;
 }
+
+}  // namespace dbfind

@@ -15,6 +15,8 @@
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 
+namespace dbfind {
+
 // The merge key of a run that has no entry left.
 constexpr std::uint64_t kRunDone = ~std::uint64_t{0};
 
@@ -42,7 +44,7 @@ struct EntryStream {
   // entries from one stretch of the index, the stretches in the order of
   // the runs, so (KeyOffset, run) orders as (KeyOffset, place): the key
   // is KeyOffset * 2^32 + the run's number, kRunDone for a run used up.
-  PositionedFile scratch;
+  common::PositionedFile scratch;
   std::uint64_t scratch_end = 0;  // entries written to the scratch file
   std::vector<EntryRun> runs;
   // Node i (1 to runs - 1) holds the key that lost there; the leaves,
@@ -73,3 +75,5 @@ void SkipEntry(EntryStream& stream);
 
 // Frees the memory and the scratch file.
 void EndEntryStream(EntryStream& stream);
+
+}  // namespace dbfind

@@ -6,6 +6,8 @@
 
 #include "tests/support/dbfind_support.h"
 
+namespace dbfind {
+
 namespace {
 
 // Every entry comes exactly once, in order of KeyOffset then place, with
@@ -19,12 +21,12 @@ TEST(EntryStreamTest, YieldsEveryEntryInOffsetOrderWithBoundedMemory) {
   for (std::uint64_t k = 0; k < 50; ++k) {
     std::uint32_t offset = random() % 10;  // many equal offsets
     if (k % 7 == 0) offset = 0xFFFFFF00u + k;  // both halves of KeyOffset
-    PutLittleEndian32(index, static_cast<std::uint32_t>(random()));
-    PutLittleEndian32(index, offset);
+    test_support::PutLittleEndian32(index, static_cast<std::uint32_t>(random()));
+    test_support::PutLittleEndian32(index, offset);
     expected.push_back({offset, k});
   }
   std::sort(expected.begin(), expected.end());
-  TempDatabase t({"", index, {}});
+  test_support::TempDatabase t({"", index, {}});
   struct Case {
     std::size_t capacity, fan_in;
     std::uint64_t merges;  // passes through the scratch file before the last
@@ -32,7 +34,7 @@ TEST(EntryStreamTest, YieldsEveryEntryInOffsetOrderWithBoundedMemory) {
                {7, 2, 2},      {3, 4, 2},    {1, 2, 5},    {1, 50, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.capacity) + " " + std::to_string(c.fan_in));
-    Output out = KeptOutput();
+    Output out = test_support::KeptOutput();
     Database db;
     OpenDatabase(out, t.base, db);
     EntryStream stream;
@@ -62,12 +64,12 @@ TEST(EntryStreamTest, ALargeIndexComesInOrderFromTheScratchFile) {
   std::string index;
   const std::uint32_t kEntries = 200000;
   for (std::uint32_t k = 0; k < kEntries; ++k) {
-    PutLittleEndian32(index, k);
-    PutLittleEndian32(index, (k * 2654435761u) % 70001u * 65599u);
+    test_support::PutLittleEndian32(index, k);
+    test_support::PutLittleEndian32(index, (k * 2654435761u) % 70001u * 65599u);
   }
-  TempDatabase t({"", index, {}});
+  test_support::TempDatabase t({"", index, {}});
   for (std::size_t capacity : {std::size_t{1} << 19, std::size_t{70000}}) {
-    Output out = KeptOutput();
+    Output out = test_support::KeptOutput();
     Database db;
     OpenDatabase(out, t.base, db);
     EntryStream stream;
@@ -96,8 +98,8 @@ TEST(EntryStreamTest, ALargeIndexComesInOrderFromTheScratchFile) {
 }
 
 TEST(EntryStreamTest, AnEmptyIndexYieldsNothing) {
-  TempDatabase t({"", "", {}});
-  Output out = KeptOutput();
+  test_support::TempDatabase t({"", "", {}});
+  Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   EntryStream stream;
@@ -108,3 +110,5 @@ TEST(EntryStreamTest, AnEmptyIndexYieldsNothing) {
 }
 
 }  // namespace
+
+}  // namespace dbfind

@@ -8,6 +8,8 @@
 #include "dbfind/record.h"
 #include "format/key_hash.h"
 
+namespace dbfind {
+
 namespace {
 
 // The entries that a search read last: the block [first, first + count)
@@ -108,12 +110,12 @@ void FailAtRecord(Output& out, Database& db, const Problem& problem,
 
 }  // namespace
 
-int ScanQueryWords(std::string_view argument, WordList& words) {
-  SourceLine line;
-  AssignText(line, ":");
-  AppendText(line, argument);
-  NormaliseLine(line);
-  SplitWords(line.view(), words);
+int ScanQueryWords(std::string_view argument, format::WordList& words) {
+  format::SourceLine line;
+  common::AssignText(line, ":");
+  common::AppendText(line, argument);
+  format::NormaliseLine(line);
+  format::SplitWords(line.view(), words);
   return words.word_count > 0 ? words.word_count : 1;
 }
 
@@ -149,7 +151,7 @@ KeyRun FindKeyRun(Output& out, IndexFile& index, std::int32_t key_hash) {
 }
 
 bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex) {
-  std::int32_t key_hash = HashKeyWord(word);
+  std::int32_t key_hash = format::HashKeyWord(word);
   KeyRun run = FindKeyRun(out, db.index, key_hash);
   EmitQuoted(out, word);
   Emit(out, ": KeyHash ");
@@ -189,3 +191,5 @@ bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex) {
   }
   return true;
 }
+
+}  // namespace dbfind

@@ -9,6 +9,8 @@
 #include "dbfind/output.h"
 #include "format/scanner.h"
 
+namespace dbfind {
+
 // A range of at most this many entries is read in one piece (4 KB)
 // instead of being halved further.
 constexpr std::size_t kSearchBlock = 512;
@@ -28,7 +30,7 @@ struct KeyRun {
 // most 20 words of at most 20 characters. An argument without words stands
 // for the empty word (slot 1 of an empty WordList), as a key line without
 // words enters the empty word. Returns the number of words to look up.
-int ScanQueryWords(std::string_view argument, WordList& words);
+int ScanQueryWords(std::string_view argument, format::WordList& words);
 
 // Finds the run of entries with `key_hash` by binary search: about
 // log2(n / 512) single-entry reads (fewer once the top of the search tree
@@ -45,3 +47,5 @@ KeyRun FindKeyRun(Output& out, IndexFile& index, std::int32_t key_hash);
 // the run; a record that no other record follows is printed with a
 // warning (its entry may not lead to the start of a record).
 bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex);
+
+}  // namespace dbfind

@@ -6,6 +6,8 @@
 #include "format/key_hash.h"
 #include "tests/support/dbfind_support.h"
 
+namespace dbfind {
+
 namespace {
 
 TEST(LookupTest, ArgumentsAreScannedAsKeyLineWords) {
@@ -24,7 +26,7 @@ TEST(LookupTest, ArgumentsAreScannedAsKeyLineWords) {
       {"\xE9t\xE9", {"\xE9T\xE9"}},         // only a to z change case
   };
   for (const Case& c : cases) {
-    WordList words;
+    format::WordList words;
     int n = ScanQueryWords(c.argument, words);
     std::vector<std::string> got;
     for (int i = 1; i <= n; ++i) got.emplace_back(words.word(i).view());
@@ -35,26 +37,26 @@ TEST(LookupTest, ArgumentsAreScannedAsKeyLineWords) {
 TEST(LookupTest, ALongArgumentKeepsTwentyWords) {
   std::string argument;
   for (int i = 0; i < 25; ++i) argument += "w" + std::to_string(i) + " ";
-  WordList words;
+  format::WordList words;
   EXPECT_EQ(ScanQueryWords(argument, words), 20);
   EXPECT_EQ(words.word(20).view(), "W19");
 }
 
 TEST(LookupTest, BinarySearchReadsLogarithmicallyManyEntries) {
-  TestDatabase built = BuildTestDatabase(GeneratedRecords(15000));
-  TempDatabase t(built);
-  Output out = KeptOutput();
+  test_support::TestDatabase built = test_support::BuildTestDatabase(test_support::GeneratedRecords(15000));
+  test_support::TempDatabase t(built);
+  Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   ASSERT_EQ(db.index.entry_count, 15000u);
   for (std::uint32_t k = 0; k < 15000; k += 97) {
     db.index.reads = 0;
-    KeyRun run = FindKeyRun(out, db.index, HashKeyWord("K" + GeneratedKey(k)));
+    KeyRun run = FindKeyRun(out, db.index, format::HashKeyWord("K" + test_support::GeneratedKey(k)));
     EXPECT_EQ(run.count, 1u);
     EXPECT_LE(db.index.reads, 7u);  // 5 halvings to 512 entries, 2 blocks
   }
   db.index.reads = 0;
-  EXPECT_EQ(FindKeyRun(out, db.index, HashKeyWord("NOKEY")).count, 0u);
+  EXPECT_EQ(FindKeyRun(out, db.index, format::HashKeyWord("NOKEY")).count, 0u);
   EXPECT_LE(db.index.reads, 7u);
   CloseDatabase(db);
 }
@@ -62,23 +64,23 @@ TEST(LookupTest, BinarySearchReadsLogarithmicallyManyEntries) {
 // The top of the search tree is read once per run; after it, a lookup
 // reads its block of entries and nothing more, and no entry twice.
 TEST(LookupTest, ManyLookupsReadTheTopOfTheSearchOnce) {
-  TempDatabase t(BuildTestDatabase(GeneratedRecords(15000)));
-  Output out = KeptOutput();
+  test_support::TempDatabase t(test_support::BuildTestDatabase(test_support::GeneratedRecords(15000)));
+  Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   // 15000 entries: 5 halvings down to 468 or 469 entries, then the block.
-  KeyRun run = FindKeyRun(out, db.index, HashKeyWord("K" + GeneratedKey(77)));
+  KeyRun run = FindKeyRun(out, db.index, format::HashKeyWord("K" + test_support::GeneratedKey(77)));
   EXPECT_EQ(run.count, 1u);
   EXPECT_EQ(db.index.reads, 6u);
   EXPECT_LE(db.index.bytes_read, 8u * (5 + 469));
   // The 31 nodes of the 5 levels are read the first time they are met.
   db.index.reads = 0;
   for (std::uint32_t k = 0; k < 15000; k += 7) {
-    FindKeyRun(out, db.index, HashKeyWord("K" + GeneratedKey(k)));
+    FindKeyRun(out, db.index, format::HashKeyWord("K" + test_support::GeneratedKey(k)));
   }
   EXPECT_LE(db.index.reads, 2u * (15000 / 7 + 1) + 31 - 5);
   for (std::uint32_t k = 0; k < 15000; k += 7) {
-    std::int32_t key_hash = HashKeyWord("K" + GeneratedKey(k));
+    std::int32_t key_hash = format::HashKeyWord("K" + test_support::GeneratedKey(k));
     db.index.reads = 0;
     db.index.bytes_read = 0;
     run = FindKeyRun(out, db.index, key_hash);
@@ -93,13 +95,13 @@ TEST(LookupTest, ManyLookupsReadTheTopOfTheSearchOnce) {
 
 // A long record that starts in the window is completed, not read again.
 TEST(LookupTest, ALongRecordIsReadOnce) {
-  TestDatabase built = BuildTestDatabase(
-      {{{"LONG"}, TextRecord(2, 0, {}, {std::string(255, 'a'),
+  test_support::TestDatabase built = test_support::BuildTestDatabase(
+      {{{"LONG"}, test_support::TextRecord(2, 0, {}, {std::string(255, 'a'),
                                          std::string(255, 'b'),
                                          std::string(255, 'c')})},
-       {{"NEXT"}, SingleLineRecord("next")}});
-  TempDatabase t(built);
-  Output out = KeptOutput();
+       {{"NEXT"}, test_support::SingleLineRecord("next")}});
+  test_support::TempDatabase t(built);
+  Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   EXPECT_TRUE(LookUpWord(out, db, "LONG", false));
@@ -114,11 +116,11 @@ TEST(LookupTest, RunsAreFoundAtTheEndsOfTheSignedRange) {
   std::string index;
   const std::int32_t hashes[] = {INT_MIN, INT_MIN, -1, 0, 0, 0, 5, INT_MAX};
   for (std::int32_t h : hashes) {
-    PutLittleEndian32(index, static_cast<std::uint32_t>(h));
-    PutLittleEndian32(index, 0);
+    test_support::PutLittleEndian32(index, static_cast<std::uint32_t>(h));
+    test_support::PutLittleEndian32(index, 0);
   }
-  TempDatabase t({"", index, {}});
-  Output out = KeptOutput();
+  test_support::TempDatabase t({"", index, {}});
+  Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   struct Case {
@@ -139,11 +141,11 @@ TEST(LookupTest, RunsAreFoundAtTheEndsOfTheSignedRange) {
 TEST(LookupTest, LongRunsAreFoundWhole) {
   std::string index;
   for (std::uint32_t i = 0; i < 2000; ++i) {
-    PutLittleEndian32(index, i / 700);  // runs of 700, 700 and 600 entries
-    PutLittleEndian32(index, i);
+    test_support::PutLittleEndian32(index, i / 700);  // runs of 700, 700 and 600 entries
+    test_support::PutLittleEndian32(index, i);
   }
-  TempDatabase t({"", index, {}});
-  Output out = KeptOutput();
+  test_support::TempDatabase t({"", index, {}});
+  Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   for (std::int32_t h = 0; h < 3; ++h) {
@@ -162,25 +164,25 @@ struct LookUpResult {
   std::string warnings;
 };
 
-LookUpResult LookUpIn(const TestDatabase& built, std::string_view word,
+LookUpResult LookUpIn(const test_support::TestDatabase& built, std::string_view word,
                       bool hex = false) {
-  TempDatabase t(built);
-  Output out = KeptOutput();
+  test_support::TempDatabase t(built);
+  Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   db.data.reads = 0;
   bool found = LookUpWord(out, db, word, hex);
   CloseDatabase(db);
-  return {found, out.text, WithoutDir(out.kept_warnings, t.dir)};
+  return {found, out.text, test_support::WithoutDir(out.kept_warnings, t.dir)};
 }
 
-LookUpResult LookUp(const std::vector<TestRecord>& records,
+LookUpResult LookUp(const std::vector<test_support::TestRecord>& records,
                     std::string_view word, bool hex = false) {
-  return LookUpIn(BuildTestDatabase(records), word, hex);
+  return LookUpIn(test_support::BuildTestDatabase(records), word, hex);
 }
 
 TEST(LookupTest, AWordLeadsToItsRecordDecoded) {
-  LookUpResult r = LookUp(FruitRecords(), "PEAR");
+  LookUpResult r = LookUp(test_support::FruitRecords(), "PEAR");
   EXPECT_TRUE(r.found);
   EXPECT_EQ(r.text,
             "\"PEAR\": KeyHash -2147166457, 1 record\n"
@@ -188,7 +190,7 @@ TEST(LookupTest, AWordLeadsToItsRecordDecoded) {
             "  word 1: \"GREEN\"\n"
             "  line 1: \"Pears grow on trees.\"\n"
             "  line 2: \"Ripe in autumn\"\n");
-  EXPECT_EQ(LookUp(FruitRecords(), "FRUIT").text,
+  EXPECT_EQ(LookUp(test_support::FruitRecords(), "FRUIT").text,
             "\"FRUIT\": KeyHash -2138171273, 1 record\n"
             "record at 0: Type 0, Param 0, Words 0, Length 20, Lines 1\n"
             "  line 1: \"A red fruit\"\n");
@@ -199,8 +201,8 @@ TEST(LookupTest, AWordLeadsToItsRecordDecoded) {
 TEST(LookupTest, ARecordThatNoRecordFollowsIsPrintedWithAWarning) {
   std::string inner = std::string("\0\0\0\x08\0\0\0\0", 8) +  // header only
                       std::string(8, '\xFF');                   // no header
-  TestDatabase built = BuildTestDatabase(
-      {{{"A"}, SingleLineRecord(inner)}, {{"B"}, SingleLineRecord("b")}});
+  test_support::TestDatabase built = test_support::BuildTestDatabase(
+      {{{"A"}, test_support::SingleLineRecord(inner)}, {{"B"}, test_support::SingleLineRecord("b")}});
   for (const char* word : {"A", "B"}) {
     LookUpResult r = LookUpIn(built, word);
     EXPECT_TRUE(r.found);
@@ -221,7 +223,7 @@ TEST(LookupTest, ARecordThatNoRecordFollowsIsPrintedWithAWarning) {
 }
 
 TEST(LookupTest, AMissingWordIsNotFound) {
-  LookUpResult r = LookUp(FruitRecords(), "PEACH");
+  LookUpResult r = LookUp(test_support::FruitRecords(), "PEACH");
   EXPECT_FALSE(r.found);
   EXPECT_EQ(r.text, "\"PEACH\": KeyHash -2143774289, not found\n");
   EXPECT_FALSE(LookUp({}, "").found);  // an empty database
@@ -229,10 +231,10 @@ TEST(LookupTest, AMissingWordIsNotFound) {
 
 TEST(LookupTest, ARunLeadingToSeveralRecordsSaysSo) {
   // A1 and AB share a KeyHash; APPLE is the key of two records.
-  std::vector<TestRecord> records = {
-      {{"A1"}, SingleLineRecord("one")},
-      {{"APPLE", "APPLE"}, SingleLineRecord("two")},
-      {{"AB", "APPLE"}, SingleLineRecord("three")},
+  std::vector<test_support::TestRecord> records = {
+      {{"A1"}, test_support::SingleLineRecord("one")},
+      {{"APPLE", "APPLE"}, test_support::SingleLineRecord("two")},
+      {{"AB", "APPLE"}, test_support::SingleLineRecord("three")},
   };
   LookUpResult r = LookUp(records, "AB");
   EXPECT_TRUE(r.found);
@@ -251,18 +253,18 @@ TEST(LookupTest, ARunLeadingToSeveralRecordsSaysSo) {
 }
 
 TEST(LookupTest, IconBytesAreCountedOrDumped) {
-  EXPECT_NE(LookUp(FruitRecords(), "LOGO").text.find("  icon: 32 bytes\n"),
+  EXPECT_NE(LookUp(test_support::FruitRecords(), "LOGO").text.find("  icon: 32 bytes\n"),
             std::string::npos);
-  EXPECT_NE(LookUp(FruitRecords(), "LOGO", true)
+  EXPECT_NE(LookUp(test_support::FruitRecords(), "LOGO", true)
                 .text.find("    0010  a5 a5 a5 a5"),
             std::string::npos);
 }
 
 TEST(LookupTest, ADamagedRecordEndsTheRunNamingFileAndOffset) {
-  TestDatabase built = BuildTestDatabase(FruitRecords());
+  test_support::TestDatabase built = test_support::BuildTestDatabase(test_support::FruitRecords());
   struct Case {
     const char* name;
-    TestDatabase db;
+    test_support::TestDatabase db;
     const char* message;
   } cases[] = {
       {"index past the data", built,
@@ -279,8 +281,8 @@ TEST(LookupTest, ADamagedRecordEndsTheRunNamingFileAndOffset) {
   const char* words[] = {"EMPTY", "APPLE", "PEAR"};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(cases[i].name);
-    TempDatabase t(cases[i].db);
-    Output out = KeptOutput();
+    test_support::TempDatabase t(cases[i].db);
+    Output out = test_support::KeptOutput();
     Database db;
     OpenDatabase(out, t.base, db);
     EXPECT_EXIT(LookUpWord(out, db, words[i], false),
@@ -291,16 +293,18 @@ TEST(LookupTest, ADamagedRecordEndsTheRunNamingFileAndOffset) {
 }
 
 TEST(LookupTest, ALookupReadsOnlyWhatItPrints) {
-  TestDatabase built = BuildTestDatabase(GeneratedRecords(15000));
-  TempDatabase t(built);
-  Output out = KeptOutput();
+  test_support::TestDatabase built = test_support::BuildTestDatabase(test_support::GeneratedRecords(15000));
+  test_support::TempDatabase t(built);
+  Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   db.data.reads = 0;
-  EXPECT_TRUE(LookUpWord(out, db, "K" + GeneratedKey(1234), false));
+  EXPECT_TRUE(LookUpWord(out, db, "K" + test_support::GeneratedKey(1234), false));
   EXPECT_EQ(db.data.reads, 1u);  // a short record comes with its header
   EXPECT_LE(db.data.window_length, 512u);
   CloseDatabase(db);
 }
 
 }  // namespace
+
+}  // namespace dbfind

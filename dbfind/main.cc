@@ -6,7 +6,7 @@
 #include "dbfind/program.h"
 
 int main(int argc, char** argv) {
-  static FindRun run;  // holds the record window, too big for a small stack
+  static dbfind::FindRun run;  // holds the record window, too big for a small stack
   std::vector<std::string> arguments(argv, argv + argc);
-  return RunDbfind(run, arguments);
+  return dbfind::RunDbfind(run, arguments);
 }

@@ -4,6 +4,8 @@
 
 #include "common/positioned_file.h"
 
+namespace dbfind {
+
 namespace {
 
 constexpr std::size_t kFlushSize = 64 * 1024;
@@ -12,7 +14,7 @@ constexpr std::size_t kFlushSize = 64 * 1024;
 int WriteGathered(Output& out) {
   int err = 0;
   if (out.fd >= 0 && !out.text.empty()) {
-    err = WriteAll(out.fd, out.text.data(), out.text.size());
+    err = common::WriteAll(out.fd, out.text.data(), out.text.size());
     out.text.clear();
   }
   return err;
@@ -72,7 +74,7 @@ void FlushOutputIfLarge(Output& out) {
 
 void FlushOutput(Output& out) {
   int err = WriteGathered(out);
-  if (err != 0) Fail(out, "standard output", ErrorText(err));
+  if (err != 0) Fail(out, "standard output", common::ErrorText(err));
 }
 
 void Warn(Output& out, std::string_view subject, std::string_view message) {
@@ -81,7 +83,7 @@ void Warn(Output& out, std::string_view subject, std::string_view message) {
   if (out.fd < 0) {
     out.kept_warnings += line;
   } else {
-    WriteAll(2, line.data(), line.size());
+    common::WriteAll(2, line.data(), line.size());
   }
   ++out.warnings;
 }
@@ -89,6 +91,8 @@ void Warn(Output& out, std::string_view subject, std::string_view message) {
 void Fail(Output& out, std::string_view subject, std::string_view message) {
   WriteGathered(out);  // a failure here cannot be told anywhere but below
   std::string line = MessageLine(subject, message);
-  WriteAll(2, line.data(), line.size());
+  common::WriteAll(2, line.data(), line.size());
   std::exit(kExitTrouble);
 }
+
+}  // namespace dbfind

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace dbfind {
+
 // Text on its way to standard output. With fd -1 it is only kept (tests),
 // and so are the warnings.
 struct Output {
@@ -45,3 +47,5 @@ void Warn(Output& out, std::string_view subject, std::string_view message);
 // and ends the program with exit code 2.
 [[noreturn]] void Fail(Output& out, std::string_view subject,
                        std::string_view message);
+
+}  // namespace dbfind

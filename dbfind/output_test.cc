@@ -5,6 +5,8 @@
 
 #include "tests/support/dbfind_support.h"
 
+namespace dbfind {
+
 namespace {
 
 TEST(OutputTest, NumbersAreWrittenInDecimal) {
@@ -18,7 +20,7 @@ TEST(OutputTest, NumbersAreWrittenInDecimal) {
       {INT64_MIN, "-9223372036854775808"},
   };
   for (const auto& [value, text] : cases) {
-    Output out = KeptOutput();
+    Output out = test_support::KeptOutput();
     Emit(out, "n=");
     EmitNumber(out, value);
     EXPECT_EQ(out.text, std::string("n=") + text);
@@ -26,13 +28,13 @@ TEST(OutputTest, NumbersAreWrittenInDecimal) {
 }
 
 TEST(OutputTest, QuotedBytesAreEscaped) {
-  Output out = KeptOutput();
+  Output out = test_support::KeptOutput();
   EmitQuoted(out, std::string("a\"b\\c\n\x7F\xE9", 8));
   EXPECT_EQ(out.text, "\"a\\\"b\\\\c\\x0A\\x7F\\xE9\"");
 }
 
 TEST(OutputTest, WarningsAreCountedAndTheRunGoesOn) {
-  Output out = KeptOutput();
+  Output out = test_support::KeptOutput();
   Emit(out, "before\n");
   Warn(out, "F.IDX", "one");
   Warn(out, "F.DBS", "two");
@@ -42,3 +44,5 @@ TEST(OutputTest, WarningsAreCountedAndTheRunGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace dbfind

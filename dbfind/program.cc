@@ -5,6 +5,8 @@
 #include "dbfind/lookup.h"
 #include "format/scanner.h"
 
+namespace dbfind {
+
 namespace {
 
 constexpr const char kVersion[] = "dbfind 1.0\n";
@@ -51,7 +53,7 @@ int LookUpWords(FindRun& run) {
   bool all_found = true;
   bool first = true;
   for (const std::string& argument : run.options.words) {
-    WordList words;
+    format::WordList words;
     int count = ScanQueryWords(argument, words);
     for (int i = 1; i <= count; ++i) {
       if (!first) Emit(run.out, "\n");
@@ -144,3 +146,5 @@ int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
   if (code == kExitDone && run.out.warnings > 0) code = kExitNotFound;
   return code;
 }
+
+}  // namespace dbfind

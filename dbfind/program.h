@@ -8,6 +8,8 @@
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 
+namespace dbfind {
+
 enum class Mode { kLookUp, kDump, kCheck, kHelp, kVersion };
 
 // What the command line asks for.
@@ -35,3 +37,5 @@ void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments);
 // that failed or a warning given, 2 (through Fail) bad usage or a file
 // that cannot be read.
 int RunDbfind(FindRun& run, const std::vector<std::string>& arguments);
+
+}  // namespace dbfind

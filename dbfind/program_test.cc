@@ -5,6 +5,8 @@
 
 #include "tests/support/dbfind_support.h"
 
+namespace dbfind {
+
 namespace {
 
 FindRun ParsedRun(const std::vector<std::string>& arguments) {
@@ -75,73 +77,73 @@ TEST(ProgramTest, BadUsageEndsTheRunWithCode2) {
 }
 
 TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
-  TestDatabase sound = BuildTestDatabase(FruitRecords());
-  TempDatabase t(sound);
-  TestDatabase damaged = sound;
+  test_support::TestDatabase sound = test_support::BuildTestDatabase(test_support::FruitRecords());
+  test_support::TempDatabase t(sound);
+  test_support::TestDatabase damaged = sound;
   damaged.data.resize(100);
-  TempDatabase bad(damaged);
+  test_support::TempDatabase bad(damaged);
 
-  ProgramResult r = RunProgram({"--help"});
+  test_support::ProgramResult r = test_support::RunProgram({"--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out.rfind("usage: dbfind [-x] NAME WORD...\n", 0), 0u);
   EXPECT_EQ(r.err, "");
 
-  r = RunProgram({"--version"});
+  r = test_support::RunProgram({"--version"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "dbfind 1.0\n");
 
-  r = RunProgram({t.base, "apple", "Fruits"});
+  r = test_support::RunProgram({t.base, "apple", "Fruits"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("\"APPLE\": KeyHash -2144976622, 1 record\n", 0), 0u);
   EXPECT_NE(r.out.find("\n\n\"FRUITS\": KeyHash -1912425129, 1 record\n"),
             std::string::npos);
 
-  r = RunProgram({t.base, "pear,peach"});  // two words in one argument
+  r = test_support::RunProgram({t.base, "pear,peach"});  // two words in one argument
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("\"PEAR\": KeyHash -2147166457, 1 record\n"),
             std::string::npos);
   EXPECT_NE(r.out.find("\"PEACH\": KeyHash -2143774289, not found\n"),
             std::string::npos);
 
-  r = RunProgram({"-x", "--dump", t.base});
+  r = test_support::RunProgram({"-x", "--dump", t.base});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("5 records, 142 bytes, 6 index entries\n"),
             std::string::npos);
 
-  r = RunProgram({"--check", t.base});
+  r = test_support::RunProgram({"--check", t.base});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, t.base + ": sound: 6 index entries, 5 records, 142 bytes "
                             "of data\n");
 
-  r = RunProgram({"--check", bad.base});
+  r = test_support::RunProgram({"--check", bad.base});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find(bad.base + ": 3 problems\n"), std::string::npos)
       << r.out;
 
-  r = RunProgram({bad.base, "EMPTY"});
+  r = test_support::RunProgram({bad.base, "EMPTY"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "\"EMPTY\": KeyHash -2135696568, 1 record\n");
   EXPECT_EQ(r.err, "dbfind: " + bad.base + ".DBS: offset 134: the offset is "
                    "at or past the end of the file (size 100) (reached from " +
                    bad.base + ".IDX offset 32; dbfind --check tells more)\n");
 
-  r = RunProgram({t.base + ".DBS", "apple"});
+  r = test_support::RunProgram({t.base + ".DBS", "apple"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out.rfind("\"APPLE\": KeyHash -2144976622, 1 record\n", 0), 0u);
-  r = RunProgram({"--check", t.base + ".IDX"});
+  r = test_support::RunProgram({"--check", t.base + ".IDX"});
   EXPECT_EQ(r.out, t.base + ": sound: 6 index entries, 5 records, 142 bytes "
                             "of data\n");
 
-  r = RunProgram({"--check", t.dir + "/NONE"});
+  r = test_support::RunProgram({"--check", t.dir + "/NONE"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "dbfind: " + t.dir + "/NONE.IDX: No such file or directory\n");
 
-  r = RunProgram({"--check", t.dir});  // a directory is no database
+  r = test_support::RunProgram({"--check", t.dir});  // a directory is no database
   EXPECT_EQ(r.code, 2);
 
-  r = RunProgram({"-x"});
+  r = test_support::RunProgram({"-x"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("dbfind: usage: NAME is missing"), std::string::npos);
@@ -150,26 +152,26 @@ TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
 // An index older than its data file was left by an earlier compilation:
 // every mode says so, and no answer through it ends with exit code 0.
 TEST(ProgramTest, AnIndexOlderThanItsDataFileIsNeverTrustedSilently) {
-  TempDatabase t(BuildTestDatabase(FruitRecords()));
-  MakeOlder(t.base + ".IDX", 60);
+  test_support::TempDatabase t(test_support::BuildTestDatabase(test_support::FruitRecords()));
+  test_support::MakeOlder(t.base + ".IDX", 60);
   const std::string warning =
       "dbfind: " + t.base + ".IDX: modified before " + t.base +
       ".DBS: the index may be left from an earlier data file (compile the "
       "source again); what it finds may be wrong (dbfind --check tells "
       "more)\n";
 
-  ProgramResult r = RunProgram({t.base, "apple"});
+  test_support::ProgramResult r = test_support::RunProgram({t.base, "apple"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, warning);
   EXPECT_EQ(r.out.rfind("\"APPLE\": KeyHash -2144976622, 1 record\n", 0), 0u);
 
-  r = RunProgram({"--dump", t.base});
+  r = test_support::RunProgram({"--dump", t.base});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, warning);
   EXPECT_NE(r.out.find("5 records, 142 bytes, 6 index entries\n"),
             std::string::npos);
 
-  r = RunProgram({"--check", t.base});
+  r = test_support::RunProgram({"--check", t.base});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, t.base + ".IDX: offset 0: modified before " + t.base +
@@ -178,30 +180,30 @@ TEST(ProgramTest, AnIndexOlderThanItsDataFileIsNeverTrustedSilently) {
                        t.base + ": 1 problem\n");
 
   // An index written after the data file is trusted again.
-  MakeOlder(t.base + ".DBS", 120);
-  EXPECT_EQ(RunProgram({t.base, "apple"}).code, 0);
+  test_support::MakeOlder(t.base + ".DBS", 120);
+  EXPECT_EQ(test_support::RunProgram({t.base, "apple"}).code, 0);
 }
 
 // Damaged copies end every mode with an answer or a message, never a
 // signal; built with the sanitizers this also catches any stray read.
 TEST(ProgramTest, DamagedFilesNeverCrashTheProgram) {
   std::mt19937 random(5);
-  const TestDatabase sound = BuildTestDatabase(FruitRecords());
+  const test_support::TestDatabase sound = test_support::BuildTestDatabase(test_support::FruitRecords());
   for (int round = 0; round < 60; ++round) {
-    TestDatabase db = sound;
+    test_support::TestDatabase db = sound;
     for (int flips = 1 + round % 3; flips > 0; --flips) {
       std::string& file = random() % 2 ? db.data : db.index;
       file[random() % file.size()] = static_cast<char>(random());
     }
     if (round % 5 == 0) db.data.resize(random() % db.data.size());
-    TempDatabase t(db);
+    test_support::TempDatabase t(db);
     const std::vector<std::string> runs[] = {
         {t.base, "APPLE", "FRUIT", "PEAR", "FRUITS", "LOGO", "EMPTY"},
         {"-x", "--dump", t.base},
         {"--check", t.base},
     };
     for (const std::vector<std::string>& arguments : runs) {
-      ProgramResult r = RunProgram(arguments);
+      test_support::ProgramResult r = test_support::RunProgram(arguments);
       SCOPED_TRACE(arguments[0] + " round " + std::to_string(round));
       EXPECT_TRUE(r.code == 0 || r.code == 1 || r.code == 2) << r.code;
       // Exit code 2 comes with a message, 1 may come with warnings (an
@@ -216,3 +218,5 @@ TEST(ProgramTest, DamagedFilesNeverCrashTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace dbfind

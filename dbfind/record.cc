@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace dbfind {
+
 namespace {
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
@@ -49,7 +51,7 @@ void CheckFilled(const RecordPlace& place, std::size_t pos,
 void CheckNoLines(const RecordPlace& place, const char* kind,
                   std::vector<Problem>& problems) {
   if (place.header.lines != 0) {
-    problems.push_back({place.offset + kLinesAt,
+    problems.push_back({place.offset + format::kLinesAt,
                         "Lines is " + Number(place.header.lines) + ", but " +
                             kind + " holds no lines"});
   }
@@ -117,7 +119,7 @@ void ReadRecordAt(Output& out, DataFile& data, std::uint64_t offset,
   place.offset = offset;
   place.bytes = nullptr;
   place.readable = false;
-  place.header = RecordHeader();
+  place.header = format::RecordHeader();
   place.problem = Problem{offset, ""};
   if (offset >= data.size) {
     place.problem.text = "the offset is at or past the end of the file "
@@ -125,15 +127,15 @@ void ReadRecordAt(Output& out, DataFile& data, std::uint64_t offset,
     return;
   }
   std::uint64_t left = data.size - offset;
-  if (left < kRecordHeaderSize) {
+  if (left < format::kRecordHeaderSize) {
     place.problem.text = "the last " + Number(left) +
                          " bytes are too few for a record header";
     return;
   }
-  place.header = DecodeRecordHeader(
-      ReadDataBytes(out, data, offset, kRecordHeaderSize));
+  place.header = format::DecodeRecordHeader(
+      ReadDataBytes(out, data, offset, format::kRecordHeaderSize));
   std::uint16_t length = place.header.length;
-  if (length < kRecordHeaderSize) {
+  if (length < format::kRecordHeaderSize) {
     place.problem.text = "record Length " + Number(length) +
                          " is less than the 8 bytes of its header";
     return;
@@ -149,14 +151,14 @@ void ReadRecordAt(Output& out, DataFile& data, std::uint64_t offset,
 }
 
 void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems) {
-  const RecordHeader& h = place.header;
-  std::size_t pos = kRecordHeaderSize;
+  const format::RecordHeader& h = place.header;
+  std::size_t pos = format::kRecordHeaderSize;
   if (h.reserved != 0) {
-    problems.push_back({place.offset + kReservedAt,
+    problems.push_back({place.offset + format::kReservedAt,
                         "the Reserved byte is " + Number(h.reserved) +
                             ", not 0"});
   }
-  if (h.type == kIndexItem) {
+  if (h.type == format::kIndexItem) {
     CheckNoLines(place, "an index item", problems);
     std::size_t count = 0;
     while (pos < h.length) {
@@ -164,14 +166,14 @@ void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems) {
       ++count;
     }
     if (count % 256 != h.words) {
-      problems.push_back({place.offset + kWordsAt,
+      problems.push_back({place.offset + format::kWordsAt,
                           "the index item holds " + Number(count) +
                               " words, but Words is " + Number(h.words) +
                               " (not " + Number(count % 256) + ")"});
     }
     return;
   }
-  if (h.type == kIconItem) {
+  if (h.type == format::kIconItem) {
     CheckNoLines(place, "an icon item", problems);
     WalkShortStrings(place, pos, h.words, "parameter words", problems);
     return;  // the rest is the icon's bytes
@@ -186,21 +188,21 @@ void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems) {
 bool FollowedByRecord(Output& out, DataFile& data, const RecordPlace& place) {
   std::uint64_t end = place.offset + place.header.length;
   if (end == data.size) return true;
-  if (data.size - end < kRecordHeaderSize) return false;
-  RecordHeader next =
-      DecodeRecordHeader(ReadDataBytes(out, data, end, kRecordHeaderSize));
-  return next.length >= kRecordHeaderSize && next.length <= data.size - end &&
+  if (data.size - end < format::kRecordHeaderSize) return false;
+  format::RecordHeader next =
+      format::DecodeRecordHeader(ReadDataBytes(out, data, end, format::kRecordHeaderSize));
+  return next.length >= format::kRecordHeaderSize && next.length <= data.size - end &&
          next.reserved == 0;
 }
 
 LineFeedCount CountLineFeeds(const RecordPlace& place) {
-  const RecordHeader& h = place.header;
+  const format::RecordHeader& h = place.header;
   std::size_t count = h.words + static_cast<std::size_t>(h.lines);
-  if (h.type == kIconItem) count = h.words;
+  if (h.type == format::kIconItem) count = h.words;
   LineFeedCount found;
-  std::size_t pos = kRecordHeaderSize;
+  std::size_t pos = format::kRecordHeaderSize;
   // An index item's words fill the record, whatever Words says.
-  for (std::size_t i = 0; h.type == kIndexItem ? pos < h.length : i < count;
+  for (std::size_t i = 0; h.type == format::kIndexItem ? pos < h.length : i < count;
        ++i) {
     std::string_view text = ShortStringAt(place, pos);
     if (text.find('\n') != std::string_view::npos) {
@@ -213,7 +215,7 @@ LineFeedCount CountLineFeeds(const RecordPlace& place) {
 }
 
 void EmitRecordHeader(Output& out, const RecordPlace& place) {
-  const RecordHeader& h = place.header;
+  const format::RecordHeader& h = place.header;
   Emit(out, "record at ");
   EmitNumber(out, static_cast<std::int64_t>(place.offset));
   Emit(out, ": Type ");
@@ -226,7 +228,7 @@ void EmitRecordHeader(Output& out, const RecordPlace& place) {
   EmitNumber(out, h.length);
   Emit(out, ", Lines ");
   EmitNumber(out, h.lines);
-  if (h.length == kRecordHeaderSize && h.type == kSingleLineItem &&
+  if (h.length == format::kRecordHeaderSize && h.type == format::kSingleLineItem &&
       h.param == 0 && h.words == 0 && h.lines == 0) {
     Emit(out, " (header only)");
   }
@@ -234,9 +236,9 @@ void EmitRecordHeader(Output& out, const RecordPlace& place) {
 }
 
 void EmitRecordBody(Output& out, const RecordPlace& place, bool hex) {
-  const RecordHeader& h = place.header;
-  std::size_t pos = kRecordHeaderSize;
-  if (h.type == kIndexItem) {
+  const format::RecordHeader& h = place.header;
+  std::size_t pos = format::kRecordHeaderSize;
+  if (h.type == format::kIndexItem) {
     // Words counts the words only modulo 256: the record's end bounds them.
     std::size_t count = 0;
     for (std::size_t p = pos; p < h.length; p += 1 + place.bytes[p]) ++count;
@@ -244,7 +246,7 @@ void EmitRecordBody(Output& out, const RecordPlace& place, bool hex) {
     return;
   }
   EmitShortStrings(out, place, pos, h.words, "word");
-  if (h.type == kIconItem) {
+  if (h.type == format::kIconItem) {
     Emit(out, "  icon: ");
     EmitNumber(out, static_cast<std::int64_t>(h.length - pos));
     Emit(out, " bytes\n");
@@ -253,3 +255,5 @@ void EmitRecordBody(Output& out, const RecordPlace& place, bool hex) {
   }
   EmitShortStrings(out, place, pos, h.lines, "line");
 }
+
+}  // namespace dbfind

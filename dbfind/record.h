@@ -11,6 +11,8 @@
 #include "dbfind/output.h"
 #include "format/file_format.h"
 
+namespace dbfind {
+
 // A fault found in a file, at a byte offset of it.
 struct Problem {
   std::uint64_t offset = 0;
@@ -23,7 +25,7 @@ struct Problem {
 // bytes otherwise.
 struct RecordPlace {
   std::uint64_t offset = 0;
-  RecordHeader header;
+  format::RecordHeader header;
   const std::uint8_t* bytes = nullptr;
   bool readable = false;
   Problem problem;
@@ -63,3 +65,5 @@ void EmitRecordHeader(Output& out, const RecordPlace& place);
 // count and, with `hex`, a hex dump of the icon bytes. The record must have
 // passed CheckRecordBody.
 void EmitRecordBody(Output& out, const RecordPlace& place, bool hex);
+
+}  // namespace dbfind

@@ -13,23 +13,25 @@
 
 #ifdef DBCOMP_PROGRAM
 
+namespace dbfind {
+
 namespace {
 
 // Compiles DIR/NAME.DBL with dbcomp, answering its prompt and both pauses.
 void Compile(const std::string& dir, const std::string& name) {
-  PtySession session;
-  StartPty(session, DBCOMP_PROGRAM, dir);
-  ASSERT_TRUE(WaitForScreen(session, "  Source   filename : "))
+  test_support::PtySession session;
+  test_support::StartPty(session, DBCOMP_PROGRAM, dir);
+  ASSERT_TRUE(test_support::WaitForScreen(session, "  Source   filename : "))
       << session.screen;
-  TypeKeys(session, name + "\r");
-  ASSERT_TRUE(WaitForScreen(session, "swap = ", 60000)) << session.screen;
+  test_support::TypeKeys(session, name + "\r");
+  ASSERT_TRUE(test_support::WaitForScreen(session, "swap = ", 60000)) << session.screen;
   std::size_t after_sort = session.screen.find("swap = ");
-  ASSERT_TRUE(WaitForScreen(session, "\r\n", 5000, after_sort));
-  TypeKeys(session, "\r");
+  ASSERT_TRUE(test_support::WaitForScreen(session, "\r\n", 5000, after_sort));
+  test_support::TypeKeys(session, "\r");
   // The listing ends with the last entry's line; the index file is closed
   // once the second Enter is read, which the console reads byte by byte.
-  TypeKeys(session, "\r");
-  ASSERT_EQ(FinishPty(session, 60000), 0) << session.screen;
+  test_support::TypeKeys(session, "\r");
+  ASSERT_EQ(test_support::FinishPty(session, 60000), 0) << session.screen;
 }
 
 // The key lines of a source whose records are all compiled, in order, as
@@ -43,7 +45,7 @@ std::vector<std::vector<std::string>> KeyLines(const std::string& source) {
     std::string line = source.substr(start, end - start);
     if (line == ".EOF" && !lines.empty()) break;
     if (!line.empty() && line[0] == ':') {
-      WordList words;
+      format::WordList words;
       int n = ScanQueryWords(line.substr(1), words);
       std::vector<std::string> keys;
       for (int i = 1; i <= n; ++i) keys.emplace_back(words.word(i).view());
@@ -71,7 +73,7 @@ std::vector<std::uint64_t> RecordOffsets(Output& out, Database& db) {
 // the check; returns the set of KeyHash values of all keys.
 std::set<std::int32_t> ExpectEveryKeyFound(const std::string& base,
                                            const std::string& source) {
-  Output out = KeptOutput();
+  Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, base, db);
   EXPECT_EQ(CheckDatabase(out, db, "DB"), 0u) << out.text.substr(0, 3000);
@@ -81,8 +83,8 @@ std::set<std::int32_t> ExpectEveryKeyFound(const std::string& base,
   std::set<std::int32_t> hashes;
   for (std::size_t i = 0; i < key_lines.size() && i < offsets.size(); ++i) {
     for (const std::string& key : key_lines[i]) {
-      hashes.insert(HashKeyWord(key));
-      KeyRun run = FindKeyRun(out, db.index, HashKeyWord(key));
+      hashes.insert(format::HashKeyWord(key));
+      KeyRun run = FindKeyRun(out, db.index, format::HashKeyWord(key));
       bool leads_to_its_record = false;
       for (std::uint64_t k = run.first; k < run.first + run.count; ++k) {
         if (ReadIndexEntry(out, db.index, k).key_offset == offsets[i]) {
@@ -98,10 +100,10 @@ std::set<std::int32_t> ExpectEveryKeyFound(const std::string& base,
 
 std::string LookUpText(const std::string& base, const std::string& argument,
                        bool& found) {
-  Output out = KeptOutput();
+  Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, base, db);
-  WordList words;
+  format::WordList words;
   found = true;
   int n = ScanQueryWords(argument, words);
   for (int i = 1; i <= n; ++i) {
@@ -112,13 +114,13 @@ std::string LookUpText(const std::string& base, const std::string& argument,
 }
 
 TEST(RoundTripTest, TheBundledExample) {
-  TempDirectory temp;
+  test_support::TempDirectory temp;
   const std::string& dir = temp.path;
-  std::string source = ReadFileBytes(std::string(EXAMPLES_DIR) + "/FRUIT.DBL");
+  std::string source = test_support::ReadFileBytes(std::string(EXAMPLES_DIR) + "/FRUIT.DBL");
   ASSERT_FALSE(source.empty());
-  WriteFileBytes(dir + "/FRUIT.DBL", source);
-  WriteFileBytes(dir + "/LOGO.ICN",
-                 ReadFileBytes(std::string(EXAMPLES_DIR) + "/LOGO.ICN"));
+  test_support::WriteFileBytes(dir + "/FRUIT.DBL", source);
+  test_support::WriteFileBytes(dir + "/LOGO.ICN",
+                               test_support::ReadFileBytes(std::string(EXAMPLES_DIR) + "/LOGO.ICN"));
   Compile(dir, "FRUIT");
   std::set<std::int32_t> hashes = ExpectEveryKeyFound(dir + "/FRUIT", source);
   EXPECT_GE(hashes.size(), 10u);
@@ -133,7 +135,7 @@ TEST(RoundTripTest, TheBundledExample) {
   EXPECT_NE(text.find("  icon: 32 bytes\n"), std::string::npos) << text;
   for (const char* word : {"PEACH", "GRAPE", "APPL", "", "CHERRIES"}) {
     LookUpText(dir + "/FRUIT", word, found);
-    EXPECT_EQ(found, hashes.count(HashKeyWord(word)) > 0) << word;
+    EXPECT_EQ(found, hashes.count(format::HashKeyWord(word)) > 0) << word;
   }
 }
 
@@ -143,8 +145,8 @@ std::string GeneratedSource(int records) {
   std::ostringstream s;
   s << "Generated database\r\n";
   for (int r = 0; r < records; ++r) {
-    s << ":k" << GeneratedKey(3 * r) << ", k" << GeneratedKey(3 * r + 1)
-      << "/K" << GeneratedKey(3 * r + 2) << "\r\n";
+    s << ":k" << test_support::GeneratedKey(3 * r) << ", k" << test_support::GeneratedKey(3 * r + 1)
+      << "/K" << test_support::GeneratedKey(3 * r + 2) << "\r\n";
     switch (r % 4) {
       case 0: s << "record " << r << "\r\n"; break;
       case 1: s << ">2 7 w\r\nrecord " << r << "\r\nmore\r\n"; break;
@@ -158,10 +160,10 @@ std::string GeneratedSource(int records) {
 
 TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
   const int kRecords = 4600;
-  TempDirectory temp;
+  test_support::TempDirectory temp;
   const std::string& dir = temp.path;
   std::string source = GeneratedSource(kRecords);
-  WriteFileBytes(dir + "/GEN.DBL", source);
+  test_support::WriteFileBytes(dir + "/GEN.DBL", source);
   Compile(dir, "GEN");
   std::set<std::int32_t> hashes = ExpectEveryKeyFound(dir + "/GEN", source);
   EXPECT_EQ(hashes.size(), 3u * kRecords);
@@ -169,7 +171,7 @@ TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
   // Each record holds the text that names it.
   bool found;
   for (int r = 0; r < kRecords; r += 251) {
-    std::string text = LookUpText(dir + "/GEN", "K" + GeneratedKey(3 * r + 1),
+    std::string text = LookUpText(dir + "/GEN", "K" + test_support::GeneratedKey(3 * r + 1),
                                   found);
     EXPECT_TRUE(found);
     std::string name = "\"record " + std::to_string(r);
@@ -180,13 +182,13 @@ TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
   // Words that are no keys are not found, unless their KeyHash is a key's:
   // K1 hashes as KB does.
   for (int i = 0; i < 300; ++i) {
-    std::string word = "Q" + GeneratedKey(i);
+    std::string word = "Q" + test_support::GeneratedKey(i);
     LookUpText(dir + "/GEN", word, found);
     EXPECT_FALSE(found) << word;
   }
   std::string text = LookUpText(dir + "/GEN", "K1", found);
   EXPECT_TRUE(found);
-  EXPECT_EQ(text.rfind("\"K1\": KeyHash " + std::to_string(HashKeyWord("KB")),
+  EXPECT_EQ(text.rfind("\"K1\": KeyHash " + std::to_string(format::HashKeyWord("KB")),
                        0),
             0u);
 }
@@ -195,27 +197,27 @@ TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
 // stopped between the two files leaves them): the lookup finds the old
 // offsets in the new data and must not pass the answer off as sound.
 TEST(RoundTripTest, AnIndexLeftFromAnEarlierCompilationIsNotTrusted) {
-  TempDirectory temp;
+  test_support::TempDirectory temp;
   const std::string& dir = temp.path;
-  WriteFileBytes(dir + "/F.DBL",
-                 ":APPLE\r\nAn apple a day\r\n:PEAR\r\nA pear\r\n.EOF\r\n");
+  test_support::WriteFileBytes(dir + "/F.DBL",
+                               ":APPLE\r\nAn apple a day\r\n:PEAR\r\nA pear\r\n.EOF\r\n");
   Compile(dir, "F");
-  std::string old_index = ReadFileBytes(dir + "/F.IDX");
-  WriteFileBytes(dir + "/F.DBL",
-                 ":PEAR\r\nA pear\r\n:APPLE\r\nNo apples\r\n.EOF\r\n");
+  std::string old_index = test_support::ReadFileBytes(dir + "/F.IDX");
+  test_support::WriteFileBytes(dir + "/F.DBL",
+                               ":PEAR\r\nA pear\r\n:APPLE\r\nNo apples\r\n.EOF\r\n");
   Compile(dir, "F");
-  ProgramResult r = RunProgram({dir + "/F", "apple"});
+  test_support::ProgramResult r = test_support::RunProgram({dir + "/F", "apple"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("\"No apples\""), std::string::npos) << r.out;
 
-  WriteFileBytes(dir + "/F.IDX", old_index);
-  MakeOlder(dir + "/F.IDX", 60);
-  r = RunProgram({dir + "/F", "apple"});
+  test_support::WriteFileBytes(dir + "/F.IDX", old_index);
+  test_support::MakeOlder(dir + "/F.IDX", 60);
+  r = test_support::RunProgram({dir + "/F", "apple"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("F.IDX: modified before " + dir + "/F.DBS"),
             std::string::npos)
       << r.err;
-  r = RunProgram({"--check", dir + "/F.DBS"});
+  r = test_support::RunProgram({"--check", dir + "/F.DBS"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find(dir + "/F: 3 problems"), std::string::npos) << r.out;
 }
@@ -223,13 +225,13 @@ TEST(RoundTripTest, AnIndexLeftFromAnEarlierCompilationIsNotTrusted) {
 // A source whose head has CR LF line ends and whose text lines have LF
 // alone compiles, but the lines hold line feeds: the check warns.
 TEST(RoundTripTest, LineFeedsFromALinuxTextAreWarnedAbout) {
-  TempDirectory temp;
+  test_support::TempDirectory temp;
   const std::string& dir = temp.path;
-  WriteFileBytes(dir + "/F.DBL",
-                 ":APPLE\r\n>2 0\r\nAn apple a day\nkeeps the doctor away\n"
-                 ":PEAR\nA pear\n.EOF\n");
+  test_support::WriteFileBytes(dir + "/F.DBL",
+                               ":APPLE\r\n>2 0\r\nAn apple a day\nkeeps the doctor away\n"
+                               ":PEAR\nA pear\n.EOF\n");
   Compile(dir, "F");
-  ProgramResult r = RunProgram({"--check", dir + "/F"});
+  test_support::ProgramResult r = test_support::RunProgram({"--check", dir + "/F"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("F.DBS: offset 8: warning: 1 stored line or word of "
                        "the record at 0 holds a line feed (byte 10)\n"),
@@ -244,3 +246,5 @@ TEST(RoundTripTest, LineFeedsFromALinuxTextAreWarnedAbout) {
 }  // namespace
 
 #endif  // DBCOMP_PROGRAM
+
+}  // namespace dbfind

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+namespace format {
+
 namespace {
 
 void PutLittleEndian16(std::uint16_t value, std::uint8_t* out) {
@@ -64,3 +66,5 @@ IndexRecord DecodeIndexRecord(const std::uint8_t* bytes) {
   record.key_offset = GetLittleEndian32(bytes + kKeyOffsetAt);
   return record;
 }
+
+}  // namespace format

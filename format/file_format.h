@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace format {
+
 // The kinds of item, by a record's Type. Every other Type (5 to 255) is a
 // text item as kTextItem is. A header-only record has Type 0 too, and
 // Length 8.
@@ -63,3 +65,5 @@ void EncodeIndexRecord(const IndexRecord& record, std::uint8_t* out);
 
 // Reads an index record from its 8-byte file layout at `bytes`.
 IndexRecord DecodeIndexRecord(const std::uint8_t* bytes);
+
+}  // namespace format

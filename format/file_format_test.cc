@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace format {
+
 namespace {
 
 std::string Bytes(const std::uint8_t* bytes, std::size_t count) {
@@ -48,3 +50,5 @@ TEST(FileFormatTest, IndexRecordLayout) {
 }
 
 }  // namespace
+
+}  // namespace format

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace format {
+
 namespace {
 
 // A character's code after the mapping: capital letters as they are,
@@ -126,3 +128,5 @@ std::int32_t HashKeyWordByRule(std::string_view word) {
   }
   return static_cast<std::int32_t>(total);
 }
+
+}  // namespace format

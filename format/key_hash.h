@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace format {
+
 // The KeyHash of a word, as HashKeyWordByRule gives it, summed from a table
 // of each character's value in each place.
 std::int32_t HashKeyWord(std::string_view word);
@@ -18,3 +20,5 @@ std::int32_t HashKeyWord(std::string_view word);
 // base-26 digits, least significant first, from 0x80000001, wrapping in
 // 32 bits. The reference that HashKeyWord is tested against.
 std::int32_t HashKeyWordByRule(std::string_view word);
+
+}  // namespace format

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace format {
+
 namespace {
 
 TEST(HashKeyWordTest, WorkedValues) {
@@ -93,3 +95,5 @@ TEST(HashKeyWordTest, RandomWordsMatchTheRule) {
 }
 
 }  // namespace
+
+}  // namespace format

@@ -9,6 +9,8 @@
 
 #include "common/text_number.h"
 
+namespace format {
+
 namespace {
 
 // The WordSeparators, for the table below and the SSE2 masks.
@@ -235,11 +237,13 @@ void SplitWords(std::string_view line, WordList& list) {
 #else
   list.word_count = SplitByCharacters(line, list);
 #endif
-  for (int i = list.word_count; i < used_before; ++i) ClearText(list.words[i]);
+  for (int i = list.word_count; i < used_before; ++i) common::ClearText(list.words[i]);
 }
 
 std::uint8_t NumericField(std::string_view word) {
-  std::optional<std::int32_t> value = TextToNumber(word);
+  std::optional<std::int32_t> value = common::TextToNumber(word);
   return value ? static_cast<std::uint8_t>(static_cast<std::uint32_t>(*value))
                : 0;
 }
+
+}  // namespace format

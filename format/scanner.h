@@ -6,13 +6,15 @@
 
 #include "common/short_string.h"
 
+namespace format {
+
 // The line of source text most recently read.
-using SourceLine = ShortString<255>;
+using SourceLine = common::ShortString<255>;
 
 constexpr int kMaxWords = 20;
 constexpr int kMaxWordLength = 20;
 
-using Word = ShortString<kMaxWordLength>;
+using Word = common::ShortString<kMaxWordLength>;
 
 // The words of one scanned line: slots 1 to 20 (words[0] is slot 1);
 // slots above `word_count` hold the empty word.
@@ -38,3 +40,5 @@ void SplitWords(std::string_view line, WordList& list);
 
 // The low 8 bits of the number a word holds, or 0 when it is no number.
 std::uint8_t NumericField(std::string_view word);
+
+}  // namespace format

@@ -9,11 +9,13 @@
 
 #include "tests/support/scanner_model.h"
 
+namespace format {
+
 namespace {
 
 SourceLine Line(std::string_view text) {
   SourceLine line;
-  AssignText(line, text);
+  common::AssignText(line, text);
   return line;
 }
 
@@ -93,7 +95,7 @@ void ExpectSplitAsModel(std::string_view line, WordList& list) {
   std::unique_ptr<char[]> exact(new char[line.size() + (line.empty() ? 1 : 0)]);
   std::copy(line.begin(), line.end(), exact.get());
   SplitWords(std::string_view(exact.get(), line.size()), list);
-  std::vector<std::string> expected = ModelWords(line);
+  std::vector<std::string> expected = test_support::ModelWords(line);
   ASSERT_EQ(list.word_count, static_cast<int>(expected.size())) << line;
   for (int i = 1; i <= kMaxWords; ++i) {
     std::string want = i <= list.word_count ? expected[i - 1] : "";
@@ -146,7 +148,7 @@ TEST(NormaliseLineTest, EveryLengthMatchesThePlainReading) {
                          std::string(blanks, ' ');
       SourceLine line = Line(text);
       NormaliseLine(line);
-      ASSERT_EQ(line.view(), ModelNormalise(text))
+      ASSERT_EQ(line.view(), test_support::ModelNormalise(text))
           << length << " characters, " << blanks << " trailing blanks";
     }
   }
@@ -168,3 +170,5 @@ TEST(NumericFieldTest, LowEightBitsOrZero) {
 }
 
 }  // namespace
+
+}  // namespace format

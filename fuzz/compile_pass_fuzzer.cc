@@ -41,13 +41,13 @@ namespace {
 
 // What the run works on, outside every frame the exit trap abandons.
 struct Fixture {
-  Console console;
-  FileNames names;
-  KeyTable keys;
-  RecordBuffer record_buffer;
-  CompileState state;
-  Output out;
-  Database db;
+  common::Console console;
+  dbcomp::FileNames names;
+  dbcomp::KeyTable keys;
+  dbcomp::RecordBuffer record_buffer;
+  dbcomp::CompileState state;
+  dbfind::Output out;
+  dbfind::Database db;
 };
 
 Fixture& TheFixture() {
@@ -56,9 +56,9 @@ Fixture& TheFixture() {
     auto* f = new Fixture;
     int null_fd = open("/dev/null", O_RDWR);
     // Keyboard at its end: each wait for Enter returns at once.
-    AttachConsole(f->console, null_fd, null_fd);
-    FormFileNames("F", f->names);
-    AllocateWorkAreas(f->keys, f->record_buffer);
+    common::AttachConsole(f->console, null_fd, null_fd);
+    dbcomp::FormFileNames("F", f->names);
+    dbcomp::AllocateWorkAreas(f->keys, f->record_buffer);
     f->out.fd = -1;
     return f;
   }();
@@ -71,19 +71,19 @@ std::vector<std::uint32_t> RecordStarts(const std::string& data) {
   std::size_t at = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   while (at < data.size()) {
-    FUZZ_CHECK(data.size() - at >= kRecordHeaderSize);
-    std::uint16_t length = Le16(bytes + at + kLengthAt);
-    FUZZ_CHECK(length >= kRecordHeaderSize);
-    FUZZ_CHECK(length <= kRecordBufferSize);
+    FUZZ_CHECK(data.size() - at >= format::kRecordHeaderSize);
+    std::uint16_t length = Le16(bytes + at + format::kLengthAt);
+    FUZZ_CHECK(length >= format::kRecordHeaderSize);
+    FUZZ_CHECK(length <= dbcomp::kRecordBufferSize);
     FUZZ_CHECK(at + length <= data.size());
-    FUZZ_CHECK(bytes[at + kReservedAt] == 0);
+    FUZZ_CHECK(bytes[at + format::kReservedAt] == 0);
     starts.push_back(static_cast<std::uint32_t>(at));
     at += length;
   }
   return starts;
 }
 
-void CloseIfOpen(FileHandle& file) {
+void CloseIfOpen(common::FileHandle& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
 }
@@ -101,21 +101,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   unlink("F.IDX");
 
   int ended;
-  RUN_TRAPPED(ended, CompilePass(f.console, f.names, f.keys,
-                                 f.record_buffer, f.state));
+  RUN_TRAPPED(ended, dbcomp::CompilePass(f.console, f.names, f.keys,
+                                         f.record_buffer, f.state));
   // No ShortString of the pass past its capacity, whichever way it ended.
-  FUZZ_CHECK(f.state.key_name.length <= kMaxWordLength);
+  FUZZ_CHECK(f.state.key_name.length <= format::kMaxWordLength);
   FUZZ_CHECK(f.state.word_list.word_count >= 0 &&
-             f.state.word_list.word_count <= kMaxWords);
-  for (const Word& word : f.state.word_list.words) {
-    FUZZ_CHECK(word.length <= kMaxWordLength);
+             f.state.word_list.word_count <= format::kMaxWords);
+  for (const format::Word& word : f.state.word_list.words) {
+    FUZZ_CHECK(word.length <= format::kMaxWordLength);
   }
-  FUZZ_CHECK(f.state.record_length <= kRecordBufferSize);
+  FUZZ_CHECK(f.state.record_length <= dbcomp::kRecordBufferSize);
   std::string data_file = GetFile("F.DBS");
   std::vector<std::uint32_t> starts = RecordStarts(data_file);
   if (ended >= 0) {
     // A missing icon file (2) or a record too long (refused) ends the run.
-    FUZZ_CHECK(ended == kFileNotFound || ended == kRefusedExitCode);
+    FUZZ_CHECK(ended == common::kFileNotFound || ended == dbcomp::kRefusedExitCode);
     CloseIfOpen(f.state.data_file);
     CloseIfOpen(f.state.source.file);
     FUZZ_CHECK(!HasFile("F.IDX"));
@@ -124,11 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(f.state.data_file.fd < 0 && f.state.source.file.fd < 0);
   FUZZ_CHECK(f.state.data_position == data_file.size());
 
-  KeyTable& keys = f.keys;
-  FUZZ_CHECK(keys.key_count <= kMaxKeys);
+  dbcomp::KeyTable& keys = f.keys;
+  FUZZ_CHECK(keys.key_count <= dbcomp::kMaxKeys);
   std::vector<std::pair<std::int32_t, std::uint32_t>> entries;
   for (int k = 1; k <= keys.key_count; ++k) {
-    entries.emplace_back(HashOf(keys, k), OffsetOf(keys, k));
+    entries.emplace_back(dbcomp::HashOf(keys, k), dbcomp::OffsetOf(keys, k));
   }
   // Entries in source order: offsets ascend and reach every record.
   std::vector<std::uint32_t> offsets;
@@ -137,11 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
   FUZZ_CHECK(offsets == starts);
 
-  SortEntries(f.console, keys);
+  dbcomp::SortEntries(f.console, keys);
   std::vector<std::pair<std::int32_t, std::uint32_t>> sorted;
   for (int k = 1; k <= keys.key_count; ++k) {
-    sorted.emplace_back(HashOf(keys, k), OffsetOf(keys, k));
-    if (k > 1) FUZZ_CHECK(HashOf(keys, k - 1) <= HashOf(keys, k));
+    sorted.emplace_back(dbcomp::HashOf(keys, k), dbcomp::OffsetOf(keys, k));
+    if (k > 1) FUZZ_CHECK(dbcomp::HashOf(keys, k - 1) <= dbcomp::HashOf(keys, k));
   }
   std::vector<std::pair<std::int32_t, std::uint32_t>> a = entries, b = sorted;
   std::sort(a.begin(), a.end());
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(a == b);
 
   int index_ended;
-  RUN_TRAPPED(index_ended, WriteIndexFile(f.console, f.names, keys));
+  RUN_TRAPPED(index_ended, dbcomp::WriteIndexFile(f.console, f.names, keys));
   FUZZ_CHECK(index_ended < 0);
   std::string index = GetFile("F.IDX");
   FUZZ_CHECK(index.size() == 8u * keys.key_count);
@@ -164,11 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   volatile std::uint64_t problems = 0;
   f.out.text.clear();
   RUN_TRAPPED(check_ended, {
-    OpenDatabase(f.out, "F", f.db);
-    problems = CheckDatabase(f.out, f.db, "F");
-    CloseDatabase(f.db);
+    dbfind::OpenDatabase(f.out, "F", f.db);
+    problems = dbfind::CheckDatabase(f.out, f.db, "F");
+    dbfind::CloseDatabase(f.db);
   });
-  f.db = Database{};  // no window of this database may serve the next
+  f.db = dbfind::Database{};  // no window of this database may serve the next
   if (check_ended >= 0 || problems != 0) {
     std::fprintf(stderr, "%s\n", f.out.text.c_str());
   }

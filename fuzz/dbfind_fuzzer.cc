@@ -20,8 +20,8 @@ namespace {
 
 // Outside every frame the exit trap abandons.
 struct Fixture {
-  Output out;
-  Database db;
+  dbfind::Output out;
+  dbfind::Database db;
 };
 
 Fixture& TheFixture() {
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   volatile std::uint64_t problems = 0;
   f.out.text.clear();
   RUN_TRAPPED(ended, {
-    OpenDatabase(f.out, "D", f.db);
-    problems = CheckDatabase(f.out, f.db, "D");
+    dbfind::OpenDatabase(f.out, "D", f.db);
+    problems = dbfind::CheckDatabase(f.out, f.db, "D");
   });
   // The check reports problems; it ends the run only when a file cannot
   // be read, which these files always can.
@@ -61,22 +61,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   bool sound = problems == 0;
 
   f.out.text.clear();
-  RUN_TRAPPED(ended, DumpDatabase(f.out, f.db, true));
+  RUN_TRAPPED(ended, dbfind::DumpDatabase(f.out, f.db, true));
   if (sound) FUZZ_CHECK(ended < 0);
-  if (ended >= 0) FUZZ_CHECK(ended == kExitTrouble);
+  if (ended >= 0) FUZZ_CHECK(ended == dbfind::kExitTrouble);
 
   static const char* const kWords[] = {"APPLE", "", "a", "FRUIT"};
   for (const char* word : kWords) {
     f.out.text.clear();
-    RUN_TRAPPED(ended, LookUpWord(f.out, f.db, word, true));
+    RUN_TRAPPED(ended, dbfind::LookUpWord(f.out, f.db, word, true));
     if (sound) FUZZ_CHECK(ended < 0);
-    if (ended >= 0) FUZZ_CHECK(ended == kExitTrouble);
+    if (ended >= 0) FUZZ_CHECK(ended == dbfind::kExitTrouble);
   }
   // Files the check accepts give the dump and the lookups nothing to warn
   // about: every entry leads to a record start, every record is followed.
   if (sound) FUZZ_CHECK(f.out.warnings == 0);
-  CloseDatabase(f.db);
-  f.db = Database{};  // no window of this database may serve the next
+  dbfind::CloseDatabase(f.db);
+  f.db = dbfind::Database{};  // no window of this database may serve the next
   f.out.text.clear();
   f.out.warnings = 0;
   f.out.kept_warnings.clear();

@@ -25,13 +25,13 @@
 
 namespace {
 
-constexpr Site kSite{0x7F00, 0x0002};
+constexpr common::Site kSite{0x7F00, 0x0002};
 
 struct Fixture {
-  PrinterStream printer;
-  PageState page;
-  TextFile text;
-  InputLine line;
+  ljprint::PrinterStream printer;
+  ljprint::PageState page;
+  common::TextFile text;
+  ljprint::InputLine line;
 };
 
 Fixture& TheFixture() {
@@ -49,14 +49,14 @@ bool AllBlanks(std::string_view s) {
   return s.find_first_not_of(' ') == std::string_view::npos;
 }
 
-void CheckPageState(const PageState& page) {
-  FUZZ_CHECK(page.title.length <= kHeaderWidth);
+void CheckPageState(const ljprint::PageState& page) {
+  FUZZ_CHECK(page.title.length <= ljprint::kHeaderWidth);
   FUZZ_CHECK(page.title.length >= 2);
   FUZZ_CHECK(page.title.view().substr(page.title.length - 2) == "  ");
-  FUZZ_CHECK(page.header_filler.length + page.title.length == kHeaderWidth);
+  FUZZ_CHECK(page.header_filler.length + page.title.length == ljprint::kHeaderWidth);
   FUZZ_CHECK(AllBlanks(page.header_filler.view()));
   FUZZ_CHECK(AllBlanks(page.left_margin.view()));
-  FUZZ_CHECK(page.line_count >= 0 && page.line_count <= kLinesPerPage);
+  FUZZ_CHECK(page.line_count >= 0 && page.line_count <= ljprint::kLinesPerPage);
 }
 
 std::string PrinterBytes(int fd) {
@@ -87,13 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // A title may carry form feeds into every header: the count is then
   // not checked.
   bool feeds_in_title = false;
-  SendPrinterSetup(f.printer);
-  ResetPageState(f.page);
+  ljprint::SendPrinterSetup(f.printer);
+  ljprint::ResetPageState(f.page);
   CheckPageState(f.page);
-  OpenTextFile(f.text, "TEXT.TXT", kSite);
+  common::OpenTextFile(f.text, "TEXT.TXT", kSite);
   for (;;) {
     std::int16_t lines_before = f.page.line_count;
-    if (!PrintNextLine(f.page, f.text, f.line, f.printer, kSite)) break;
+    if (!ljprint::PrintNextLine(f.page, f.text, f.line, f.printer, kSite)) break;
     std::string_view line = f.line.view();
     bool command = line.size() >= 3 && line[0] == '.';
     bool dropped = line.size() >= 1 && line.size() <= 2 && line[0] == '.';
@@ -106,27 +106,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     } else if (!dropped) {
       for (char c : line) expected_feeds += c == '\f';
       // A body line that fills the page ends it.
-      if (lines_before == kLinesPerPage - 1 ||
-          (lines_before == kLinesPerPage &&
-           f.page.line_count == kLinesPerPage)) {
+      if (lines_before == ljprint::kLinesPerPage - 1 ||
+          (lines_before == ljprint::kLinesPerPage &&
+           f.page.line_count == ljprint::kLinesPerPage)) {
         ++expected_feeds;
       }
     }
   }
-  if (f.page.line_count < kLinesPerPage) ++expected_feeds;
-  FinishText(f.page, f.printer);
-  CloseTextFile(f.text, kSite);
-  SendPrinterRestore(f.printer);
+  if (f.page.line_count < ljprint::kLinesPerPage) ++expected_feeds;
+  ljprint::FinishText(f.page, f.printer);
+  common::CloseTextFile(f.text, kSite);
+  ljprint::SendPrinterRestore(f.printer);
   ++expected_feeds;  // PrinterRestore's own
 
   std::string out = PrinterBytes(f.printer.fd);
-  std::string setup = std::string(kPrinterReset) +
-                      std::string(kCondensedPitch) +
-                      std::string(kEightLinesPerInch);
-  FUZZ_CHECK(setup.size() == 16 && kPrinterRestore.size() == 29);
+  std::string setup = std::string(ljprint::kPrinterReset) +
+                      std::string(ljprint::kCondensedPitch) +
+                      std::string(ljprint::kEightLinesPerInch);
+  FUZZ_CHECK(setup.size() == 16 && ljprint::kPrinterRestore.size() == 29);
   FUZZ_CHECK(out.size() >= 16 + 29);
   FUZZ_CHECK(out.compare(0, 16, setup) == 0);
-  FUZZ_CHECK(out.compare(out.size() - 29, 29, kPrinterRestore) == 0);
+  FUZZ_CHECK(out.compare(out.size() - 29, 29, ljprint::kPrinterRestore) == 0);
   std::size_t feeds = 0;
   for (char c : out) feeds += c == '\f';
   if (!feeds_in_title) FUZZ_CHECK(feeds == expected_feeds);

@@ -23,44 +23,44 @@
 namespace {
 
 struct Result {
-  std::vector<std::vector<PlacedChar>> pages;
-  SkipTally skipped;
+  std::vector<std::vector<ljpreview::PlacedChar>> pages;
+  ljpreview::SkipTally skipped;
 };
 
-void CheckPage(const Page& page, const Paper& paper, int expected_number) {
+void CheckPage(const ljpreview::Page& page, const ljpreview::Paper& paper, int expected_number) {
   FUZZ_CHECK(page.number == expected_number);
-  for (const PlacedChar& c : page.chars) {
+  for (const ljpreview::PlacedChar& c : page.chars) {
     FUZZ_CHECK((c.byte > 32 && c.byte < 127) || c.byte >= 160);
     FUZZ_CHECK(c.x >= paper.logical_left - 1e-6);
     FUZZ_CHECK(c.x + c.cell_width <=
                paper.logical_left + paper.logical_width + 1e-6);
-    FUZZ_CHECK(c.baseline > kTopMargin && c.baseline < paper.height);
+    FUZZ_CHECK(c.baseline > ljpreview::kTopMargin && c.baseline < paper.height);
     FUZZ_CHECK(c.line >= 0 && c.column >= 0);
   }
 }
 
-Result Parse(std::string_view stream, const Paper& paper, std::size_t piece,
-             const Roman8Table& roman8) {
-  static PrinterState printer;
-  static Page page;
-  static TextGrid grid;
+Result Parse(std::string_view stream, const ljpreview::Paper& paper, std::size_t piece,
+             const ljpreview::Roman8Table& roman8) {
+  static ljpreview::PrinterState printer;
+  static ljpreview::Page page;
+  static ljpreview::TextGrid grid;
   static std::string text;
   Result result;
-  StartPrinter(printer, paper);
-  ClearPage(page);
+  ljpreview::StartPrinter(printer, paper);
+  ljpreview::ClearPage(page);
   for (std::size_t at = 0; at < stream.size(); at += piece) {
     std::string_view bytes = stream.substr(at, piece);
     for (;;) {
-      bool ejected = ParseUntilPage(printer, bytes, page);
+      bool ejected = ljpreview::ParseUntilPage(printer, bytes, page);
       if (!ejected) break;
       CheckPage(page, paper, static_cast<int>(result.pages.size()) + 1);
       text.clear();
-      AppendPageText(page, roman8, grid, text);
+      ljpreview::AppendPageText(page, roman8, grid, text);
       result.pages.push_back(page.chars);
-      ClearPage(page);
+      ljpreview::ClearPage(page);
     }
   }
-  if (FinishStream(printer, page)) {
+  if (ljpreview::FinishStream(printer, page)) {
     CheckPage(page, paper, static_cast<int>(result.pages.size()) + 1);
     result.pages.push_back(page.chars);
   }
@@ -77,8 +77,8 @@ bool SamePages(const Result& a, const Result& b) {
   for (std::size_t p = 0; p < a.pages.size(); ++p) {
     if (a.pages[p].size() != b.pages[p].size()) return false;
     for (std::size_t i = 0; i < a.pages[p].size(); ++i) {
-      const PlacedChar& x = a.pages[p][i];
-      const PlacedChar& y = b.pages[p][i];
+      const ljpreview::PlacedChar& x = a.pages[p][i];
+      const ljpreview::PlacedChar& y = b.pages[p][i];
       if (x.byte != y.byte || x.line != y.line || x.column != y.column ||
           x.x != y.x || x.baseline != y.baseline) {
         return false;
@@ -92,13 +92,13 @@ bool SamePages(const Result& a, const Result& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  static Roman8Table roman8;
-  static bool loaded = LoadRoman8(roman8);
+  static ljpreview::Roman8Table roman8;
+  static bool loaded = ljpreview::LoadRoman8(roman8);
   FUZZ_CHECK(loaded);
   if (size == 0) return 0;
   std::size_t piece = 1 + data[0] % 16;
   std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
-  for (const Paper* paper : {&kLetterPaper, &kA4Paper}) {
+  for (const ljpreview::Paper* paper : {&ljpreview::kLetterPaper, &ljpreview::kA4Paper}) {
     Result whole = Parse(stream, *paper, stream.size() + 1, roman8);
     Result pieces = Parse(stream, *paper, piece, roman8);
     FUZZ_CHECK(SamePages(whole, pieces));

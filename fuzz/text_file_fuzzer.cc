@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr Site kSite{0x7F00, 0x0001};
+constexpr common::Site kSite{0x7F00, 0x0001};
 
 // The lines of a text by the rules, each cut to the capacity, and the
 // number of the first line holding a lone LF (0 for none).
@@ -56,7 +56,7 @@ Reference ReferenceLines(std::string_view text, std::size_t capacity,
   return ref;
 }
 
-TextFile g_text;  // 128 KB: not on the stack
+common::TextFile g_text;  // 128 KB: not on the stack
 
 }  // namespace
 
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::size_t skip = straddle ? 2 : 1;
   std::string text;
   if (straddle) {
-    text.assign(kTextBufferSize - data[1] - 2, 'p');
+    text.assign(common::kTextBufferSize - data[1] - 2, 'p');
     text += "\r\n";
   }
   text.append(reinterpret_cast<const char*>(data + skip), size - skip);
@@ -78,13 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   Reference ref = ReferenceLines(text, capacity, lf_ends_line);
   const std::vector<std::string>& expected = ref.lines;
-  OpenTextFile(g_text, "TEXT.TXT", kSite);
+  common::OpenTextFile(g_text, "TEXT.TXT", kSite);
   g_text.lf_ends_line = lf_ends_line;
   char line[256];
   std::size_t count = 0;
-  while (!AtEndOfText(g_text, kSite)) {
+  while (!common::AtEndOfText(g_text, kSite)) {
     FUZZ_CHECK(count < expected.size());
-    std::size_t length = ReadTextLine(g_text, line, capacity, kSite);
+    std::size_t length = common::ReadTextLine(g_text, line, capacity, kSite);
     FUZZ_CHECK(length <= capacity);
     std::string_view got(line, length);
     FUZZ_CHECK(got.find('\r') == std::string_view::npos);
@@ -95,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   FUZZ_CHECK(count == expected.size());
   // At the end a read yields the empty line, and the end stays.
-  FUZZ_CHECK(ReadTextLine(g_text, line, capacity, kSite) == 0);
-  FUZZ_CHECK(AtEndOfText(g_text, kSite));
+  FUZZ_CHECK(common::ReadTextLine(g_text, line, capacity, kSite) == 0);
+  FUZZ_CHECK(common::AtEndOfText(g_text, kSite));
   FUZZ_CHECK(g_text.first_lone_lf_line == ref.first_lone_lf_line);
-  CloseTextFile(g_text, kSite);
+  common::CloseTextFile(g_text, kSite);
   return 0;
 }

@@ -18,15 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // The texts are ShortStrings: at most 255 characters.
   std::string_view text(reinterpret_cast<const char*>(data),
                         size < 255 ? size : 255);
-  std::optional<std::int32_t> got = TextToNumber(text);
-  std::optional<std::int32_t> expected = ModelNumber(text);
+  std::optional<std::int32_t> got = common::TextToNumber(text);
+  std::optional<std::int32_t> expected = test_support::ModelNumber(text);
   FUZZ_CHECK(got.has_value() == expected.has_value());
   if (got) FUZZ_CHECK(*got == *expected);
 
-  std::uint8_t field = NumericField(text);
+  std::uint8_t field = format::NumericField(text);
   FUZZ_CHECK(field == (expected ? static_cast<std::uint8_t>(*expected) : 0));
 
-  std::int16_t argument = ArgumentValue(text);
+  std::int16_t argument = ljprint::ArgumentValue(text);
   std::int32_t clamped = 0;
   if (expected) {
     clamped = *expected < -32768 ? -32768

@@ -10,6 +10,8 @@
 
 #include "common/positioned_file.h"
 
+namespace ljpreview {
+
 namespace {
 
 // The creation date of every PDF, so that a stream always gives the same
@@ -30,7 +32,7 @@ void CheckCairo(cairo_status_t status, const OutputFile& file,
                 Failure& failure) {
   if (status == CAIRO_STATUS_SUCCESS) return;
   if (file.write_error != 0) {
-    Fail(failure, file.path, ErrorText(file.write_error));
+    Fail(failure, file.path, common::ErrorText(file.write_error));
   }
   Fail(failure, file.path, cairo_status_to_string(status));
 }
@@ -90,7 +92,7 @@ void MakeDirectory(const std::string& dir, Failure& failure) {
     if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
     Fail(failure, dir, "not a directory");
   }
-  Fail(failure, dir, ErrorText(errno));
+  Fail(failure, dir, common::ErrorText(errno));
 }
 
 void OpenImage(Renderer& renderer, int dpi, Failure& failure) {
@@ -237,3 +239,5 @@ void CloseRenderer(Renderer& renderer, Failure& failure) {
   FT_Done_FreeType(renderer.library);
   renderer = Renderer{};
 }
+
+}  // namespace ljpreview

@@ -19,6 +19,8 @@
 #include "ljpreview/page_model.h"
 #include "ljpreview/roman8.h"
 
+namespace ljpreview {
+
 // What to draw into.
 struct RenderOptions {
   std::string font_file;
@@ -26,7 +28,7 @@ struct RenderOptions {
   std::string png_dir;   // empty: no PNG images
   int dpi = 150;
   std::string title;     // of the PDF document
-  FileId input;          // the stream, which no output may replace
+  common::FileId input;          // the stream, which no output may replace
 };
 
 // The font, the surfaces and the files of the graphic renderers.
@@ -62,3 +64,5 @@ void CloseRenderer(Renderer& renderer, Failure& failure);
 
 // Name of the PNG image of page `number` in `dir`: page-0001.png, ...
 std::string PngPath(const std::string& dir, int number);
+
+}  // namespace ljpreview

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ljpreview {
+
 namespace {
 
 TEST(CairoRendererTest, PngNamesNumberThePagesWithFourDigitsAtLeast) {
@@ -47,3 +49,5 @@ TEST(CairoRendererTest, BoxesOnlyForTheModifierGraveAndTheByteWithoutCharacter) 
 }
 
 }  // namespace
+
+}  // namespace ljpreview

@@ -19,6 +19,8 @@
 #include "tests/support/preview_support.h"
 #include "tests/support/pty_session.h"
 
+namespace ljpreview {
+
 namespace {
 
 constexpr double kCell = 72 / 16.66;  // points per column after the set-up
@@ -39,26 +41,26 @@ std::string GeneratedText() {
     }
     lines.push_back(line);
   }
-  return TextOfLines(lines);
+  return test_support::TextOfLines(lines);
 }
 
 struct Job {
-  TempDirectory dir;
+  test_support::TempDirectory dir;
   std::string stream_path;
   std::string stream;
 };
 
 // Writes the stream ljprint makes of `text` as LPT1 in a fresh directory.
 void MakeJob(Job& job, const std::string& text) {
-  job.stream = JobStream(text);
+  job.stream = test_support::JobStream(text);
   job.stream_path = job.dir.File("LPT1");
-  WriteFileBytes(job.stream_path, job.stream);
+  test_support::WriteFileBytes(job.stream_path, job.stream);
 }
 
 TEST(PreviewTextTest, WorkedExampleAsText) {
   Job job;
-  MakeJob(job, ExampleText());
-  CommandRun result = RunPreview({"--text", job.stream_path});
+  MakeJob(job, test_support::ExampleText());
+  test_support::CommandRun result = test_support::RunPreview({"--text", job.stream_path});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
   std::string header1 = std::string(118, ' ') + "Report    1\n";
@@ -78,44 +80,44 @@ TEST(PreviewTextTest, PagesEqualTheModelOfTheStream) {
     const char* paper;
     int columns;
   } cases[] = {
-      {"leading .FF", {".FF", "first", "second"}, "letter", kLetterColumns},
+      {"leading .FF", {".FF", "first", "second"}, "letter", test_support::kLetterColumns},
       {".NP pages", {".NP", "a", ".FF", "b", ".PN 5", ".FF", "c"}, "letter",
-       kLetterColumns},
+       test_support::kLetterColumns},
       {"margin of 255", {".LM 255", "hidden", ".LM 100", "shown", ".LM 300", "x"},
-       "letter", kLetterColumns},
+       "letter", test_support::kLetterColumns},
       {"lines of 255 characters", {std::string(255, 'a'), ".LM 0",
                                    std::string(255, 'b')},
-       "letter", kLetterColumns},
+       "letter", test_support::kLetterColumns},
       {"lines of 255 characters on A4", {".LM 0", std::string(255, 'b')}, "a4",
-       kA4Columns},
+       test_support::kA4Columns},
       {"4-digit page number on A4", {".PN 1234", "text", "more"}, "a4",
-       kA4Columns},
+       test_support::kA4Columns},
       {"4-digit page number on Letter", {".PN 1234", "text", "more"}, "letter",
-       kLetterColumns},
+       test_support::kLetterColumns},
       {"form feed inside a line", {"before\fafter", "next"}, "letter",
-       kLetterColumns},
+       test_support::kLetterColumns},
       {"backspace inside a line", {"ab\b_c", "\b\bx"}, "letter",
-       kLetterColumns},
-      {"75 lines: no empty final page", full_page, "letter", kLetterColumns},
-      {"76 lines", page_and_one, "letter", kLetterColumns},
-      {"only a .FF", {".FF"}, "letter", kLetterColumns},
+       test_support::kLetterColumns},
+      {"75 lines: no empty final page", full_page, "letter", test_support::kLetterColumns},
+      {"76 lines", page_and_one, "letter", test_support::kLetterColumns},
+      {"only a .FF", {".FF"}, "letter", test_support::kLetterColumns},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Job job;
-    MakeJob(job, TextOfLines(k.lines));
-    CommandRun result =
-        RunPreview({"--text", "--paper", k.paper, job.stream_path});
+    MakeJob(job, test_support::TextOfLines(k.lines));
+    test_support::CommandRun result =
+        test_support::RunPreview({"--text", "--paper", k.paper, job.stream_path});
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.out, ModelText(ModelPages(job.stream, k.columns)));
+    EXPECT_EQ(result.out, test_support::ModelText(test_support::ModelPages(job.stream, k.columns)));
   }
 }
 
 TEST(PreviewTextTest, FourDigitPageNumberLosesItsLastDigitOnA4) {
   Job job;
-  MakeJob(job, TextOfLines({".PN 1234", "text", "more"}));
-  CommandRun a4 = RunPreview({"--text", "--paper", "a4", job.stream_path});
-  CommandRun letter = RunPreview({"--text", job.stream_path});
+  MakeJob(job, test_support::TextOfLines({".PN 1234", "text", "more"}));
+  test_support::CommandRun a4 = test_support::RunPreview({"--text", "--paper", "a4", job.stream_path});
+  test_support::CommandRun letter = test_support::RunPreview({"--text", job.stream_path});
   EXPECT_EQ(a4.out.substr(0, a4.out.find('\n')),
             std::string(120, ' ') + "PAGE  123");
   EXPECT_EQ(letter.out.substr(0, letter.out.find('\n')),
@@ -125,7 +127,7 @@ TEST(PreviewTextTest, FourDigitPageNumberLosesItsLastDigitOnA4) {
 TEST(PreviewTextTest, EmptyTextPrintsNoPage) {
   Job job;
   MakeJob(job, "");
-  CommandRun result = RunPreview({"--text", job.stream_path});
+  test_support::CommandRun result = test_support::RunPreview({"--text", job.stream_path});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err.find("nothing is printed on any page"), std::string::npos)
@@ -153,7 +155,7 @@ double Attribute(const std::string& line, const std::string& name) {
 }
 
 PdfText ReadPdfText(const std::string& pdf) {
-  CommandRun result = RunCommand(PDFTOTEXT_PATH, {"-bbox", pdf, "-"}, ".");
+  test_support::CommandRun result = test_support::RunCommand(PDFTOTEXT_PATH, {"-bbox", pdf, "-"}, ".");
   EXPECT_EQ(result.exit_code, 0) << result.err;
   PdfText text;
   std::istringstream lines(result.out);
@@ -174,7 +176,7 @@ PdfText ReadPdfText(const std::string& pdf) {
 
 // The words of the model's pages with the positions their columns and
 // lines give.
-std::vector<PdfWord> ModelWords(const std::vector<ModelPage>& pages,
+std::vector<PdfWord> ModelWords(const std::vector<test_support::ModelPage>& pages,
                                 double left) {
   std::vector<PdfWord> words;
   for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -226,23 +228,23 @@ TEST(PreviewPdfTest, WordsOfTheWorkedExampleAndOfAGeneratedJob) {
     int columns;
     int pages;
   } cases[] = {
-      {"worked example", ExampleText(), &kLetterPaper, kLetterColumns, 3},
-      {"generated job", GeneratedText(), &kLetterPaper, kLetterColumns, 3},
-      {"generated job on A4", GeneratedText(), &kA4Paper, kA4Columns, 3},
+      {"worked example", test_support::ExampleText(), &kLetterPaper, test_support::kLetterColumns, 3},
+      {"generated job", GeneratedText(), &kLetterPaper, test_support::kLetterColumns, 3},
+      {"generated job on A4", GeneratedText(), &kA4Paper, test_support::kA4Columns, 3},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Job job;
     MakeJob(job, k.text);
     std::string pdf = job.dir.File("job.pdf");
-    CommandRun result = RunPreview(
+    test_support::CommandRun result = test_support::RunPreview(
         {"-o", pdf, "--paper", std::string(k.paper->name), job.stream_path});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     PdfText text = ReadPdfText(pdf);
     EXPECT_EQ(text.pages, k.pages);
     EXPECT_NEAR(text.width, k.paper->width, 0.01);
     EXPECT_NEAR(text.height, k.paper->height, 0.01);
-    std::vector<ModelPage> pages = ModelPages(job.stream, k.columns);
+    std::vector<test_support::ModelPage> pages = test_support::ModelPages(job.stream, k.columns);
     ExpectWordsWhereTheStreamPutsThem(text,
                                       ModelWords(pages, k.paper->logical_left));
   }
@@ -250,15 +252,15 @@ TEST(PreviewPdfTest, WordsOfTheWorkedExampleAndOfAGeneratedJob) {
 
 TEST(PreviewPdfTest, PdfInfoAndEmbeddedFont) {
   Job job;
-  MakeJob(job, ExampleText());
-  CommandRun result = RunPreview({job.stream_path});  // LPT1.pdf by default
+  MakeJob(job, test_support::ExampleText());
+  test_support::CommandRun result = test_support::RunPreview({job.stream_path});  // LPT1.pdf by default
   ASSERT_EQ(result.exit_code, 0) << result.err;
   std::string pdf = job.stream_path + ".pdf";
-  CommandRun info = RunCommand(PDFINFO_PATH, {pdf}, ".");
+  test_support::CommandRun info = test_support::RunCommand(PDFINFO_PATH, {pdf}, ".");
   EXPECT_NE(info.out.find("Pages:           3\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("Page size:       612 x 792 pts (letter)"),
             std::string::npos) << info.out;
-  CommandRun fonts = RunCommand(PDFFONTS_PATH, {pdf}, ".");
+  test_support::CommandRun fonts = test_support::RunCommand(PDFFONTS_PATH, {pdf}, ".");
   // name, type, encoding, then embedded, subset, ToUnicode: yes yes yes.
   std::istringstream words(fonts.out.substr(fonts.out.find("+DejaVuSansMono")));
   std::vector<std::string> columns(6);
@@ -271,21 +273,21 @@ TEST(PreviewPdfTest, TwoRunsGiveTheSameBytes) {
   Job job;
   MakeJob(job, GeneratedText());
   std::string a = job.dir.File("a.pdf"), b = job.dir.File("b.pdf");
-  ASSERT_EQ(RunPreview({"-o", a, job.stream_path}).exit_code, 0);
-  ASSERT_EQ(RunPreview({"-o", b, job.stream_path}).exit_code, 0);
-  std::string first = ReadFileBytes(a);
+  ASSERT_EQ(test_support::RunPreview({"-o", a, job.stream_path}).exit_code, 0);
+  ASSERT_EQ(test_support::RunPreview({"-o", b, job.stream_path}).exit_code, 0);
+  std::string first = test_support::ReadFileBytes(a);
   EXPECT_GT(first.size(), 1000u);
-  EXPECT_TRUE(first == ReadFileBytes(b));
+  EXPECT_TRUE(first == test_support::ReadFileBytes(b));
 }
 
 TEST(PreviewPdfTest, StandardInputGivesPreviewPdfAndDashTheStandardOutput) {
   Job job;
-  MakeJob(job, ExampleText());
-  CommandRun result = RunPreview({}, job.stream_path, job.dir.path);
+  MakeJob(job, test_support::ExampleText());
+  test_support::CommandRun result = test_support::RunPreview({}, job.stream_path, job.dir.path);
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  std::string file = ReadFileBytes(job.dir.File("preview.pdf"));
+  std::string file = test_support::ReadFileBytes(job.dir.File("preview.pdf"));
   EXPECT_EQ(file.substr(0, 5), "%PDF-");
-  CommandRun piped = RunPreview({"-o", "-", "-"}, job.stream_path);
+  test_support::CommandRun piped = test_support::RunPreview({"-o", "-", "-"}, job.stream_path);
   EXPECT_EQ(piped.exit_code, 0);
   EXPECT_TRUE(piped.out == file);
 }
@@ -315,7 +317,7 @@ void ReadImage(Image& image, const std::string& path) {
 }
 
 // Whether the model page has a non-blank character at `line`, `column`.
-bool Printed(const ModelPage& page, long line, long column) {
+bool Printed(const test_support::ModelPage& page, long line, long column) {
   if (line < 0 || column < 0 || line >= static_cast<long>(page.size())) {
     return false;
   }
@@ -326,7 +328,7 @@ bool Printed(const ModelPage& page, long line, long column) {
 
 // Every printed cell holds ink, and every inked pixel lies in a printed
 // cell (within a pixel of its edge, for the anti-aliasing).
-void ExpectInkOnPrintedCells(const Image& image, const ModelPage& page,
+void ExpectInkOnPrintedCells(const Image& image, const test_support::ModelPage& page,
                              double scale, double left) {
   auto cell_of = [&](double x_pt, double y_pt, long& line, long& column) {
     column = static_cast<long>(std::floor((x_pt - left) / kCell));
@@ -367,12 +369,12 @@ void ExpectInkOnPrintedCells(const Image& image, const ModelPage& page,
 TEST(PreviewPngTest, InkExactlyInThePrintedCellsOfEveryPage) {
   Job job;
   // The last line holds a byte with no Roman-8 character: a box.
-  MakeJob(job, GeneratedText() + TextOfLines({"box \xff here"}));
+  MakeJob(job, GeneratedText() + test_support::TextOfLines({"box \xff here"}));
   std::string dir = job.dir.File("pages");
-  CommandRun result = RunPreview({"--png", dir, "--dpi", "100", job.stream_path});
+  test_support::CommandRun result = test_support::RunPreview({"--png", dir, "--dpi", "100", job.stream_path});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_FALSE(std::filesystem::exists(job.stream_path + ".pdf"));
-  std::vector<ModelPage> pages = ModelPages(job.stream, kLetterColumns);
+  std::vector<test_support::ModelPage> pages = test_support::ModelPages(job.stream, test_support::kLetterColumns);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(dir + "/page-0004.png"));
   for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -386,13 +388,13 @@ TEST(PreviewPngTest, InkExactlyInThePrintedCellsOfEveryPage) {
 }
 
 TEST(PreviewErrorsTest, ClearMessageAndExitCode) {
-  TempDirectory dir;
-  std::string setup = std::string(kPrinterReset) +
-                      std::string(kCondensedPitch) +
-                      std::string(kEightLinesPerInch);
-  WriteFileBytes(dir.File("empty"), "");
-  WriteFileBytes(dir.File("truncated"), setup + "text\r\n\f\f\x1b&l0\x1b(8U\x1b(s0p1");
-  WriteFileBytes(dir.File("unknown"), setup + "a\x1b&k2Gb\x07\r\n\f");
+  test_support::TempDirectory dir;
+  std::string setup = std::string(ljprint::kPrinterReset) +
+                      std::string(ljprint::kCondensedPitch) +
+                      std::string(ljprint::kEightLinesPerInch);
+  test_support::WriteFileBytes(dir.File("empty"), "");
+  test_support::WriteFileBytes(dir.File("truncated"), setup + "text\r\n\f\f\x1b&l0\x1b(8U\x1b(s0p1");
+  test_support::WriteFileBytes(dir.File("unknown"), setup + "a\x1b&k2Gb\x07\r\n\f");
   std::filesystem::create_directory(dir.File("directory"));
   struct Case {
     const char* name;
@@ -437,7 +439,7 @@ TEST(PreviewErrorsTest, ClearMessageAndExitCode) {
     SCOPED_TRACE(k.name);
     std::vector<std::string> arguments{"-o", "out.pdf"};
     arguments.insert(arguments.end(), k.arguments.begin(), k.arguments.end());
-    CommandRun result = RunPreview(arguments, "", dir.path);
+    test_support::CommandRun result = test_support::RunPreview(arguments, "", dir.path);
     EXPECT_EQ(result.exit_code, k.code);
     EXPECT_EQ(result.err, "ljpreview: " + k.message);
     EXPECT_EQ(std::filesystem::exists(dir.File("out.pdf")), k.pdf);
@@ -452,16 +454,16 @@ TEST(PreviewErrorsTest, ClearMessageAndExitCode) {
 }
 
 TEST(PreviewErrorsTest, FailedRunKeepsTheEarlierPdf) {
-  TempDirectory dir;
-  WriteFileBytes(dir.File("out.pdf"), "earlier");
-  WriteFileBytes(dir.File("text"), "abc\f");
+  test_support::TempDirectory dir;
+  test_support::WriteFileBytes(dir.File("out.pdf"), "earlier");
+  test_support::WriteFileBytes(dir.File("text"), "abc\f");
   // The PNG directory cannot be made: the run fails after the PDF began.
-  WriteFileBytes(dir.File("pages"), "a file");
-  CommandRun result = RunPreview({"-o", "out.pdf", "--png", "pages", "text"},
-                                 "", dir.path);
+  test_support::WriteFileBytes(dir.File("pages"), "a file");
+  test_support::CommandRun result = test_support::RunPreview({"-o", "out.pdf", "--png", "pages", "text"},
+                                                             "", dir.path);
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.err, "ljpreview: pages: not a directory\n");
-  EXPECT_EQ(ReadFileBytes(dir.File("out.pdf")), "earlier");
+  EXPECT_EQ(test_support::ReadFileBytes(dir.File("out.pdf")), "earlier");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
                           std::filesystem::directory_iterator()),
             3);
@@ -469,10 +471,10 @@ TEST(PreviewErrorsTest, FailedRunKeepsTheEarlierPdf) {
 
 TEST(PreviewErrorsTest, OutputThatIsTheStreamIsRefusedAndADeviceWrittenAsItIs) {
   Job job;
-  MakeJob(job, ExampleText());
+  MakeJob(job, test_support::ExampleText());
   std::filesystem::create_directory(job.dir.File("pages"));
   std::string in_pages = job.dir.File("pages/page-0001.png");
-  WriteFileBytes(in_pages, job.stream);
+  test_support::WriteFileBytes(in_pages, job.stream);
   struct Case {
     std::vector<std::string> arguments;
     std::string stdin_path;
@@ -490,11 +492,11 @@ TEST(PreviewErrorsTest, OutputThatIsTheStreamIsRefusedAndADeviceWrittenAsItIs) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.arguments[1]);
-    CommandRun result = RunPreview(k.arguments, k.stdin_path, job.dir.path);
+    test_support::CommandRun result = test_support::RunPreview(k.arguments, k.stdin_path, job.dir.path);
     EXPECT_EQ(result.exit_code, k.code);
     EXPECT_EQ(result.err, k.err);
-    EXPECT_TRUE(ReadFileBytes(job.stream_path) == job.stream);
-    EXPECT_TRUE(ReadFileBytes(in_pages) == job.stream);
+    EXPECT_TRUE(test_support::ReadFileBytes(job.stream_path) == job.stream);
+    EXPECT_TRUE(test_support::ReadFileBytes(in_pages) == job.stream);
   }
   struct stat st;
   ASSERT_EQ(stat("/dev/null", &st), 0);
@@ -505,10 +507,10 @@ TEST(PreviewErrorsTest, OutputThatIsTheStreamIsRefusedAndADeviceWrittenAsItIs) {
 }
 
 TEST(PreviewErrorsTest, NoStreamFromATerminal) {
-  TempDirectory dir;
-  PtySession session;
-  StartPty(session, LJPREVIEW_PATH, dir.path);
-  EXPECT_EQ(FinishPty(session, 5000), 2);
+  test_support::TempDirectory dir;
+  test_support::PtySession session;
+  test_support::StartPty(session, LJPREVIEW_PATH, dir.path);
+  EXPECT_EQ(test_support::FinishPty(session, 5000), 2);
   EXPECT_NE(session.screen.find("ljpreview: usage: no STREAM, and the "
                                 "standard input is a terminal"),
             std::string::npos)
@@ -517,12 +519,14 @@ TEST(PreviewErrorsTest, NoStreamFromATerminal) {
 }
 
 TEST(PreviewErrorsTest, HelpAndVersion) {
-  CommandRun help = RunPreview({"--help"});
+  test_support::CommandRun help = test_support::RunPreview({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("usage: ljpreview [OPTIONS] [STREAM]\n", 0), 0u);
-  CommandRun version = RunPreview({"--version"});
+  test_support::CommandRun version = test_support::RunPreview({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "ljpreview 1.0\n");
 }
 
 }  // namespace
+
+}  // namespace ljpreview

@@ -6,7 +6,7 @@
 #include "ljpreview/program.h"
 
 int main(int argc, char** argv) {
-  static PreviewRun run;  // holds the read buffer, too big for a small stack
+  static ljpreview::PreviewRun run;  // holds the read buffer, too big for a small stack
   std::vector<std::string> arguments(argv, argv + argc);
-  return RunLjpreview(run, arguments);
+  return ljpreview::RunLjpreview(run, arguments);
 }

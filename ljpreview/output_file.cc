@@ -11,6 +11,8 @@
 
 #include "common/positioned_file.h"
 
+namespace ljpreview {
+
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
@@ -22,7 +24,7 @@ void Forget(Failure& failure, const std::string& path) {
 
 bool Flush(OutputFile& file) {
   if (file.write_error == 0 && !file.buffer.empty()) {
-    file.write_error = WriteAll(file.fd, file.buffer.data(), file.buffer.size());
+    file.write_error = common::WriteAll(file.fd, file.buffer.data(), file.buffer.size());
   }
   file.buffer.clear();
   return file.write_error == 0;
@@ -35,12 +37,12 @@ void Fail(const Failure& failure, std::string_view subject,
   for (const std::string& path : failure.partial_files) unlink(path.c_str());
   std::string line = "ljpreview: ";
   line.append(subject).append(": ").append(message).push_back('\n');
-  WriteAll(2, line.data(), line.size());
+  common::WriteAll(2, line.data(), line.size());
   std::exit(kExitTrouble);
 }
 
 void CreateOutputFile(OutputFile& file, const std::string& path,
-                      const FileId& input, Failure& failure) {
+                      const common::FileId& input, Failure& failure) {
   file = OutputFile{};
   file.path = path;
   file.buffer.reserve(kBufferSize);
@@ -50,22 +52,22 @@ void CreateOutputFile(OutputFile& file, const std::string& path,
   }
   struct stat st{};
   bool exists = stat(path.c_str(), &st) == 0;
-  FileId output{exists, static_cast<std::uint64_t>(st.st_dev),
-                static_cast<std::uint64_t>(st.st_ino)};
-  if (SameFile(output, input)) {
+  common::FileId output{exists, static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+  if (common::SameFile(output, input)) {
     Fail(failure, path, "is the stream being read: not replaced");
   }
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or FIFO (/dev/stdout, a pipe to a spooler) is written as it
     // is: renaming a file over it would replace the device.
     file.fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (file.fd < 0) Fail(failure, path, ErrorText(errno));
+    if (file.fd < 0) Fail(failure, path, common::ErrorText(errno));
     return;
   }
   file.temp_path = path + ".partial." + std::to_string(getpid());
   file.fd = open(file.temp_path.c_str(),
                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (file.fd < 0) Fail(failure, path, ErrorText(errno));
+  if (file.fd < 0) Fail(failure, path, common::ErrorText(errno));
   failure.partial_files.push_back(file.temp_path);
 }
 
@@ -73,7 +75,7 @@ bool WriteOutput(OutputFile& file, const void* bytes, std::size_t count) {
   if (file.write_error != 0) return false;
   if (file.buffer.size() + count > kBufferSize && !Flush(file)) return false;
   if (count >= kBufferSize) {
-    file.write_error = WriteAll(file.fd, bytes, count);
+    file.write_error = common::WriteAll(file.fd, bytes, count);
     return file.write_error == 0;
   }
   file.buffer.append(static_cast<const char*>(bytes), count);
@@ -81,17 +83,19 @@ bool WriteOutput(OutputFile& file, const void* bytes, std::size_t count) {
 }
 
 void CommitOutputFile(OutputFile& file, Failure& failure) {
-  if (!Flush(file)) Fail(failure, file.path, ErrorText(file.write_error));
+  if (!Flush(file)) Fail(failure, file.path, common::ErrorText(file.write_error));
   if (file.fd == 1) return;  // the standard output stays open
   if (file.temp_path.empty()) {
-    if (close(file.fd) != 0) Fail(failure, file.path, ErrorText(errno));
+    if (close(file.fd) != 0) Fail(failure, file.path, common::ErrorText(errno));
     file.fd = -1;
     return;
   }
-  if (close(file.fd) != 0) Fail(failure, file.path, ErrorText(errno));
+  if (close(file.fd) != 0) Fail(failure, file.path, common::ErrorText(errno));
   file.fd = -1;
   if (rename(file.temp_path.c_str(), file.path.c_str()) != 0) {
-    Fail(failure, file.path, ErrorText(errno));
+    Fail(failure, file.path, common::ErrorText(errno));
   }
   Forget(failure, file.temp_path);
 }
+
+}  // namespace ljpreview

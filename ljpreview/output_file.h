@@ -14,6 +14,8 @@
 
 #include "common/files.h"
 
+namespace ljpreview {
+
 // Exit codes of ljpreview.
 constexpr int kExitDone = 0;       // every byte of the stream rendered
 constexpr int kExitSkipped = 1;    // something in the stream was skipped
@@ -42,10 +44,12 @@ struct OutputFile {
 // opens a device or FIFO); a `path` that is the file `input` being read is
 // refused.
 void CreateOutputFile(OutputFile& file, const std::string& path,
-                      const FileId& input, Failure& failure);
+                      const common::FileId& input, Failure& failure);
 
 // Appends bytes; false (keeping the errno) once a write has failed.
 bool WriteOutput(OutputFile& file, const void* bytes, std::size_t count);
 
 // Writes what is buffered, closes the file and gives it its name.
 void CommitOutputFile(OutputFile& file, Failure& failure);
+
+}  // namespace ljpreview

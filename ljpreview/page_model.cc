@@ -1,5 +1,7 @@
 #include "ljpreview/page_model.h"
 
+namespace ljpreview {
+
 const Paper* FindPaper(std::string_view name) {
   if (name == kLetterPaper.name) return &kLetterPaper;
   if (name == kA4Paper.name) return &kA4Paper;
@@ -7,3 +9,5 @@ const Paper* FindPaper(std::string_view name) {
 }
 
 void ClearPage(Page& page) { page.chars.clear(); }
+
+}  // namespace ljpreview

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace ljpreview {
+
 // The geometry of one paper size, in points.
 struct Paper {
   std::string_view name;
@@ -60,3 +62,5 @@ const Paper* FindPaper(std::string_view name);
 
 // Empties the page for the next one, keeping its storage.
 void ClearPage(Page& page);
+
+}  // namespace ljpreview

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace ljpreview {
+
 namespace {
 
 void FillGrid(const Page& page, const Roman8Table& roman8, TextGrid& grid) {
@@ -52,3 +54,5 @@ void AppendPageText(const Page& page, const Roman8Table& roman8,
     AppendGridLine(grid, line, out);
   }
 }
+
+}  // namespace ljpreview

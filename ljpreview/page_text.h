@@ -11,6 +11,8 @@
 #include "ljpreview/page_model.h"
 #include "ljpreview/roman8.h"
 
+namespace ljpreview {
+
 // The character grid of one page; its storage is kept from page to page.
 struct TextGrid {
   int lines = 0;
@@ -24,3 +26,5 @@ constexpr char32_t kMissingCharacter = 0x25A1;
 // Appends the text of `page` to `out` in UTF-8.
 void AppendPageText(const Page& page, const Roman8Table& roman8,
                     TextGrid& grid, std::string& out);
+
+}  // namespace ljpreview

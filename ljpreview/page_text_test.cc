@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ljpreview {
+
 namespace {
 
 PlacedChar At(int line, int column, unsigned char byte) {
@@ -40,3 +42,5 @@ TEST(PageTextTest, LinesFromTheFirstWithColumnsKeptAndTrailingBlanksDropped) {
 }
 
 }  // namespace
+
+}  // namespace ljpreview

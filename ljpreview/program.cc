@@ -13,6 +13,8 @@
 #define LJPREVIEW_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 #endif
 
+namespace ljpreview {
+
 namespace {
 
 constexpr const char kVersion[] = "ljpreview 1.0\n";
@@ -126,14 +128,14 @@ void OpenStream(PreviewRun& run) {
   } else {
     input.name = path;
     input.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input.fd < 0) Fail(run.failure, path, ErrorText(errno));
+    if (input.fd < 0) Fail(run.failure, path, common::ErrorText(errno));
   }
   struct stat st;
-  if (fstat(input.fd, &st) != 0) Fail(run.failure, input.name, ErrorText(errno));
+  if (fstat(input.fd, &st) != 0) Fail(run.failure, input.name, common::ErrorText(errno));
   if (S_ISDIR(st.st_mode)) Fail(run.failure, input.name, "is a directory");
   bool regular = S_ISREG(st.st_mode) != 0;
-  input.identity = FileId{regular, static_cast<std::uint64_t>(st.st_dev),
-                          static_cast<std::uint64_t>(st.st_ino), regular};
+  input.identity = common::FileId{regular, static_cast<std::uint64_t>(st.st_dev),
+                                  static_cast<std::uint64_t>(st.st_ino), regular};
 }
 
 // Reads the next piece of the stream; 0 at its end.
@@ -145,13 +147,13 @@ std::size_t ReadStream(PreviewRun& run) {
       input.bytes_read += static_cast<std::uint64_t>(n);
       return static_cast<std::size_t>(n);
     }
-    if (errno != EINTR) Fail(run.failure, input.name, ErrorText(errno));
+    if (errno != EINTR) Fail(run.failure, input.name, common::ErrorText(errno));
   }
 }
 
 void WriteText(PreviewRun& run) {
-  int err = WriteAll(1, run.text_out.data(), run.text_out.size());
-  if (err != 0) Fail(run.failure, "standard output", ErrorText(err));
+  int err = common::WriteAll(1, run.text_out.data(), run.text_out.size());
+  if (err != 0) Fail(run.failure, "standard output", common::ErrorText(err));
   run.text_out.clear();
 }
 
@@ -182,7 +184,7 @@ void RenderStream(PreviewRun& run) {
 
 void Warn(const PreviewRun& run, const std::string& message) {
   std::string line = "ljpreview: " + run.input.name + ": " + message + "\n";
-  WriteAll(2, line.data(), line.size());
+  common::WriteAll(2, line.data(), line.size());
 }
 
 // Tells what the stream held beyond the pages; returns the exit code.
@@ -225,11 +227,11 @@ void ParseCommandLine(PreviewRun& run,
 int RunLjpreview(PreviewRun& run, const std::vector<std::string>& arguments) {
   ParseCommandLine(run, arguments);
   if (run.options.mode == PreviewMode::kHelp) {
-    WriteAll(1, kHelp, sizeof kHelp - 1);
+    common::WriteAll(1, kHelp, sizeof kHelp - 1);
     return kExitDone;
   }
   if (run.options.mode == PreviewMode::kVersion) {
-    WriteAll(1, kVersion, sizeof kVersion - 1);
+    common::WriteAll(1, kVersion, sizeof kVersion - 1);
     return kExitDone;
   }
   if (!LoadRoman8(run.roman8)) {
@@ -253,3 +255,5 @@ int RunLjpreview(PreviewRun& run, const std::vector<std::string>& arguments) {
   if (run.renders_graphics) CloseRenderer(run.renderer, run.failure);
   return ReportStream(run);
 }
+
+}  // namespace ljpreview

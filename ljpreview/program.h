@@ -13,6 +13,8 @@
 #include "ljpreview/roman8.h"
 #include "ljpreview/stream_parser.h"
 
+namespace ljpreview {
+
 enum class PreviewMode { kRender, kHelp, kVersion };
 
 // What the command line asks for.
@@ -30,7 +32,7 @@ struct PreviewOptions {
 struct StreamInput {
   int fd = -1;
   std::string name;               // for messages
-  FileId identity;                // when it is a regular file
+  common::FileId identity;                // when it is a regular file
   std::uint64_t bytes_read = 0;
   char buffer[64 * 1024];
 };
@@ -55,3 +57,5 @@ void ParseCommandLine(PreviewRun& run, const std::vector<std::string>& arguments
 // Does what the options ask and returns the exit code: 0 done, 1 something
 // in the stream was skipped, 2 (through Fail) bad usage or a file failure.
 int RunLjpreview(PreviewRun& run, const std::vector<std::string>& arguments);
+
+}  // namespace ljpreview

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ljpreview {
+
 namespace {
 
 TEST(ProgramTest, OutputsTheCommandLineAsksFor) {
@@ -44,3 +46,5 @@ TEST(ProgramTest, OutputsTheCommandLineAsksFor) {
 }
 
 }  // namespace
+
+}  // namespace ljpreview

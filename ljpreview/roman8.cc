@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+namespace ljpreview {
+
 namespace {
 
 // Converts one byte; 0 when iconv has no character for it.
@@ -56,3 +58,5 @@ char* PutUtf8(char* out, char32_t c) {
   }
   return out;
 }
+
+}  // namespace ljpreview

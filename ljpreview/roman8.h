@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace ljpreview {
+
 // Unicode code point of every byte; 0 where Roman-8 has no character
 // (byte 255, and the bytes that are no printable text).
 struct Roman8Table {
@@ -15,3 +17,5 @@ bool LoadRoman8(Roman8Table& table);
 
 // Writes `code_point` in UTF-8 (1 to 4 bytes) at `out`; returns the end.
 char* PutUtf8(char* out, char32_t code_point);
+
+}  // namespace ljpreview

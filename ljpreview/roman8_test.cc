@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace ljpreview {
+
 namespace {
 
 TEST(Roman8Test, TableHoldsAsciiAndTheUpperHalfOfRoman8) {
@@ -37,3 +39,5 @@ TEST(Roman8Test, Utf8OfOneToFourBytes) {
 }
 
 }  // namespace
+
+}  // namespace ljpreview

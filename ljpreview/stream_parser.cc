@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace ljpreview {
+
 namespace {
 
 constexpr char kEsc = 27;
@@ -475,3 +477,5 @@ bool FinishStream(PrinterState& printer, Page& page) {
   printer.ended_inside_page = printer.marked;
   return EjectPage(printer, page);
 }
+
+}  // namespace ljpreview

@@ -34,6 +34,8 @@
 
 #include "ljpreview/page_model.h"
 
+namespace ljpreview {
+
 // Most characters kept for one page (40 MB). A page has some 10,000
 // cells, but text that overprints one line without end (lines ended by CR
 // alone) would otherwise grow the page with the stream; the characters
@@ -105,3 +107,5 @@ bool ParseUntilPage(PrinterState& printer, std::string_view& bytes,
 // true when a page with something on it is left, which the printer prints
 // at the end of the job (it is then complete and numbered).
 bool FinishStream(PrinterState& printer, Page& page);
+
+}  // namespace ljpreview

@@ -11,13 +11,15 @@
 #include "ljprint/printer_codes.h"
 #include "tests/support/preview_support.h"
 
+namespace ljpreview {
+
 namespace {
 
 // What ljprint sends before and after a text.
-const std::string kSetup = std::string(kPrinterReset) +
-                           std::string(kCondensedPitch) +
-                           std::string(kEightLinesPerInch);
-const std::string kRestore(kPrinterRestore);
+const std::string kSetup = std::string(ljprint::kPrinterReset) +
+                           std::string(ljprint::kCondensedPitch) +
+                           std::string(ljprint::kEightLinesPerInch);
+const std::string kRestore(ljprint::kPrinterRestore);
 
 constexpr double kCondensedCell = 72 / 16.66;
 
@@ -55,7 +57,7 @@ std::vector<std::string> Cells(const Page& page) {
 }
 
 TEST(StreamParserTest, WorkedExamplePlacesEveryCharacterOnTheCondensedGrid) {
-  Parsed parsed = Parse(JobStream(ExampleText()));
+  Parsed parsed = Parse(test_support::JobStream(test_support::ExampleText()));
   ASSERT_EQ(parsed.pages.size(), 3u);
   EXPECT_EQ(parsed.printer.skipped.count, 0u);
   EXPECT_FALSE(parsed.printer.ended_inside_page);
@@ -103,8 +105,8 @@ TEST(StreamParserTest, LineOfCharactersIsCutAtTheRightMarginOfTheLogicalPage) {
     const Paper* paper;
     std::size_t columns;
     double left;
-  } cases[] = {{&kLetterPaper, kLetterColumns, 18.0},
-               {&kA4Paper, kA4Columns, 71 * 0.24}};
+  } cases[] = {{&kLetterPaper, test_support::kLetterColumns, 18.0},
+               {&kA4Paper, test_support::kA4Columns, 71 * 0.24}};
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.paper->name));
     Parsed parsed = Parse(kSetup + std::string(255, 'x') + "\r\nyz\r\n" +
@@ -267,7 +269,7 @@ TEST(StreamParserTest, PageKeepsAtMostAMillionCharacters) {
 
 TEST(StreamParserTest, PiecesOfAnySizeGiveTheSamePages) {
   std::string streams[] = {
-      JobStream(ExampleText()),
+      test_support::JobStream(test_support::ExampleText()),
       kSetup + "a\x1b*b3Wxyzb\x1b(s0p10h12vsb3T\x1b&k2Gc\r\n\f\x1b&l0\x1b" "E" +
           kRestore + "\x1b(s16",
   };
@@ -288,3 +290,5 @@ TEST(StreamParserTest, PiecesOfAnySizeGiveTheSamePages) {
 }
 
 }  // namespace
+
+}  // namespace ljpreview

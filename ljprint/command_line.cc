@@ -2,6 +2,8 @@
 
 #include "common/arguments.h"
 
+namespace ljprint {
+
 namespace {
 
 constexpr std::string_view kProgram = "ljprint";
@@ -34,28 +36,30 @@ constexpr std::string_view kVersion = "ljprint 1.0\n";
 }  // namespace
 
 void ParsePrintCommand(int argc, char** argv, PrintCommand& command) {
-  ArgumentScan scan;
-  StartArguments(scan, argc, argv);
+  common::ArgumentScan scan;
+  common::StartArguments(scan, argc, argv);
   bool has_file = false;
   std::string_view arg;
-  while (NextArgument(scan, arg)) {
+  while (common::NextArgument(scan, arg)) {
     bool has_value = false;
-    if (!IsOptionArgument(scan, arg)) {
+    if (!common::IsOptionArgument(scan, arg)) {
       if (has_file) {
-        FailUsage(kProgram, "only one FILE can be printed at a time", kUsage);
+        common::FailUsage(kProgram, "only one FILE can be printed at a time", kUsage);
       }
       command.file = arg == "-" ? std::string_view() : arg;
       has_file = true;
-    } else if (IsOptionWithValue(scan, arg, "-o", "--output", command.output,
-                                 has_value)) {
+    } else if (common::IsOptionWithValue(scan, arg, "-o", "--output", command.output,
+                                         has_value)) {
       if (!has_value || command.output.empty()) {
-        FailUsage(kProgram, "-o needs the name of the OUTPUT", kUsage);
+        common::FailUsage(kProgram, "-o needs the name of the OUTPUT", kUsage);
       }
-    } else if (IsOption(arg, "", "--lf")) {
+    } else if (common::IsOption(arg, "", "--lf")) {
       command.lf_ends_line = true;
     } else {
-      AnswerOtherOption(arg, {kProgram, kUsage, kHelp, kVersion});
+      common::AnswerOtherOption(arg, {kProgram, kUsage, kHelp, kVersion});
     }
   }
   command.output_to_standard_output = command.output == "-";
 }
+
+}  // namespace ljprint

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace ljprint {
+
 // What the arguments ask for.
 struct PrintCommand {
   bool lf_ends_line = false;         // the text is Linux text
@@ -17,3 +19,5 @@ struct PrintCommand {
 // OUTPUT or a second FILE end the run with the usage on standard error and
 // exit code 2.
 void ParsePrintCommand(int argc, char** argv, PrintCommand& command);
+
+}  // namespace ljprint

@@ -7,13 +7,15 @@
 
 #include "tests/support/test_arguments.h"
 
+namespace ljprint {
+
 namespace {
 
 // Parses `args` (the program name left out) into `command`. The
 // arguments stay, as argv does for a run: the command points into them.
 void Parse(const std::vector<std::string>& args, PrintCommand& command) {
-  static TestArguments arguments;
-  SetArguments(arguments, "ljprint", args);
+  static test_support::TestArguments arguments;
+  test_support::SetArguments(arguments, "ljprint", args);
   ParsePrintCommand(arguments.argc(), arguments.argv.data(), command);
 }
 
@@ -55,3 +57,5 @@ TEST(PrintCommandTest, UnusableCommandLinesExitWith2) {
 }
 
 }  // namespace
+
+}  // namespace ljprint

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace ljprint {
+
 constexpr std::string_view kTitleLine = "HP Laser Jet Text Printer";
 constexpr std::string_view kPurposeLine =
     "Print a text file to hp laser jet printer using condensed chars";
@@ -30,3 +32,5 @@ constexpr bool HelpLinesAre63Wide() {
   return true;
 }
 static_assert(HelpLinesAre63Wide());
+
+}  // namespace ljprint

@@ -16,6 +16,8 @@
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_files.h"
 
+namespace ljprint {
+
 namespace {
 
 const std::string kProgram = LJPRINT_PATH;
@@ -70,38 +72,38 @@ struct RunResult {
 
 // Runs ljprint in `dir`, types `name` and Enter at the prompt.
 RunResult RunLjprint(const std::string& dir, const std::string& name,
-                     const PtyOptions& options = {}) {
-  PtySession session;
-  StartPty(session, kProgram, dir, options);
-  EXPECT_TRUE(WaitForScreen(session, "Source file name : "))
+                     const test_support::PtyOptions& options = {}) {
+  test_support::PtySession session;
+  test_support::StartPty(session, kProgram, dir, options);
+  EXPECT_TRUE(test_support::WaitForScreen(session, "Source file name : "))
       << session.screen << session.out;
-  TypeKeys(session, name + "\r");
+  test_support::TypeKeys(session, name + "\r");
   RunResult result;
-  result.exit_code = FinishPty(session);
+  result.exit_code = test_support::FinishPty(session);
   result.screen = session.screen;
   result.out = session.out;
   struct stat info;
   if (lstat((dir + "/LPT1").c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    result.printer = ReadFileBytes(dir + "/LPT1");
+    result.printer = test_support::ReadFileBytes(dir + "/LPT1");
   }
   return result;
 }
 
 TEST(LjprintEndToEndTest, WorkedExampleThroughTheWholeRun) {
-  std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/report.txt",
-                 ".TT Report\r\n.LM 4\r\nFirst line\r\n.PN 7\r\n.FF\r\n"
-                 "Second line\r\n.NP\r\n.FF\r\nThird line\r\n");
+  std::string dir = test_support::MakeTempDir();
+  test_support::WriteFileBytes(dir + "/report.txt",
+                               ".TT Report\r\n.LM 4\r\nFirst line\r\n.PN 7\r\n.FF\r\n"
+                               "Second line\r\n.NP\r\n.FF\r\nThird line\r\n");
   RunResult r = RunLjprint(dir, "report.txt");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.screen, CompleteDialogue("report.txt"));
   const std::string filler(118, ' ');
-  EXPECT_EQ(r.printer, kSetup + filler + "Report    1\r\n" + "\r\n\r\n" +
+  EXPECT_EQ(r.printer, test_support::kSetup + filler + "Report    1\r\n" + "\r\n\r\n" +
                            "    First line\r\n" + "\f" + filler +
                            "Report    8\r\n" + "\r\n\r\n" +
                            "    Second line\r\n" + "\f" + "\r\n\r\n\r\n" +
-                           "    Third line\r\n" + "\f" + kRestore);
+                           "    Third line\r\n" + "\f" + test_support::kRestore);
 }
 
 TEST(LjprintEndToEndTest, ReadsTheTextByTheTextFileRules) {
@@ -129,48 +131,48 @@ TEST(LjprintEndToEndTest, ReadsTheTextByTheTextFileRules) {
        "one\r\ntwo", HeaderArea(1) + Body("one") + Body("two") + "\f"},
   };
   for (const Case& c : cases) {
-    std::string dir = MakeTempDir();
-    WriteFileBytes(dir + "/text", c.text);
+    std::string dir = test_support::MakeTempDir();
+    test_support::WriteFileBytes(dir + "/text", c.text);
     RunResult r = RunLjprint(dir, "text");
     EXPECT_EQ(r.exit_code, 0) << c.name;
     EXPECT_EQ(r.screen, CompleteDialogue("text")) << c.name;
-    EXPECT_EQ(r.printer, kSetup + c.printed + kRestore) << c.name;
+    EXPECT_EQ(r.printer, test_support::kSetup + c.printed + test_support::kRestore) << c.name;
   }
 }
 
 TEST(LjprintEndToEndTest, EmptyNamePrintsStandardInput) {
-  std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/notes.txt", "first\r\nsecond\r\n");
-  PtyOptions options;
+  std::string dir = test_support::MakeTempDir();
+  test_support::WriteFileBytes(dir + "/notes.txt", "first\r\nsecond\r\n");
+  test_support::PtyOptions options;
   options.stdin_path = dir + "/notes.txt";
   RunResult r = RunLjprint(dir, "", options);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.screen, CompleteDialogue(""));
-  EXPECT_EQ(r.printer, kSetup + HeaderArea(1) + Body("first") +
-                           Body("second") + "\f" + kRestore);
+  EXPECT_EQ(r.printer, test_support::kSetup + HeaderArea(1) + Body("first") +
+                           Body("second") + "\f" + test_support::kRestore);
 }
 
 TEST(LjprintEndToEndTest, WithoutTerminalTheTextFollowsTheTypedName) {
   // The keyboard is standard input: the empty name, then the text.
-  std::string dir = MakeTempDir();
-  PtyOptions options;
+  std::string dir = test_support::MakeTempDir();
+  test_support::PtyOptions options;
   options.no_terminal = true;
-  PtySession session;
-  StartPty(session, kProgram, dir, options);
-  TypeKeys(session, "\rfirst\rsecond\r");
+  test_support::PtySession session;
+  test_support::StartPty(session, kProgram, dir, options);
+  test_support::TypeKeys(session, "\rfirst\rsecond\r");
   close(session.keys_fd);
   session.keys_fd = -1;
-  EXPECT_EQ(FinishPty(session), 0);
+  EXPECT_EQ(test_support::FinishPty(session), 0);
   EXPECT_EQ(session.out, CompleteDialogue(""));
-  EXPECT_EQ(ReadFileBytes(dir + "/LPT1"), kSetup + HeaderArea(1) +
+  EXPECT_EQ(test_support::ReadFileBytes(dir + "/LPT1"), test_support::kSetup + HeaderArea(1) +
                                               Body("first") + Body("second") +
-                                              "\f" + kRestore);
+                                              "\f" + test_support::kRestore);
 }
 
 TEST(LjprintEndToEndTest, PrinterMayBeAFifo) {
-  std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/text", "one\r\ntwo\r\n");
+  std::string dir = test_support::MakeTempDir();
+  test_support::WriteFileBytes(dir + "/text", "one\r\ntwo\r\n");
   ASSERT_EQ(mkfifo((dir + "/LPT1").c_str(), 0600), 0);
   std::string received;
   std::thread reader([&] {
@@ -182,11 +184,11 @@ TEST(LjprintEndToEndTest, PrinterMayBeAFifo) {
     }
     if (fd >= 0) close(fd);
   });
-  PtySession session;
-  StartPty(session, kProgram, dir);
-  bool prompted = WaitForScreen(session, "Source file name : ");
-  TypeKeys(session, "text\r");
-  int code = FinishPty(session);
+  test_support::PtySession session;
+  test_support::StartPty(session, kProgram, dir);
+  bool prompted = test_support::WaitForScreen(session, "Source file name : ");
+  test_support::TypeKeys(session, "text\r");
+  int code = test_support::FinishPty(session);
   // Should the program never have opened the FIFO, this lets the reader's
   // open return (it fails harmlessly once the reader is done).
   int unblock = open((dir + "/LPT1").c_str(), O_WRONLY | O_NONBLOCK);
@@ -194,8 +196,8 @@ TEST(LjprintEndToEndTest, PrinterMayBeAFifo) {
   reader.join();
   EXPECT_TRUE(prompted);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(received, kSetup + HeaderArea(1) + Body("one") + Body("two") +
-                          "\f" + kRestore);
+  EXPECT_EQ(received, test_support::kSetup + HeaderArea(1) + Body("one") + Body("two") +
+                          "\f" + test_support::kRestore);
 }
 
 TEST(LjprintEndToEndTest, SourceThatCannotBeOpenedStopsAfterTheSetup) {
@@ -207,7 +209,7 @@ TEST(LjprintEndToEndTest, SourceThatCannotBeOpenedStopsAfterTheSetup) {
       {"nodir/missing.txt", 3},
   };
   for (const Case& c : cases) {
-    std::string dir = MakeTempDir();
+    std::string dir = test_support::MakeTempDir();
     RunResult r = RunLjprint(dir, c.name);
     char report[64];
     std::snprintf(report, sizeof report, "Runtime error %03d at 0020:0002.\r\n",
@@ -215,14 +217,14 @@ TEST(LjprintEndToEndTest, SourceThatCannotBeOpenedStopsAfterTheSetup) {
     EXPECT_EQ(r.exit_code, c.error) << c.name;
     EXPECT_EQ(r.out, report) << c.name;
     EXPECT_EQ(r.screen, DialogueToPrinting(c.name)) << c.name;
-    EXPECT_EQ(r.printer, kSetup) << c.name;
+    EXPECT_EQ(r.printer, test_support::kSetup) << c.name;
     EXPECT_EQ(r.printer.size(), 16u) << c.name;
   }
 }
 
 TEST(LjprintEndToEndTest, FailingPrinterStopsAtTheFirstWrite) {
-  std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/text", "one\r\n");
+  std::string dir = test_support::MakeTempDir();
+  test_support::WriteFileBytes(dir + "/text", "one\r\n");
   ASSERT_EQ(symlink("/dev/full", (dir + "/LPT1").c_str()), 0);
   RunResult r = RunLjprint(dir, "text");
   EXPECT_EQ(r.exit_code, 159);
@@ -231,26 +233,26 @@ TEST(LjprintEndToEndTest, FailingPrinterStopsAtTheFirstWrite) {
 }
 
 TEST(LjprintEndToEndTest, PrinterThatCannotBeOpenedIsReportedAfterClearing) {
-  std::string dir = MakeTempDir();
+  std::string dir = test_support::MakeTempDir();
   ASSERT_EQ(mkdir((dir + "/LPT1").c_str(), 0700), 0);
-  PtySession session;
-  StartPty(session, kProgram, dir);
-  EXPECT_EQ(FinishPty(session), 5);
+  test_support::PtySession session;
+  test_support::StartPty(session, kProgram, dir);
+  EXPECT_EQ(test_support::FinishPty(session), 5);
   EXPECT_EQ(session.screen, kClear);
   EXPECT_EQ(session.out, "Runtime error 005 at 0020:0001.\r\n");
 }
 
 TEST(LjprintEndToEndTest, CtrlCAtThePromptEndsWithCaret) {
-  std::string dir = MakeTempDir();
-  PtySession session;
-  StartPty(session, kProgram, dir);
-  ASSERT_TRUE(WaitForScreen(session, "Source file name : "));
-  TypeKeys(session, "\x03");
-  EXPECT_EQ(FinishPty(session), 255);
+  std::string dir = test_support::MakeTempDir();
+  test_support::PtySession session;
+  test_support::StartPty(session, kProgram, dir);
+  ASSERT_TRUE(test_support::WaitForScreen(session, "Source file name : "));
+  test_support::TypeKeys(session, "\x03");
+  EXPECT_EQ(test_support::FinishPty(session), 255);
   EXPECT_EQ(session.screen, DialogueToPrompt() + "^C\r\n");
   EXPECT_EQ(session.out, "");
-  EXPECT_TRUE(FileExists(dir + "/LPT1"));
-  EXPECT_EQ(ReadFileBytes(dir + "/LPT1"), "");
+  EXPECT_TRUE(test_support::FileExists(dir + "/LPT1"));
+  EXPECT_EQ(test_support::ReadFileBytes(dir + "/LPT1"), "");
 }
 
 // LPT1 that is the text itself (a symbolic or hard link to it, or the
@@ -273,11 +275,11 @@ TEST(LjprintEndToEndTest, PrinterThatIsTheTextIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string dir = MakeTempDir();
-    WriteFileBytes(dir + "/T.TXT", text);
-    PtyOptions options;
+    std::string dir = test_support::MakeTempDir();
+    test_support::WriteFileBytes(dir + "/T.TXT", text);
+    test_support::PtyOptions options;
     if (c.typed.empty()) {
-      WriteFileBytes(dir + "/LPT1", text);
+      test_support::WriteFileBytes(dir + "/LPT1", text);
       options.stdin_path = dir + "/LPT1";
     } else if (c.hard_link) {
       ASSERT_EQ(link((dir + "/T.TXT").c_str(), (dir + "/LPT1").c_str()), 0);
@@ -287,9 +289,11 @@ TEST(LjprintEndToEndTest, PrinterThatIsTheTextIsRefused) {
     RunResult r = RunLjprint(dir, c.typed, options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.screen, DialogueToPrinting(c.typed) + c.message + "\r\n");
-    EXPECT_EQ(ReadFileBytes(dir + "/T.TXT"), text);
-    EXPECT_EQ(ReadFileBytes(dir + "/LPT1"), text);
+    EXPECT_EQ(test_support::ReadFileBytes(dir + "/T.TXT"), text);
+    EXPECT_EQ(test_support::ReadFileBytes(dir + "/LPT1"), text);
   }
 }
 
 }  // namespace
+
+}  // namespace ljprint

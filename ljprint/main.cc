@@ -18,20 +18,22 @@
 #include "ljprint/printer_codes.h"
 #include "ljprint/text_source.h"
 
+namespace ljprint {
+
 namespace {
 
-constexpr Site kSitePrinterOpen{0x0020, 0x0001};
-constexpr Site kSiteSourceOpen{0x0020, 0x0002};
-constexpr Site kSiteSourceRead{0x0020, 0x0003};
-constexpr Site kSiteSourceClose{0x0020, 0x0004};
+constexpr common::Site kSitePrinterOpen{0x0020, 0x0001};
+constexpr common::Site kSiteSourceOpen{0x0020, 0x0002};
+constexpr common::Site kSiteSourceRead{0x0020, 0x0003};
+constexpr common::Site kSiteSourceClose{0x0020, 0x0004};
 
 // Everything a run works on, in fixed storage for the whole run.
 struct PrintRun {
-  Console console;
+  common::Console console;
   PrinterStream printer;
-  ShortString<255> file_name;
+  common::ShortString<255> file_name;
   PageState page;
-  TextFile source;
+  common::TextFile source;
   InputLine line;
   PrintCommand command;  // command-line runs only
 };
@@ -41,7 +43,7 @@ struct PrintRun {
 void PrintWholeText(PrintRun& run) {
   PrintText(run.page, run.source, run.line, run.printer, kSiteSourceRead);
   EndText(run.console);
-  CloseTextFile(run.source, kSiteSourceClose);
+  common::CloseTextFile(run.source, kSiteSourceClose);
   SendPrinterRestore(run.printer);
 }
 
@@ -50,24 +52,24 @@ void RunDialogue(PrintRun& run) {
   // is reported after the screen has been cleared. The console comes
   // first: Ctrl-Break must end a printer FIFO's wait for its reader, and a
   // printer that is the console's terminal gets its own modes back last.
-  OpenConsole(run.console);
+  common::OpenConsole(run.console);
   OpenPrinter(run.printer, "LPT1");
-  ClearScreen(run.console);
+  common::ClearScreen(run.console);
   CheckPrinterOpen(run.printer, kSitePrinterOpen);
 
-  WriteLine(run.console, kTitleLine);
-  WriteLine(run.console, kPurposeLine);
-  WriteLine(run.console, "");
-  for (std::string_view help : kHelpLines) WriteLine(run.console, help);
-  WriteLine(run.console, "");
-  WriteLine(run.console, "");
+  common::WriteLine(run.console, kTitleLine);
+  common::WriteLine(run.console, kPurposeLine);
+  common::WriteLine(run.console, "");
+  for (std::string_view help : kHelpLines) common::WriteLine(run.console, help);
+  common::WriteLine(run.console, "");
+  common::WriteLine(run.console, "");
 
-  WriteText(run.console, kFileNamePrompt);
-  ReadLine(run.console, run.file_name);
+  common::WriteText(run.console, kFileNamePrompt);
+  common::ReadLine(run.console, run.file_name);
 
-  WriteLine(run.console, "");
-  WriteLine(run.console, kPrintingLine);
-  WriteLine(run.console, "");
+  common::WriteLine(run.console, "");
+  common::WriteLine(run.console, kPrintingLine);
+  common::WriteLine(run.console, "");
 
   RefuseTextThatIsPrinter(run.console, run.printer, run.file_name.view());
   EmptyPrinterFile(run.printer, kSitePrinterOpen);
@@ -78,20 +80,20 @@ void RunDialogue(PrintRun& run) {
   OpenText(run.console, run.source, run.file_name.view(), kSiteSourceOpen);
   PrintWholeText(run);
 
-  WriteLine(run.console, "");
-  WriteLine(run.console, kFinishedLine);
+  common::WriteLine(run.console, "");
+  common::WriteLine(run.console, kFinishedLine);
 }
 
 void RunCommandLine(PrintRun& run, int argc, char** argv) {
   PrintCommand& command = run.command;
   ParsePrintCommand(argc, argv, command);
-  ReportFailuresInWords("ljprint");
-  InstallRemovalHandlers();
-  OpenStreamConsole(run.console, "ljprint", false);
-  if (command.file.size() > kSignificantNameLength) {
-    FailCommand("ljprint", command.file,
-                "name too long: file names keep 79 characters",
-                kTextRefusedExitCode);
+  common::ReportFailuresInWords("ljprint");
+  common::InstallRemovalHandlers();
+  common::OpenStreamConsole(run.console, "ljprint", false);
+  if (command.file.size() > common::kSignificantNameLength) {
+    common::FailCommand("ljprint", command.file,
+                        "name too long: file names keep 79 characters",
+                        kTextRefusedExitCode);
   }
   // The text first: the output is not created or emptied for a text that
   // cannot be read.
@@ -109,20 +111,22 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
   SendPrinterSetup(run.printer);
   ResetPageState(run.page);
   PrintWholeText(run);
-  WarnOfLoneLineFeeds("ljprint", run.source.file.name.view(),
-                      run.source.first_lone_lf_line);
+  common::WarnOfLoneLineFeeds("ljprint", run.source.file.name.view(),
+                              run.source.first_lone_lf_line);
 }
 
 }  // namespace
 
+}  // namespace ljprint
+
 int main(int argc, char** argv) {
   // Static: the text buffer is too big for a stack frame, and the program
   // uses no heap.
-  static PrintRun run;
+  static ljprint::PrintRun run;
   if (argc > 1) {
-    RunCommandLine(run, argc, argv);
+    ljprint::RunCommandLine(run, argc, argv);
   } else {
-    RunDialogue(run);
+    ljprint::RunDialogue(run);
   }
-  ExitProgram(0);
+  common::ExitProgram(0);
 }

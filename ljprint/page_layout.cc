@@ -3,15 +3,17 @@
 #include "common/output_line.h"
 #include "common/text_number.h"
 
+namespace ljprint {
+
 namespace {
 
-constexpr Site kSiteHeaderLine{0x0021, 0x0001};
-constexpr Site kSiteHeaderSpace1{0x0021, 0x0002};
-constexpr Site kSiteHeaderSpace2{0x0021, 0x0003};
-constexpr Site kSiteBodyLine{0x0021, 0x0004};
-constexpr Site kSitePageEnd{0x0021, 0x0005};
-constexpr Site kSiteFinalFormFeed{0x0021, 0x0006};
-constexpr Site kSiteEndTest{0x0021, 0x0007};
+constexpr common::Site kSiteHeaderLine{0x0021, 0x0001};
+constexpr common::Site kSiteHeaderSpace1{0x0021, 0x0002};
+constexpr common::Site kSiteHeaderSpace2{0x0021, 0x0003};
+constexpr common::Site kSiteBodyLine{0x0021, 0x0004};
+constexpr common::Site kSitePageEnd{0x0021, 0x0005};
+constexpr common::Site kSiteFinalFormFeed{0x0021, 0x0006};
+constexpr common::Site kSiteEndTest{0x0021, 0x0007};
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kFormFeed = "\f";
@@ -26,13 +28,13 @@ constexpr int kMaxMargin = 255;
 // Sets Title to `argument` (its first 124 characters) and two blanks, and
 // HeaderFiller to the blanks that make both 126 columns wide.
 void SetTitle(PageState& page, std::string_view argument) {
-  ShortString<kMaxTitleArgument> kept;
-  AssignText(kept, argument);
-  AssignText(page.title, kept.view());
-  AppendText(page.title, "  ");
-  AssignText(page.header_filler,
-             MakeBlanks(static_cast<std::uint8_t>(kHeaderWidth -
-                                                  page.title.length))
+  common::ShortString<kMaxTitleArgument> kept;
+  common::AssignText(kept, argument);
+  common::AssignText(page.title, kept.view());
+  common::AppendText(page.title, "  ");
+  common::AssignText(page.header_filler,
+                     MakeBlanks(static_cast<std::uint8_t>(kHeaderWidth -
+                                                          page.title.length))
                  .view());
 }
 
@@ -45,7 +47,7 @@ void SetLeftMargin(PageState& page, std::int16_t value) {
 // Obeys a command line (at least 3 characters, "." first). The third
 // character is never looked at and the fourth is skipped whatever it is.
 void ObeyCommand(PageState& page, std::string_view line,
-                 PrinterStream& printer, TextFile& text) {
+                 PrinterStream& printer, common::TextFile& text) {
   std::string_view argument = line.size() > 4 ? line.substr(4) : "";
   switch (line[1]) {
     case 'F':
@@ -71,16 +73,16 @@ void ObeyCommand(PageState& page, std::string_view line,
 }
 
 void PrintBodyLine(PageState& page, std::string_view line,
-                   PrinterStream& printer, TextFile& text) {
+                   PrinterStream& printer, common::TextFile& text) {
   if (page.first_page_pending) {
     StartPage(page, printer, text);
     page.first_page_pending = false;
   }
   ++page.line_count;
-  OutputLine out;
-  PutText(out, page.left_margin.view());
-  PutText(out, line);
-  PutLineEnd(out);
+  common::OutputLine out;
+  common::PutText(out, page.left_margin.view());
+  common::PutText(out, line);
+  common::PutLineEnd(out);
   WritePrinter(printer, out.view(), kSiteBodyLine);
   if (page.line_count == kLinesPerPage) EndPage(page, printer, text);
 }
@@ -97,7 +99,7 @@ void ResetPageState(PageState& page) {
 }
 
 void HandleLine(PageState& page, std::string_view line, PrinterStream& printer,
-                TextFile& text) {
+                common::TextFile& text) {
   bool starts_with_stop = !line.empty() && line[0] == '.';
   if (starts_with_stop && line.size() >= 3) {
     ObeyCommand(page, line, printer, text);
@@ -115,38 +117,40 @@ void FinishText(PageState& page, PrinterStream& printer) {
   }
 }
 
-void StartPage(PageState& page, PrinterStream& printer, TextFile& text) {
-  if (AtEndOfText(text, kSiteEndTest)) return;
+void StartPage(PageState& page, PrinterStream& printer, common::TextFile& text) {
+  if (common::AtEndOfText(text, kSiteEndTest)) return;
   page.line_count = 0;
-  OutputLine header;
+  common::OutputLine header;
   if (page.numbering_on) {
-    PutText(header, page.header_filler.view());
-    PutText(header, page.title.view());
-    PutNumber(header, page.page_number, 3);
+    common::PutText(header, page.header_filler.view());
+    common::PutText(header, page.title.view());
+    common::PutNumber(header, page.page_number, 3);
   }
-  PutLineEnd(header);
+  common::PutLineEnd(header);
   WritePrinter(printer, header.view(), kSiteHeaderLine);
   WritePrinter(printer, kLineEnd, kSiteHeaderSpace1);
   WritePrinter(printer, kLineEnd, kSiteHeaderSpace2);
 }
 
-void EndPage(PageState& page, PrinterStream& printer, TextFile& text) {
+void EndPage(PageState& page, PrinterStream& printer, common::TextFile& text) {
   WritePrinter(printer, kFormFeed, kSitePageEnd);
   if (page.page_number < kLastPageNumber) ++page.page_number;
   StartPage(page, printer, text);
 }
 
-ShortString<255> MakeBlanks(std::uint8_t count) {
-  ShortString<255> blanks;
+common::ShortString<255> MakeBlanks(std::uint8_t count) {
+  common::ShortString<255> blanks;
   for (std::uint8_t i = 0; i < count; ++i) blanks.chars[i] = ' ';
   blanks.length = count;
   return blanks;
 }
 
 std::int16_t ArgumentValue(std::string_view argument) {
-  std::optional<std::int32_t> number = TextToNumber(argument);
+  std::optional<std::int32_t> number = common::TextToNumber(argument);
   if (!number) return 0;
   if (*number < -32768) return -32768;
   if (*number > 32767) return 32767;
   return static_cast<std::int16_t>(*number);
 }
+
+}  // namespace ljprint

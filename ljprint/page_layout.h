@@ -18,6 +18,8 @@
 #include "common/text_file.h"
 #include "ljprint/printer.h"
 
+namespace ljprint {
+
 // Body lines on a page.
 constexpr int kLinesPerPage = 75;
 
@@ -29,7 +31,7 @@ constexpr int kHeaderWidth = 126;
 constexpr int kMaxTitleArgument = kHeaderWidth - 2;
 
 // A line of the text, without its line end.
-using InputLine = ShortString<255>;
+using InputLine = common::ShortString<255>;
 
 // The state of the page layout for the whole run.
 struct PageState {
@@ -37,9 +39,9 @@ struct PageState {
   std::int16_t line_count = 0;    // body lines printed on the current page
   bool numbering_on = true;       // header line carries Title and number
   bool first_page_pending = true; // no body line printed yet
-  ShortString<kHeaderWidth> title;          // ends in column 126
-  ShortString<kHeaderWidth> header_filler;  // 126 minus the Title's length
-  ShortString<255> left_margin;            // blanks before every body line
+  common::ShortString<kHeaderWidth> title;          // ends in column 126
+  common::ShortString<kHeaderWidth> header_filler;  // 126 minus the Title's length
+  common::ShortString<255> left_margin;            // blanks before every body line
 };
 
 // Sets every field to its value at the start of a run.
@@ -48,20 +50,22 @@ void ResetPageState(PageState& page);
 // Prints or obeys one line of the text. `text` is the text being read, past
 // this line: a page begun when it is at its end gets no header.
 void HandleLine(PageState& page, std::string_view line, PrinterStream& printer,
-                TextFile& text);
+                common::TextFile& text);
 
 // After the last line: ends the last page unless it has just been ended.
 void FinishText(PageState& page, PrinterStream& printer);
 
 // Begins a page: the three header lines, unless the text is at its end.
-void StartPage(PageState& page, PrinterStream& printer, TextFile& text);
+void StartPage(PageState& page, PrinterStream& printer, common::TextFile& text);
 
 // Ends the page with a form feed and begins the next one.
-void EndPage(PageState& page, PrinterStream& printer, TextFile& text);
+void EndPage(PageState& page, PrinterStream& printer, common::TextFile& text);
 
 // A string of `count` blanks.
-ShortString<255> MakeBlanks(std::uint8_t count);
+common::ShortString<255> MakeBlanks(std::uint8_t count);
 
 // The number in a command's argument, clamped to -32768..32767; 0 when the
 // argument is not a number.
 std::int16_t ArgumentValue(std::string_view argument);
+
+}  // namespace ljprint

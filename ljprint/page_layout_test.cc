@@ -11,6 +11,8 @@
 #include "tests/support/printer_capture.h"
 #include "tests/support/temp_files.h"
 
+namespace ljprint {
+
 namespace {
 
 using Writes = std::vector<std::string>;
@@ -18,7 +20,7 @@ using Writes = std::vector<std::string>;
 const std::string kCrLf = "\r\n";
 const std::string kFf = "\f";
 
-constexpr Site kTestSite{0x00FF, 0x0001};
+constexpr common::Site kTestSite{0x00FF, 0x0001};
 
 // The header line of a page: filler, Title, number in 3 columns, line end.
 std::string Header(int number, const std::string& title = "PAGE  ") {
@@ -57,39 +59,39 @@ void AddNumberedBodies(Writes& w, int from, int to) {
 // Runs the page layout over `text` as the program does between the set-up
 // and the restore sequences, and returns the printer writes.
 Writes LayOut(const std::string& text) {
-  static const std::string dir = MakeTempDir();
+  static const std::string dir = test_support::MakeTempDir();
   const std::string path = dir + "/text";
-  WriteFileBytes(path, text);
+  test_support::WriteFileBytes(path, text);
 
-  auto source = std::make_unique<TextFile>();
-  PrinterCapture capture;
-  StartCapture(capture);
+  auto source = std::make_unique<common::TextFile>();
+  test_support::PrinterCapture capture;
+  test_support::StartCapture(capture);
   PageState page;
   ResetPageState(page);
-  OpenTextFile(*source, path, kTestSite);
+  common::OpenTextFile(*source, path, kTestSite);
   InputLine line;
   PrintText(page, *source, line, capture.printer, kTestSite);
-  CloseTextFile(*source, kTestSite);
-  return FinishCapture(capture);
+  common::CloseTextFile(*source, kTestSite);
+  return test_support::FinishCapture(capture);
 }
 
 TEST(PageLayoutTest, WorkedExampleGivesItsNineteenWrites) {
   const std::string text =
       ".TT Report\r\n.LM 4\r\nFirst line\r\n.PN 7\r\n.FF\r\n"
       "Second line\r\n.NP\r\n.FF\r\nThird line\r\n";
-  const std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/text", text);
-  auto source = std::make_unique<TextFile>();
-  PrinterCapture capture;
-  StartCapture(capture);
+  const std::string dir = test_support::MakeTempDir();
+  test_support::WriteFileBytes(dir + "/text", text);
+  auto source = std::make_unique<common::TextFile>();
+  test_support::PrinterCapture capture;
+  test_support::StartCapture(capture);
   SendPrinterSetup(capture.printer);
   PageState page;
   ResetPageState(page);
-  OpenTextFile(*source, dir + "/text", kTestSite);
+  common::OpenTextFile(*source, dir + "/text", kTestSite);
   InputLine line;
   PrintText(page, *source, line, capture.printer, kTestSite);
   SendPrinterRestore(capture.printer);
-  Writes got = FinishCapture(capture);
+  Writes got = test_support::FinishCapture(capture);
 
   const Writes want = {
       "\x1b" "E",
@@ -408,3 +410,5 @@ TEST(PageLayoutTest, ResetPageStateAndMakeBlanks) {
 }
 
 }  // namespace
+
+}  // namespace ljprint

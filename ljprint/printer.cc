@@ -9,6 +9,8 @@
 #include "common/console.h"
 #include "common/files.h"
 
+namespace ljprint {
+
 namespace {
 
 // Error number of a printer write that stored nothing (`n` 0, or -1 with
@@ -16,62 +18,62 @@ namespace {
 // stopped taking bytes in the middle of a write has a write fault, also
 // when it reports a full disk.
 int PrinterWriteFailure(ssize_t n, std::size_t done) {
-  if (n == 0) return kWriteFault;
+  if (n == 0) return common::kWriteFault;
   int number = PrinterErrorNumber(errno);
-  return done > 0 && number == kShortWrite ? kWriteFault : number;
+  return done > 0 && number == common::kShortWrite ? common::kWriteFault : number;
 }
 
 }  // namespace
 
 void OpenPrinter(PrinterStream& printer, const char* device_name) {
   // A FIFO waits here for its reader; Ctrl-Break ends that wait.
-  int fd = OpenWaiting(device_name,
-                       O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC);
+  int fd = common::OpenWaiting(device_name,
+                               O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC);
   printer.name = device_name;
   if (fd < 0) {
     printer.open_error_number = PrinterOpenErrorNumber(errno, device_name);
     printer.open_errno = errno;
     return;
   }
-  if (isatty(fd)) MakeDeviceRaw(fd);
+  if (isatty(fd)) common::MakeDeviceRaw(fd);
   printer.fd = fd;
   printer.open_error_number = 0;
-  printer.id = IdOfDescriptor(fd);
+  printer.id = common::IdOfDescriptor(fd);
 }
 
 void UseStandardOutputAsPrinter(PrinterStream& printer) {
   printer.fd = STDOUT_FILENO;
   printer.open_error_number = 0;
   printer.name = "standard output";
-  printer.id = IdOfDescriptor(STDOUT_FILENO);
+  printer.id = common::IdOfDescriptor(STDOUT_FILENO);
 }
 
-void EmptyPrinterFile(PrinterStream& printer, Site site) {
+void EmptyPrinterFile(PrinterStream& printer, common::Site site) {
   if (!printer.id.regular) return;
   if (ftruncate(printer.fd, 0) != 0) {
-    FileError(PrinterErrorNumber(errno), site, printer.name, errno);
+    common::FileError(PrinterErrorNumber(errno), site, printer.name, errno);
   }
 }
 
-void CheckPrinterOpen(const PrinterStream& printer, Site site) {
+void CheckPrinterOpen(const PrinterStream& printer, common::Site site) {
   if (printer.fd < 0) {
-    FileError(printer.open_error_number, site, printer.name,
-              printer.open_errno);
+    common::FileError(printer.open_error_number, site, printer.name,
+                      printer.open_errno);
   }
 }
 
 int PrinterErrorNumber(int err) {
   switch (err) {
     case ENOSPC:
-      return kOutOfPaper;  // the Linux printer driver's "out of paper"
+      return common::kOutOfPaper;  // the Linux printer driver's "out of paper"
     case EIO:
-      return kWriteFault;
+      return common::kWriteFault;
     case ENXIO:
     case ENODEV:
     case EBUSY:
-      return kDriveNotReady;
+      return common::kDriveNotReady;
     default:
-      return ErrorNumberForErrno(err, kWriting);
+      return common::ErrorNumberForErrno(err, common::kWriting);
   }
 }
 
@@ -83,14 +85,14 @@ namespace {
 // for it.
 [[gnu::noinline]] void FinishPrinterWrite(PrinterStream& printer,
                                           std::string_view bytes,
-                                          ssize_t first, Site site) {
+                                          ssize_t first, common::Site site) {
   std::size_t done = 0;
   for (ssize_t n = first;;
        n = write(printer.fd, bytes.data() + done, bytes.size() - done)) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      FileError(PrinterWriteFailure(n, done), site, printer.name,
-                n < 0 ? errno : 0);
+      common::FileError(PrinterWriteFailure(n, done), site, printer.name,
+                        n < 0 ? errno : 0);
     }
     done += static_cast<std::size_t>(n);
     if (done == bytes.size()) return;
@@ -99,7 +101,7 @@ namespace {
 
 }  // namespace
 
-void WritePrinter(PrinterStream& printer, std::string_view bytes, Site site) {
+void WritePrinter(PrinterStream& printer, std::string_view bytes, common::Site site) {
   // One write(2).
   if (bytes.empty()) return;
   ssize_t n = write(printer.fd, bytes.data(), bytes.size());
@@ -116,6 +118,8 @@ int PrinterOpenErrorNumber(int err, const char* device_name) {
     case EBUSY:
       return PrinterErrorNumber(err);
     default:
-      return ErrorNumberForOpen(err, device_name);
+      return common::ErrorNumberForOpen(err, device_name);
   }
 }
+
+}  // namespace ljprint

@@ -11,6 +11,8 @@
 #include "common/files.h"
 #include "common/run_error.h"
 
+namespace ljprint {
+
 struct PrinterStream {
   int fd = -1;
   int open_error_number = 0;  // error number of a failed open, reported later
@@ -18,7 +20,7 @@ struct PrinterStream {
   const char* name = "LPT1";  // for failure reports; lives for the run
   // What the opened printer is, from one fstat: for the same-file check
   // against the text and for emptying a printer file.
-  FileId id;
+  common::FileId id;
 };
 
 // Opens the printer; a failure is kept in `open_error_number`, not
@@ -29,10 +31,10 @@ void OpenPrinter(PrinterStream& printer, const char* device_name);
 void UseStandardOutputAsPrinter(PrinterStream& printer);
 
 // Empties the printer when it is a regular file (printing to a file).
-void EmptyPrinterFile(PrinterStream& printer, Site site);
+void EmptyPrinterFile(PrinterStream& printer, common::Site site);
 
 // Reports a failed open kept by OpenPrinter.
-void CheckPrinterOpen(const PrinterStream& printer, Site site);
+void CheckPrinterOpen(const PrinterStream& printer, common::Site site);
 
 // Error number of a failed printer write.
 int PrinterErrorNumber(int err);
@@ -44,4 +46,6 @@ int PrinterOpenErrorNumber(int err, const char* device_name);
 
 // Hands `bytes` to the printer: one write(2), continued while a signal or
 // a slow device cuts it short.
-void WritePrinter(PrinterStream& printer, std::string_view bytes, Site site);
+void WritePrinter(PrinterStream& printer, std::string_view bytes, common::Site site);
+
+}  // namespace ljprint

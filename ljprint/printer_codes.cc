@@ -1,11 +1,13 @@
 #include "ljprint/printer_codes.h"
 
+namespace ljprint {
+
 namespace {
 
-constexpr Site kSiteReset{0x0022, 0x0001};
-constexpr Site kSitePitch{0x0022, 0x0002};
-constexpr Site kSiteLineSpacing{0x0022, 0x0003};
-constexpr Site kSiteRestore{0x0022, 0x0004};
+constexpr common::Site kSiteReset{0x0022, 0x0001};
+constexpr common::Site kSitePitch{0x0022, 0x0002};
+constexpr common::Site kSiteLineSpacing{0x0022, 0x0003};
+constexpr common::Site kSiteRestore{0x0022, 0x0004};
 
 static_assert(kPrinterReset.size() == 2);
 static_assert(kCondensedPitch.size() == 9);
@@ -23,3 +25,5 @@ void SendPrinterSetup(PrinterStream& printer) {
 void SendPrinterRestore(PrinterStream& printer) {
   WritePrinter(printer, kPrinterRestore, kSiteRestore);
 }
+
+}  // namespace ljprint

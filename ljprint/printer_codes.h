@@ -5,6 +5,8 @@
 
 #include "ljprint/printer.h"
 
+namespace ljprint {
+
 // Printer reset; primary pitch 16.66 characters per inch; 8 lines per inch.
 constexpr std::string_view kPrinterReset = "\x1b" "E";
 constexpr std::string_view kCondensedPitch = "\x1b(s16.66H";
@@ -25,3 +27,5 @@ void SendPrinterSetup(PrinterStream& printer);
 // Ends the page in progress and puts the printer back into its ordinary
 // type: one write of 29 bytes.
 void SendPrinterRestore(PrinterStream& printer);
+
+}  // namespace ljprint

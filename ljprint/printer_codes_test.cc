@@ -7,14 +7,16 @@
 
 #include "tests/support/printer_capture.h"
 
+namespace ljprint {
+
 namespace {
 
 TEST(PrinterCodesTest, SetupIsThreeWritesAndRestoreOne) {
-  PrinterCapture capture;
-  StartCapture(capture);
+  test_support::PrinterCapture capture;
+  test_support::StartCapture(capture);
   SendPrinterSetup(capture.printer);
   SendPrinterRestore(capture.printer);
-  std::vector<std::string> writes = FinishCapture(capture);
+  std::vector<std::string> writes = test_support::FinishCapture(capture);
 
   const std::vector<std::string> want = {
       "\x1b\x45",
@@ -33,3 +35,5 @@ TEST(PrinterCodesTest, SetupIsThreeWritesAndRestoreOne) {
 }
 
 }  // namespace
+
+}  // namespace ljprint

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
+namespace ljprint {
+
 namespace {
 
 TEST(PrinterTest, PrinterErrorsAreDeviceErrors) {
@@ -23,3 +25,5 @@ TEST(PrinterTest, PrinterErrorsAreDeviceErrors) {
 }
 
 }  // namespace
+
+}  // namespace ljprint

@@ -6,57 +6,61 @@
 #include "common/output_line.h"
 #include "common/run_error.h"
 
+namespace ljprint {
+
 namespace {
 
 constexpr std::string_view kStandardInputName = "the standard input";
 
 }  // namespace
 
-void RefuseTextThatIsPrinter(Console& console, const PrinterStream& printer,
+void RefuseTextThatIsPrinter(common::Console& console, const PrinterStream& printer,
                              std::string_view name) {
-  FileId text_id = name.empty() ? IdOfDescriptor(STDIN_FILENO) : IdOfName(name);
-  if (!SameFile(text_id, printer.id)) return;
-  OutputLine line;
-  PutText(line, printer.name);
-  PutText(line, " is the same file as ");
-  PutText(line, name.empty() ? kStandardInputName : name);
-  PutText(line, ": not printed");
-  PutLineEnd(line);
-  WriteRefusal(console, line.view());
-  ExitProgram(kTextRefusedExitCode);
+  common::FileId text_id = name.empty() ? common::IdOfDescriptor(STDIN_FILENO) : common::IdOfName(name);
+  if (!common::SameFile(text_id, printer.id)) return;
+  common::OutputLine line;
+  common::PutText(line, printer.name);
+  common::PutText(line, " is the same file as ");
+  common::PutText(line, name.empty() ? kStandardInputName : name);
+  common::PutText(line, ": not printed");
+  common::PutLineEnd(line);
+  common::WriteRefusal(console, line.view());
+  common::ExitProgram(kTextRefusedExitCode);
 }
 
-void OpenText(Console& console, TextFile& text, std::string_view name,
-              Site site) {
+void OpenText(common::Console& console, common::TextFile& text, std::string_view name,
+              common::Site site) {
   if (!name.empty()) {
-    OpenTextFile(text, name, site);
+    common::OpenTextFile(text, name, site);
     return;
   }
-  OpenStandardInputText(text);
-  if (!IsTerminal(STDIN_FILENO)) return;
+  common::OpenStandardInputText(text);
+  if (!common::IsTerminal(STDIN_FILENO)) return;
   // A terminal in line mode ends each line with LF (Enter is mapped to it).
   text.lf_ends_line = true;
-  if (!IsConsoleTerminal(console, STDIN_FILENO)) return;
-  UseTerminalLineMode(console);
-  int typed = OpenTerminalForText();
+  if (!common::IsConsoleTerminal(console, STDIN_FILENO)) return;
+  common::UseTerminalLineMode(console);
+  int typed = common::OpenTerminalForText();
   if (typed >= 0) text.file.fd = typed;
 }
 
-void EndText(Console& console) {
-  if (console.is_terminal) UseProgramModes(console);
+void EndText(common::Console& console) {
+  if (console.is_terminal) common::UseProgramModes(console);
 }
 
-bool PrintNextLine(PageState& page, TextFile& text, InputLine& line,
-                   PrinterStream& printer, Site read_site) {
-  if (AtEndOfText(text, read_site)) return false;
-  ReadTextLine(text, line, read_site);
+bool PrintNextLine(PageState& page, common::TextFile& text, InputLine& line,
+                   PrinterStream& printer, common::Site read_site) {
+  if (common::AtEndOfText(text, read_site)) return false;
+  common::ReadTextLine(text, line, read_site);
   HandleLine(page, line.view(), printer, text);
   return true;
 }
 
-void PrintText(PageState& page, TextFile& text, InputLine& line,
-               PrinterStream& printer, Site read_site) {
+void PrintText(PageState& page, common::TextFile& text, InputLine& line,
+               PrinterStream& printer, common::Site read_site) {
   while (PrintNextLine(page, text, line, printer, read_site)) {
   }
   FinishText(page, printer);
 }
+
+}  // namespace ljprint

@@ -10,30 +10,34 @@
 #include "ljprint/page_layout.h"
 #include "ljprint/printer.h"
 
+namespace ljprint {
+
 // Ends the run with exit code 1 and a one-line message naming both, before
 // the printer is emptied or written, when the text (the file `name`, or
 // the standard input when `name` is empty) is the printer file itself.
-void RefuseTextThatIsPrinter(Console& console, const PrinterStream& printer,
+void RefuseTextThatIsPrinter(common::Console& console, const PrinterStream& printer,
                              std::string_view name);
 
 // Opens the text: the file `name`, or the standard input when `name` is
 // empty. A text typed at the console's terminal is read in the terminal's
 // own line mode with echo: Enter ends a line, Ctrl-D the text.
-void OpenText(Console& console, TextFile& text, std::string_view name,
-              Site site);
+void OpenText(common::Console& console, common::TextFile& text, std::string_view name,
+              common::Site site);
 
 // Reads the next line of `text` into `line` and hands it to the page
 // layout; false, with nothing read, at the end of the text.
-bool PrintNextLine(PageState& page, TextFile& text, InputLine& line,
-                   PrinterStream& printer, Site read_site);
+bool PrintNextLine(PageState& page, common::TextFile& text, InputLine& line,
+                   PrinterStream& printer, common::Site read_site);
 
 // Sends every line of the open `text` through the page layout and ends its
 // last page: the printer stream between the set-up and the restore.
-void PrintText(PageState& page, TextFile& text, InputLine& line,
-               PrinterStream& printer, Site read_site);
+void PrintText(PageState& page, common::TextFile& text, InputLine& line,
+               PrinterStream& printer, common::Site read_site);
 
 // Puts the program's own terminal modes back once the text has been read.
-void EndText(Console& console);
+void EndText(common::Console& console);
 
 // Exit code of a print run refused by the printer program itself.
 constexpr int kTextRefusedExitCode = 1;
+
+}  // namespace ljprint

@@ -9,9 +9,11 @@
 
 #include "tests/support/temp_files.h"
 
+namespace ljprint {
+
 namespace {
 
-constexpr Site kTestSite{0x7777, 0x0003};
+constexpr common::Site kTestSite{0x7777, 0x0003};
 
 // A printer on the file `path`, opened as LPT1 is.
 PrinterStream PrinterOn(const std::string& path) {
@@ -25,13 +27,13 @@ PrinterStream PrinterOn(const std::string& path) {
 // refused with exit code 1; any other text passes and leaves the printer
 // file as it was until it is emptied.
 TEST(TextSourceTest, TextThatIsThePrinterIsRefused) {
-  std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/T.TXT", "text\r\n");
-  WriteFileBytes(dir + "/OTHER", "other\r\n");
+  std::string dir = test_support::MakeTempDir();
+  test_support::WriteFileBytes(dir + "/T.TXT", "text\r\n");
+  test_support::WriteFileBytes(dir + "/OTHER", "other\r\n");
   ASSERT_EQ(symlink("T.TXT", (dir + "/LINK").c_str()), 0);
   PrinterStream printer = PrinterOn(dir + "/T.TXT");
-  Console console;
-  AttachConsole(console, -1, STDOUT_FILENO);
+  common::Console console;
+  common::AttachConsole(console, -1, STDOUT_FILENO);
   for (std::string name : {dir + "/T.TXT", dir + "/LINK"}) {
     EXPECT_EXIT(RefuseTextThatIsPrinter(console, printer, name),
                 ::testing::ExitedWithCode(kTextRefusedExitCode), "")
@@ -39,10 +41,12 @@ TEST(TextSourceTest, TextThatIsThePrinterIsRefused) {
   }
   RefuseTextThatIsPrinter(console, printer, dir + "/OTHER");
   RefuseTextThatIsPrinter(console, printer, dir + "/MISSING");
-  EXPECT_EQ(ReadFileBytes(dir + "/T.TXT"), "text\r\n");
+  EXPECT_EQ(test_support::ReadFileBytes(dir + "/T.TXT"), "text\r\n");
   EmptyPrinterFile(printer, kTestSite);
-  EXPECT_EQ(ReadFileBytes(dir + "/T.TXT"), "");
+  EXPECT_EQ(test_support::ReadFileBytes(dir + "/T.TXT"), "");
   close(printer.fd);
 }
 
 }  // namespace
+
+}  // namespace ljprint

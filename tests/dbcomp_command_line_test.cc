@@ -54,15 +54,15 @@ std::string GeneratedSource(int records, int keys_per_record,
   return text + ".EOF" + end;
 }
 
-class DbcompCommandLine : public DirectoryTest {
+class DbcompCommandLine : public test_support::DirectoryTest {
  protected:
-  CommandRun Run(const std::vector<std::string>& args,
-                 const CommandOptions& options = {}) {
-    return RunCommand(kProgram, args, dir_, options);
+  test_support::CommandRun Run(const std::vector<std::string>& args,
+                               const test_support::CommandOptions& options = {}) {
+    return test_support::RunCommand(kProgram, args, dir_, options);
   }
   // dbfind's verdict on NAME in the test directory.
   int Check(const std::string& name) {
-    return RunCommand(kDbfind, {"--check", name}, dir_).exit_code;
+    return test_support::RunCommand(kDbfind, {"--check", name}, dir_).exit_code;
   }
   // The files of NAME: data, then index.
   std::pair<std::string, std::string> Pair(const std::string& name) {
@@ -72,16 +72,16 @@ class DbcompCommandLine : public DirectoryTest {
   // returns the whole screen.
   std::string CompileByDialogue(const std::string& dir,
                                 const std::string& name) {
-    PtySession session;
-    StartPty(session, kProgram, dir);
-    EXPECT_TRUE(WaitForScreen(session, "filename : "));
-    TypeKeys(session, name + "\r");
-    EXPECT_TRUE(WaitForScreen(session, "swap = "));
-    TypeKeys(session, "\r");
-    EXPECT_TRUE(WaitForScreen(session, "\r\n", 5000,
-                              session.screen.rfind("swap = ") + 12));
-    TypeKeys(session, "\r");
-    EXPECT_EQ(FinishPty(session), 0);
+    test_support::PtySession session;
+    test_support::StartPty(session, kProgram, dir);
+    EXPECT_TRUE(test_support::WaitForScreen(session, "filename : "));
+    test_support::TypeKeys(session, name + "\r");
+    EXPECT_TRUE(test_support::WaitForScreen(session, "swap = "));
+    test_support::TypeKeys(session, "\r");
+    EXPECT_TRUE(test_support::WaitForScreen(session, "\r\n", 5000,
+                                            session.screen.rfind("swap = ") + 12));
+    test_support::TypeKeys(session, "\r");
+    EXPECT_EQ(test_support::FinishPty(session), 0);
     return session.screen;
   }
   // An earlier pair of NAME compiled from a small source, kept in
@@ -96,8 +96,8 @@ class DbcompCommandLine : public DirectoryTest {
   void ExpectEarlierPair(const std::pair<std::string, std::string>& earlier) {
     EXPECT_EQ(Pair("T"), earlier);
     EXPECT_EQ(Check("T"), 0);
-    EXPECT_FALSE(FileExists(Path("T.DBS.new")));
-    EXPECT_FALSE(FileExists(Path("T.IDX.new")));
+    EXPECT_FALSE(test_support::FileExists(Path("T.DBS.new")));
+    EXPECT_FALSE(test_support::FileExists(Path("T.IDX.new")));
   }
 };
 
@@ -108,32 +108,32 @@ TEST_F(DbcompCommandLine, SameFilesAndLinesAsTheDialogue) {
     bool with_icon;
   } cases[] = {
       {"the bundled example",
-       ReadFileBytes(std::string(kExamples) + "/FRUIT.DBL"), true},
+       test_support::ReadFileBytes(std::string(kExamples) + "/FRUIT.DBL"), true},
       {"a generated source", GeneratedSource(400, 3), false},
       {"many keys", GeneratedSource(2000, 7), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string dialogue_dir = MakeTempDir();
-    WriteFileBytes(dialogue_dir + "/FRUIT.DBL", c.source);
+    std::string dialogue_dir = test_support::MakeTempDir();
+    test_support::WriteFileBytes(dialogue_dir + "/FRUIT.DBL", c.source);
     Put("FRUIT.DBL", c.source);
     if (c.with_icon) {
-      std::string icon = ReadFileBytes(std::string(kExamples) + "/LOGO.ICN");
-      WriteFileBytes(dialogue_dir + "/LOGO.ICN", icon);
+      std::string icon = test_support::ReadFileBytes(std::string(kExamples) + "/LOGO.ICN");
+      test_support::WriteFileBytes(dialogue_dir + "/LOGO.ICN", icon);
       Put("LOGO.ICN", icon);
     }
     std::string screen = CompileByDialogue(dialogue_dir, "FRUIT");
 
-    CommandRun quiet = Run({"FRUIT"});
+    test_support::CommandRun quiet = Run({"FRUIT"});
     EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.err, "");
-    EXPECT_EQ(Get("FRUIT.DBS"), ReadFileBytes(dialogue_dir + "/FRUIT.DBS"));
-    EXPECT_EQ(Get("FRUIT.IDX"), ReadFileBytes(dialogue_dir + "/FRUIT.IDX"));
+    EXPECT_EQ(Get("FRUIT.DBS"), test_support::ReadFileBytes(dialogue_dir + "/FRUIT.DBS"));
+    EXPECT_EQ(Get("FRUIT.IDX"), test_support::ReadFileBytes(dialogue_dir + "/FRUIT.IDX"));
 
     // The verbose lines are the screen's from the item lines on, with LF
     // line ends and without the echoes of the two Enters.
-    CommandRun verbose = Run({"-v", "FRUIT"});
+    test_support::CommandRun verbose = Run({"-v", "FRUIT"});
     EXPECT_EQ(verbose.exit_code, 0) << verbose.err;
     std::size_t items =
         screen.find("\r\n\r\n\r\n", screen.find("Index    filename")) + 6;
@@ -141,8 +141,8 @@ TEST_F(DbcompCommandLine, SameFilesAndLinesAsTheDialogue) {
     std::string expected =
         screen.substr(items, swap_end - items) +
         screen.substr(swap_end + 2, screen.size() - swap_end - 4);
-    EXPECT_EQ(verbose.out, WithLineFeeds(expected));
-    EXPECT_EQ(Get("FRUIT.DBS"), ReadFileBytes(dialogue_dir + "/FRUIT.DBS"));
+    EXPECT_EQ(verbose.out, test_support::WithLineFeeds(expected));
+    EXPECT_EQ(Get("FRUIT.DBS"), test_support::ReadFileBytes(dialogue_dir + "/FRUIT.DBS"));
     std::vector<std::string> files = {"FRUIT.DBL", "FRUIT.DBS", "FRUIT.IDX",
                                       "FRUIT.LCK"};
     if (c.with_icon) files.push_back("LOGO.ICN");
@@ -153,8 +153,8 @@ TEST_F(DbcompCommandLine, SameFilesAndLinesAsTheDialogue) {
 }
 
 TEST_F(DbcompCommandLine, NameWithExtensionOrDirectory) {
-  std::string example = ReadFileBytes(std::string(kExamples) + "/FRUIT.DBL");
-  std::string icon = ReadFileBytes(std::string(kExamples) + "/LOGO.ICN");
+  std::string example = test_support::ReadFileBytes(std::string(kExamples) + "/FRUIT.DBL");
+  std::string icon = test_support::ReadFileBytes(std::string(kExamples) + "/LOGO.ICN");
   std::filesystem::create_directory(Path("db"));
   Put("db/FRUIT.DBL", example);
   Put("db/LOGO.ICN", icon);  // beside the source, not in the current one
@@ -174,20 +174,20 @@ TEST_F(DbcompCommandLine, LinuxLineEndsWithLf) {
   Put("T.DBL", dos);
   ASSERT_EQ(Run({"T"}).exit_code, 0);
   std::pair<std::string, std::string> reference = Pair("T");
-  for (const LineEndCase& c :
-       LineEndCases(dos, GeneratedSource(40, 2, "\r"), 200)) {
+  for (const test_support::LineEndCase& c :
+       test_support::LineEndCases(dos, GeneratedSource(40, 2, "\r"), 200)) {
     SCOPED_TRACE(c.what);
     Put("T.DBL", c.text);
-    CommandRun lf = Run({"--lf", "T"});
+    test_support::CommandRun lf = Run({"--lf", "T"});
     std::pair<std::string, std::string> with_lf = Pair("T");
-    CommandRun dos_rules = Run({"T"});
-    ExpectLineEndRuns(c, LoneLfWarning("dbcomp", "T.DBL", c.warning_line),
-                      reference, lf, with_lf, dos_rules, Pair("T"));
+    test_support::CommandRun dos_rules = Run({"T"});
+    test_support::ExpectLineEndRuns(c, test_support::LoneLfWarning("dbcomp", "T.DBL", c.warning_line),
+                                    reference, lf, with_lf, dos_rules, Pair("T"));
   }
 }
 
 TEST_F(DbcompCommandLine, UsageHelpAndVersion) {
-  const AnswerCase cases[] = {
+  const test_support::AnswerCase cases[] = {
       {{"--help"}, 0, "Usage: dbcomp [OPTIONS] NAME\n", ""},
       {{"-h"}, 0, "Usage: dbcomp [OPTIONS] NAME\n", ""},
       {{"--version"}, 0, "dbcomp 1.0\n", ""},
@@ -195,10 +195,10 @@ TEST_F(DbcompCommandLine, UsageHelpAndVersion) {
       {{"--verbose"}, 2, "", "dbcomp: missing NAME\nUsage: dbcomp"},
       {{"T", "U"}, 2, "", "dbcomp: only one NAME"},
   };
-  for (const AnswerCase& c : cases) {
+  for (const test_support::AnswerCase& c : cases) {
     SCOPED_TRACE(c.args[0]);
     Put("T.DBL", ":KEY\r\nline\r\n");
-    ExpectAnswer(Run(c.args), c);
+    test_support::ExpectAnswer(Run(c.args), c);
     EXPECT_EQ(Files(), std::vector<std::string>{"T.DBL"});  // none touched
   }
   EXPECT_NE(Run({"--help"}).out.find("--lf"), std::string::npos);
@@ -280,13 +280,13 @@ TEST_F(DbcompCommandLine, FailuresLeaveTheEarlierPair) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Put("T.DBL", c.source.empty() ? earlier_source : c.source);
-    CommandOptions options;
+    test_support::CommandOptions options;
     options.file_size_blocks = c.file_size_blocks;
     options.nofile_limit = c.nofile_limit;
     // A sanitized build's leak check at exit needs descriptors of its own.
     if (c.nofile_limit >= 0)
       options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
-    CommandRun run = Run(c.args, options);
+    test_support::CommandRun run = Run(c.args, options);
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(run.out, "");
@@ -314,12 +314,12 @@ TEST_F(DbcompCommandLine, ReadFaultsAndADirectoryAsSource) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CommandRun run = Run({c.name});
+    test_support::CommandRun run = Run({c.name});
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.err, c.message);
-    EXPECT_FALSE(FileExists(Path(c.name + ".DBS")));
-    EXPECT_FALSE(FileExists(Path(c.name + ".IDX")));
-    EXPECT_FALSE(FileExists(Path(c.name + ".DBS.new")));
+    EXPECT_FALSE(test_support::FileExists(Path(c.name + ".DBS")));
+    EXPECT_FALSE(test_support::FileExists(Path(c.name + ".IDX")));
+    EXPECT_FALSE(test_support::FileExists(Path(c.name + ".DBS.new")));
   }
   ExpectEarlierPair(earlier);
 }
@@ -328,10 +328,10 @@ TEST_F(DbcompCommandLine, ReadFaultsAndADirectoryAsSource) {
 TEST_F(DbcompCommandLine, NoMemory) {
   std::pair<std::string, std::string> earlier;
   CompileEarlierPair(earlier);
-  CommandOptions options;
+  test_support::CommandOptions options;
   options.environment = {std::string("LD_PRELOAD=") + FAILING_MALLOC_LIBRARY,
                          "FAILING_MALLOC_SIZE=8000"};  // the sort's stack
-  CommandRun run = Run({"T"}, options);
+  test_support::CommandRun run = Run({"T"}, options);
   EXPECT_EQ(run.exit_code, 203);
   EXPECT_EQ(run.err, "dbcomp: Out of memory\n");
   ExpectEarlierPair(earlier);
@@ -343,7 +343,7 @@ TEST_F(DbcompCommandLine, ReadOnlyEarlierFileIsNotReplaced) {
   std::pair<std::string, std::string> earlier;
   CompileEarlierPair(earlier);
   chmod(Path("T.IDX").c_str(), 0444);
-  CommandRun run = Run({"T"});
+  test_support::CommandRun run = Run({"T"});
   EXPECT_EQ(run.exit_code, 5);
   EXPECT_EQ(run.err, "dbcomp: T.IDX: Permission denied\n");
   ExpectEarlierPair(earlier);
@@ -368,14 +368,14 @@ TEST_F(DbcompCommandLine, SignalsMidRunLeaveTheEarlierPair) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Put("T.DBL", c.source);
-    CommandOptions options;
+    test_support::CommandOptions options;
     options.stdout_pipe = true;
-    CommandRun run;
-    StartCommand(run, kProgram, {"-v", "T"}, dir_, options);
-    ASSERT_TRUE(WaitUntilBlockedOnOutput(run));
-    EXPECT_TRUE(FileExists(Path("T.DBS.new")));
+    test_support::CommandRun run;
+    test_support::StartCommand(run, kProgram, {"-v", "T"}, dir_, options);
+    ASSERT_TRUE(test_support::WaitUntilBlockedOnOutput(run));
+    EXPECT_TRUE(test_support::FileExists(Path("T.DBS.new")));
     kill(run.pid, c.signal_number);
-    EXPECT_EQ(FinishCommand(run), c.exit_code);
+    EXPECT_EQ(test_support::FinishCommand(run), c.exit_code);
     ExpectEarlierPair(earlier);
   }
 }
@@ -384,21 +384,21 @@ TEST_F(DbcompCommandLine, KilledRunLeavesTheEarlierPairAndTheNextCleansUp) {
   std::pair<std::string, std::string> earlier;
   CompileEarlierPair(earlier);
   Put("T.DBL", GeneratedSource(700, 20));
-  CommandOptions options;
+  test_support::CommandOptions options;
   options.stdout_pipe = true;
-  CommandRun run;
-  StartCommand(run, kProgram, {"-v", "T"}, dir_, options);
-  ASSERT_TRUE(WaitUntilBlockedOnOutput(run));
+  test_support::CommandRun run;
+  test_support::StartCommand(run, kProgram, {"-v", "T"}, dir_, options);
+  ASSERT_TRUE(test_support::WaitUntilBlockedOnOutput(run));
   kill(run.pid, SIGKILL);
-  EXPECT_EQ(FinishCommand(run), 128 + SIGKILL);
+  EXPECT_EQ(test_support::FinishCommand(run), 128 + SIGKILL);
   EXPECT_EQ(Pair("T"), earlier);
   EXPECT_EQ(Check("T"), 0);
-  EXPECT_TRUE(FileExists(Path("T.DBS.new")));  // nothing could remove it
+  EXPECT_TRUE(test_support::FileExists(Path("T.DBS.new")));  // nothing could remove it
 
   // The next run takes the leftovers over; one that fails removes them.
-  CommandOptions full_disk;
+  test_support::CommandOptions full_disk;
   full_disk.file_size_blocks = 1;
-  CommandRun failing = Run({"--lf", "T"}, full_disk);
+  test_support::CommandRun failing = Run({"--lf", "T"}, full_disk);
   EXPECT_EQ(failing.exit_code, 101);
   ExpectEarlierPair(earlier);
   EXPECT_EQ(Run({"T"}).exit_code, 0);
@@ -412,30 +412,30 @@ TEST_F(DbcompCommandLine, KilledRunLeavesTheEarlierPairAndTheNextCleansUp) {
 TEST_F(DbcompCommandLine, SecondRunWaitsForTheFirst) {
   std::string first_source = GeneratedSource(700, 20);
   std::string second_source = GeneratedSource(300, 3);
-  std::string reference_dir = MakeTempDir();
-  WriteFileBytes(reference_dir + "/T.DBL", second_source);
-  ASSERT_EQ(RunCommand(kProgram, {"T"}, reference_dir).exit_code, 0);
+  std::string reference_dir = test_support::MakeTempDir();
+  test_support::WriteFileBytes(reference_dir + "/T.DBL", second_source);
+  ASSERT_EQ(test_support::RunCommand(kProgram, {"T"}, reference_dir).exit_code, 0);
 
   Put("T.DBL", first_source);
-  CommandOptions options;
+  test_support::CommandOptions options;
   options.stdout_pipe = true;
-  CommandRun first;
-  StartCommand(first, kProgram, {"-v", "T"}, dir_, options);
-  ASSERT_TRUE(WaitUntilBlockedOnOutput(first));  // in the listing
+  test_support::CommandRun first;
+  test_support::StartCommand(first, kProgram, {"-v", "T"}, dir_, options);
+  ASSERT_TRUE(test_support::WaitUntilBlockedOnOutput(first));  // in the listing
   // The first run has read its source: a new one goes to the second run.
   Put("T.DBL.tmp", second_source);
   std::filesystem::rename(Path("T.DBL.tmp"), Path("T.DBL"));
-  CommandRun second;
-  StartCommand(second, kProgram, {"T"}, dir_);
+  test_support::CommandRun second;
+  test_support::StartCommand(second, kProgram, {"T"}, dir_);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   siginfo_t info{};
   waitid(P_PID, second.pid, &info, WEXITED | WNOHANG | WNOWAIT);
   EXPECT_EQ(info.si_pid, 0) << "the second run did not wait";
 
-  EXPECT_EQ(FinishCommand(first), 0);
-  EXPECT_EQ(FinishCommand(second), 0);
-  EXPECT_EQ(Get("T.DBS"), ReadFileBytes(reference_dir + "/T.DBS"));
-  EXPECT_EQ(Get("T.IDX"), ReadFileBytes(reference_dir + "/T.IDX"));
+  EXPECT_EQ(test_support::FinishCommand(first), 0);
+  EXPECT_EQ(test_support::FinishCommand(second), 0);
+  EXPECT_EQ(Get("T.DBS"), test_support::ReadFileBytes(reference_dir + "/T.DBS"));
+  EXPECT_EQ(Get("T.IDX"), test_support::ReadFileBytes(reference_dir + "/T.IDX"));
   EXPECT_EQ(Check("T"), 0);
   std::filesystem::remove_all(reference_dir);
 }

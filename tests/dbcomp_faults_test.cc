@@ -34,14 +34,14 @@ constexpr char kShortAttributeFile[] = "/sys/devices/system/cpu/online";
 // The record ":FIRST" then "kept" compiles to.
 const std::string kFirstRecord("\0\0\0\x0D\0\1\0\0\x04kept", 13);
 
-class DbcompFaults : public DirectoryTest {
+class DbcompFaults : public test_support::DirectoryTest {
  protected:
   // Types `base` at the prompt and waits for the end of the run.
   int Run(const std::string& base) {
-    StartPty(session_, kProgram, dir_);
-    EXPECT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
-    TypeKeys(session_, base + "\r");
-    return FinishPty(session_);
+    test_support::StartPty(session_, kProgram, dir_);
+    EXPECT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+    test_support::TypeKeys(session_, base + "\r");
+    return test_support::FinishPty(session_);
   }
 };
 
@@ -119,7 +119,7 @@ TEST_F(DbcompFaults, CompilePassFaultsKeepWhatWasWritten) {
     if (!c.source.empty()) Put("T.DBL", c.source);
     Put("T.IDX", "earlier index");
     c.arrange(dir_);
-    session_ = PtySession{};
+    session_ = test_support::PtySession{};
     EXPECT_EQ(Run("T"), c.number);
     EXPECT_EQ(session_.out, c.report);
     if (std::filesystem::is_symlink(Path("T.DBS"))) {
@@ -152,11 +152,11 @@ TEST_F(DbcompFaults, LinkIntoAMissingDirectoryIsPathNotFound) {
     }
     Put("T.DBL", ":A\r\nx\r\n");
     std::filesystem::create_symlink("missing/target", Path(c.link));
-    session_ = PtySession{};
-    StartPty(session_, kProgram, dir_);
-    ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
-    TypeKeys(session_, c.typed);
-    EXPECT_EQ(FinishPty(session_), 3);
+    session_ = test_support::PtySession{};
+    test_support::StartPty(session_, kProgram, dir_);
+    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+    test_support::TypeKeys(session_, c.typed);
+    EXPECT_EQ(test_support::FinishPty(session_), 3);
     EXPECT_EQ(session_.out, c.report);
   }
 }
@@ -171,10 +171,10 @@ TEST_F(DbcompFaults, DataWritesCutShortBySignalsAreCompleted) {
     for (int l = 0; l < 45; ++l) source += std::string(200, 'a' + r) + "\r\n";
   }
   Put("T.DBL", source);
-  StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
-  TypeKeys(session_, "T\r\r\r");
-  ASSERT_EQ(FinishPty(session_), 0) << session_.out;
+  test_support::StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+  test_support::TypeKeys(session_, "T\r\r\r");
+  ASSERT_EQ(test_support::FinishPty(session_), 0) << session_.out;
   const std::string data = Get("T.DBS");  // a regular file: every record
   ASSERT_GT(data.size(), 100000u);
 
@@ -183,11 +183,11 @@ TEST_F(DbcompFaults, DataWritesCutShortBySignalsAreCompleted) {
   int reader = open(Path("T.DBS").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   fcntl(reader, F_SETFL, 0);
-  session_ = PtySession{};
-  StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
-  TypeKeys(session_, "T\r\r\r");
-  ExpectSlowReaderGetsAll(session_, reader, data);
+  session_ = test_support::PtySession{};
+  test_support::StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+  test_support::TypeKeys(session_, "T\r\r\r");
+  test_support::ExpectSlowReaderGetsAll(session_, reader, data);
 }
 
 // The disk fills up in the middle of the data file: the records before
@@ -203,10 +203,10 @@ TEST_F(DbcompFaults, DiskFillingUpKeepsWhatWasWritten) {
   }
   Put("T.DBL", source);
   Put("T.IDX", "earlier index");
-  StartPty(session_, WithFileSizeLimit(dir_, kProgram, 1), dir_);
-  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
-  TypeKeys(session_, "T\r");
-  EXPECT_EQ(FinishPty(session_), 101);
+  test_support::StartPty(session_, test_support::WithFileSizeLimit(dir_, kProgram, 1), dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+  test_support::TypeKeys(session_, "T\r");
+  EXPECT_EQ(test_support::FinishPty(session_), 101);
   EXPECT_EQ(session_.out, "Runtime error 101 at 0011:0004.\r\n");
   EXPECT_EQ(Get("T.DBS"), data.substr(0, 512));
   EXPECT_EQ(Get("T.IDX"), "earlier index");
@@ -271,16 +271,16 @@ TEST_F(DbcompFaults, EachHeapBlockRefusedIsError203) {
     std::filesystem::remove(Path("T.DBS"));
     Put("T.DBL", ":FIRST\r\nkept\r\n");
     Put("T.IDX", "earlier index");
-    PtyOptions options;
+    test_support::PtyOptions options;
     options.environment = {
         std::string("LD_PRELOAD=") + FAILING_MALLOC_LIBRARY,
         "FAILING_MALLOC_SIZE=" + std::to_string(c.size),
         "FAILING_MALLOC_NTH=" + std::to_string(c.nth)};
-    session_ = PtySession{};
-    StartPty(session_, kProgram, dir_, options);
-    ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
-    TypeKeys(session_, "T\r");
-    EXPECT_EQ(FinishPty(session_), 203);
+    session_ = test_support::PtySession{};
+    test_support::StartPty(session_, kProgram, dir_, options);
+    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+    test_support::TypeKeys(session_, "T\r");
+    EXPECT_EQ(test_support::FinishPty(session_), 203);
     EXPECT_EQ(session_.out, c.report);
     EXPECT_TRUE(ScreenEndsWith(c.screen_tail)) << session_.screen;
     EXPECT_EQ(Files(), c.files);

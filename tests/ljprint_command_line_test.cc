@@ -36,24 +36,24 @@ std::string GeneratedText(int lines, const std::string& end = "\r\n") {
   return text;
 }
 
-class LjprintCommandLine : public DirectoryTest {
+class LjprintCommandLine : public test_support::DirectoryTest {
  protected:
-  CommandRun Run(const std::vector<std::string>& args,
-                 const CommandOptions& options = {}) {
-    return RunCommand(kProgram, args, dir_, options);
+  test_support::CommandRun Run(const std::vector<std::string>& args,
+                               const test_support::CommandOptions& options = {}) {
+    return test_support::RunCommand(kProgram, args, dir_, options);
   }
   // The printer stream the dialogue sends for the file `name` of the test
   // directory, printed in a directory of its own.
   std::string PrintByDialogue(const std::string& name) {
-    std::string dir = MakeTempDir();
-    WriteFileBytes(dir + "/" + name, Get(name));
-    PtySession session;
-    StartPty(session, kProgram, dir);
-    EXPECT_TRUE(WaitForScreen(session, "Source file name : "));
-    TypeKeys(session, name + "\r");
-    EXPECT_EQ(FinishPty(session), 0);
+    std::string dir = test_support::MakeTempDir();
+    test_support::WriteFileBytes(dir + "/" + name, Get(name));
+    test_support::PtySession session;
+    test_support::StartPty(session, kProgram, dir);
+    EXPECT_TRUE(test_support::WaitForScreen(session, "Source file name : "));
+    test_support::TypeKeys(session, name + "\r");
+    EXPECT_EQ(test_support::FinishPty(session), 0);
     EXPECT_TRUE(session.screen.find("Finished.") != std::string::npos);
-    std::string stream = ReadFileBytes(dir + "/LPT1");
+    std::string stream = test_support::ReadFileBytes(dir + "/LPT1");
     std::filesystem::remove_all(dir);
     return stream;
   }
@@ -74,22 +74,22 @@ TEST_F(LjprintCommandLine, SameStreamAsTheDialogueWhereverItGoes) {
     std::string stream = PrintByDialogue("notes.txt");
     ASSERT_GE(stream.size(), 45u);
 
-    CommandRun to_lpt1 = Run({"notes.txt"});
+    test_support::CommandRun to_lpt1 = Run({"notes.txt"});
     EXPECT_EQ(to_lpt1.exit_code, 0);
     EXPECT_EQ(to_lpt1.out + to_lpt1.err, "");
     EXPECT_EQ(Get("LPT1"), stream);
 
-    CommandRun to_file = Run({"-o", "out.pcl", "notes.txt"});
+    test_support::CommandRun to_file = Run({"-o", "out.pcl", "notes.txt"});
     EXPECT_EQ(to_file.exit_code, 0);
     EXPECT_EQ(Get("out.pcl"), stream);
 
-    CommandOptions from_stdin;
+    test_support::CommandOptions from_stdin;
     from_stdin.stdin_path = Path("notes.txt");
     for (std::vector<std::string> args :
          {std::vector<std::string>{"-o", "-"},
           std::vector<std::string>{"--output=-", "-"},
           std::vector<std::string>{"-o-", "--lf", "notes.txt"}}) {
-      CommandRun to_stdout = Run(args, from_stdin);
+      test_support::CommandRun to_stdout = Run(args, from_stdin);
       EXPECT_EQ(to_stdout.exit_code, 0) << args[0];
       EXPECT_EQ(to_stdout.out, stream) << args[0];
       EXPECT_EQ(to_stdout.err, "") << args[0];
@@ -102,20 +102,20 @@ TEST_F(LjprintCommandLine, LinuxLineEndsWithLf) {
   Put("notes.txt", dos);
   ASSERT_EQ(Run({"-o", "dos.pcl", "notes.txt"}).exit_code, 0);
   std::string reference = Get("dos.pcl");
-  for (const LineEndCase& c :
-       LineEndCases(dos, GeneratedText(300, "\r"), 500)) {
+  for (const test_support::LineEndCase& c :
+       test_support::LineEndCases(dos, GeneratedText(300, "\r"), 500)) {
     SCOPED_TRACE(c.what);
     Put("notes.txt", c.text);
-    CommandRun lf = Run({"--lf", "notes.txt"});
+    test_support::CommandRun lf = Run({"--lf", "notes.txt"});
     std::string with_lf = Get("LPT1");
-    CommandRun dos_rules = Run({"notes.txt"});
-    ExpectLineEndRuns(c, LoneLfWarning("ljprint", "notes.txt", c.warning_line),
-                      reference, lf, with_lf, dos_rules, Get("LPT1"));
+    test_support::CommandRun dos_rules = Run({"notes.txt"});
+    test_support::ExpectLineEndRuns(c, test_support::LoneLfWarning("ljprint", "notes.txt", c.warning_line),
+                                    reference, lf, with_lf, dos_rules, Get("LPT1"));
   }
 }
 
 TEST_F(LjprintCommandLine, UsageHelpAndVersionNeverTouchTheOutput) {
-  const AnswerCase cases[] = {
+  const test_support::AnswerCase cases[] = {
       {{"--help"}, 0, "Usage: ljprint [OPTIONS] [FILE]\n", ""},
       {{"--version"}, 0, "ljprint 1.0\n", ""},
       {{"-V", "notes.txt"}, 0, "ljprint 1.0\n", ""},
@@ -124,9 +124,9 @@ TEST_F(LjprintCommandLine, UsageHelpAndVersionNeverTouchTheOutput) {
       {{"a", "b"}, 2, "", "ljprint: only one FILE"},
   };
   Put("notes.txt", "text\r\n");
-  for (const AnswerCase& c : cases) {
+  for (const test_support::AnswerCase& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    ExpectAnswer(Run(c.args), c);
+    test_support::ExpectAnswer(Run(c.args), c);
     EXPECT_EQ(Files(), std::vector<std::string>{"notes.txt"});
   }
 }
@@ -176,17 +176,17 @@ TEST_F(LjprintCommandLine, FailuresNameTheFile) {
            ": name too long: file names keep 79 characters\n",
        "earlier job"},
       // A read fault in the middle: the set-up has gone out.
-      {{"mem"}, 161, "ljprint: mem: Input/output error\n", kSetup},
+      {{"mem"}, 161, "ljprint: mem: Input/output error\n", test_support::kSetup},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     Put("LPT1", "earlier job");
-    CommandRun run = Run(c.args);
+    test_support::CommandRun run = Run(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Get("LPT1"), c.lpt1);
-    EXPECT_FALSE(FileExists(Path("new.pcl")));
+    EXPECT_FALSE(test_support::FileExists(Path("new.pcl")));
   }
 }
 
@@ -200,10 +200,10 @@ TEST_F(LjprintCommandLine, CtrlCEndsWith255AndRestoresATerminalPrinter) {
   termios before;
   tcgetattr(slave, &before);
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
-  CommandOptions options;
+  test_support::CommandOptions options;
   options.stdin_path = Path("fifo");
-  CommandRun run;
-  StartCommand(run, kProgram, {"-o", slave_name}, dir_, options);
+  test_support::CommandRun run;
+  test_support::StartCommand(run, kProgram, {"-o", slave_name}, dir_, options);
   int writer = open(Path("fifo").c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(write(writer, "line\r\n", 6), 6);
@@ -216,7 +216,7 @@ TEST_F(LjprintCommandLine, CtrlCEndsWith255AndRestoresATerminalPrinter) {
     received.append(buffer, static_cast<std::size_t>(n));
   }
   kill(run.pid, SIGINT);
-  EXPECT_EQ(FinishCommand(run), 255);
+  EXPECT_EQ(test_support::FinishCommand(run), 255);
   termios after;
   tcgetattr(slave, &after);
   EXPECT_EQ(after.c_lflag, before.c_lflag);

@@ -21,13 +21,13 @@ constexpr char kProgram[] = LJPRINT_PROGRAM;
 constexpr char kPrompt[] = "Source file name : ";
 const std::string kClear = "\x1b[2J\x1b[H";
 
-class LjprintFaults : public DirectoryTest {
+class LjprintFaults : public test_support::DirectoryTest {
  protected:
-  int Run(const std::string& name, const PtyOptions& options = {}) {
-    StartPty(session_, kProgram, dir_, options);
-    EXPECT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
-    TypeKeys(session_, name + "\r");
-    return FinishPty(session_);
+  int Run(const std::string& name, const test_support::PtyOptions& options = {}) {
+    test_support::StartPty(session_, kProgram, dir_, options);
+    EXPECT_TRUE(test_support::WaitForScreen(session_, kPrompt)) << session_.screen;
+    test_support::TypeKeys(session_, name + "\r");
+    return test_support::FinishPty(session_);
   }
   // The screen's end once "Printing ... " is shown for `name`.
   static std::string AfterPrinting(const std::string& name) {
@@ -59,11 +59,11 @@ TEST_F(LjprintFaults, TextThatFailsStopsAfterTheSetup) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(Path("LPT1"));
-    session_ = PtySession{};
+    session_ = test_support::PtySession{};
     EXPECT_EQ(Run(c.typed), c.number);
     EXPECT_EQ(session_.out, c.report);
     EXPECT_TRUE(ScreenEndsWith(AfterPrinting(c.typed))) << session_.screen;
-    EXPECT_EQ(Get("LPT1"), kSetup);
+    EXPECT_EQ(Get("LPT1"), test_support::kSetup);
   }
 }
 
@@ -72,15 +72,15 @@ TEST_F(LjprintFaults, TextThatFailsStopsAfterTheSetup) {
 // first free descriptor to start the program at all.)
 TEST_F(LjprintFaults, NoFreeFileHandle) {
   Put("T.TXT", "line\r\n");
-  StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(WaitForScreen(session_, kPrompt));
-  int in_use = DescriptorsInUse(session_.pid);
-  TypeKeys(session_, "\x03");
-  ASSERT_EQ(FinishPty(session_), 255);
+  test_support::StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, kPrompt));
+  int in_use = test_support::DescriptorsInUse(session_.pid);
+  test_support::TypeKeys(session_, "\x03");
+  ASSERT_EQ(test_support::FinishPty(session_), 255);
 
   // Every descriptor in use at the prompt, and none for the text.
-  session_ = PtySession{};
-  PtyOptions options;
+  session_ = test_support::PtySession{};
+  test_support::PtyOptions options;
   options.nofile_limit = in_use;
   // In a sanitized build the leak check at exit needs descriptors of its
   // own; without it the program ends as it would unsanitized.
@@ -88,7 +88,7 @@ TEST_F(LjprintFaults, NoFreeFileHandle) {
   EXPECT_EQ(Run("T.TXT", options), 4) << session_.out;
   EXPECT_EQ(session_.out, "Runtime error 004 at 0020:0002.\r\n");
   EXPECT_TRUE(ScreenEndsWith(AfterPrinting("T.TXT")));
-  EXPECT_EQ(Get("LPT1"), kSetup);
+  EXPECT_EQ(Get("LPT1"), test_support::kSetup);
 
 }
 
@@ -96,19 +96,19 @@ TEST_F(LjprintFaults, NoFreeFileHandle) {
 // the write that did not fit whole is a write fault, and no PrinterRestore
 // follows.
 TEST_F(LjprintFaults, PrinterFileFillingUpStopsTheRun) {
-  std::string text, stream = kSetup + std::string(120, ' ') + "PAGE    1\r\n" +
+  std::string text, stream = test_support::kSetup + std::string(120, ' ') + "PAGE    1\r\n" +
                              "\r\n\r\n";
   for (int l = 0; l < 30; ++l) {
     text += "line\r\n";
     stream += std::string(20, ' ') + "line\r\n";
   }
   Put("T.TXT", text);
-  StartPty(session_, WithFileSizeLimit(dir_, kProgram, 1), dir_);
-  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
-  TypeKeys(session_, "T.TXT\r");
+  test_support::StartPty(session_, test_support::WithFileSizeLimit(dir_, kProgram, 1), dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, kPrompt)) << session_.screen;
+  test_support::TypeKeys(session_, "T.TXT\r");
   // 151 bytes of set-up and header area, then 13 body lines of 26 bytes;
   // the 14th is cut at byte 512.
-  EXPECT_EQ(FinishPty(session_), 160);
+  EXPECT_EQ(test_support::FinishPty(session_), 160);
   EXPECT_EQ(session_.out, "Runtime error 160 at 0021:0004.\r\n");
   EXPECT_EQ(Get("LPT1"), stream.substr(0, 512));
   EXPECT_TRUE(ScreenEndsWith(AfterPrinting("T.TXT")));
@@ -123,12 +123,12 @@ TEST_F(LjprintFaults, DeviceReportingAnIoErrorIsAWriteFault) {
   ASSERT_EQ(openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
   ASSERT_EQ(symlink(slave_name, Path("LPT1").c_str()), 0);
   Put("T.TXT", "line\r\n");
-  StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+  test_support::StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, kPrompt)) << session_.screen;
   close(slave);
   close(master);  // the device is gone: writes to it fail with EIO
-  TypeKeys(session_, "T.TXT\r");
-  EXPECT_EQ(FinishPty(session_), 160);
+  test_support::TypeKeys(session_, "T.TXT\r");
+  EXPECT_EQ(test_support::FinishPty(session_), 160);
   EXPECT_EQ(session_.out, "Runtime error 160 at 0022:0001.\r\n");
   EXPECT_TRUE(ScreenEndsWith(AfterPrinting("T.TXT")));
 }
@@ -136,11 +136,11 @@ TEST_F(LjprintFaults, DeviceReportingAnIoErrorIsAWriteFault) {
 TEST_F(LjprintFaults, ReadOnlyDirectoryDeniesThePrinter) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
   ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
-  StartPty(session_, kProgram, dir_);
-  EXPECT_EQ(FinishPty(session_), 5);
+  test_support::StartPty(session_, kProgram, dir_);
+  EXPECT_EQ(test_support::FinishPty(session_), 5);
   EXPECT_EQ(session_.screen, kClear);
   EXPECT_EQ(session_.out, "Runtime error 005 at 0020:0001.\r\n");
-  EXPECT_FALSE(FileExists(Path("LPT1")));
+  EXPECT_FALSE(test_support::FileExists(Path("LPT1")));
 }
 
 // LPT1 a terminal device whose reader is slow, the program stopped and
@@ -158,12 +158,12 @@ TEST_F(LjprintFaults, PrinterWritesCutShortBySignalsAreCompleted) {
   char slave_name[128];
   ASSERT_EQ(openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
   ASSERT_EQ(symlink(slave_name, Path("LPT1").c_str()), 0);
-  session_ = PtySession{};
-  StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(WaitForScreen(session_, kPrompt)) << session_.screen;
+  session_ = test_support::PtySession{};
+  test_support::StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, kPrompt)) << session_.screen;
   close(slave);  // the program holds it now; its end gives EIO on the master
-  TypeKeys(session_, "T.TXT\r");
-  ExpectSlowReaderGetsAll(session_, master, stream);
+  test_support::TypeKeys(session_, "T.TXT\r");
+  test_support::ExpectSlowReaderGetsAll(session_, master, stream);
   EXPECT_TRUE(ScreenEndsWith("\r\nFinished.\r\n")) << session_.screen;
 }
 
@@ -171,8 +171,8 @@ TEST_F(LjprintFaults, PrinterWritesCutShortBySignalsAreCompleted) {
 // found", reported right after the screen is cleared.
 TEST_F(LjprintFaults, PrinterLinkIntoAMissingDirectoryIsPathNotFound) {
   std::filesystem::create_symlink("missing/printer", Path("LPT1"));
-  StartPty(session_, kProgram, dir_);
-  EXPECT_EQ(FinishPty(session_), 3);
+  test_support::StartPty(session_, kProgram, dir_);
+  EXPECT_EQ(test_support::FinishPty(session_), 3);
   EXPECT_EQ(session_.screen, kClear);
   EXPECT_EQ(session_.out, "Runtime error 003 at 0020:0001.\r\n");
 }

@@ -114,35 +114,35 @@ int KeysLeftOut(int keys) { return keys + 2 <= 15000 ? 0 : keys + 3 - 15000; }
 
 // Compiles BASE in `dir`, pressing Enter at both pauses; `session` keeps
 // the screen.
-int RunDbcomp(PtySession& session, const std::string& program,
+int RunDbcomp(test_support::PtySession& session, const std::string& program,
               const std::string& dir, const std::string& base, int keys) {
-  StartPty(session, program, dir);
-  if (!WaitForScreen(session, "filename : ", 10000)) return -1;
-  TypeKeys(session, base + "\r");
-  if (!WaitForScreen(session, "swap = ", 600000)) return -2;
+  test_support::StartPty(session, program, dir);
+  if (!test_support::WaitForScreen(session, "filename : ", 10000)) return -1;
+  test_support::TypeKeys(session, base + "\r");
+  if (!test_support::WaitForScreen(session, "swap = ", 600000)) return -2;
   std::size_t at = session.screen.find("swap = ");
-  TypeKeys(session, "\r");
+  test_support::TypeKeys(session, "\r");
   std::string last = "\r\n" + std::to_string(keys) + ",";
-  if (!WaitForScreen(session, last, 600000, at)) return -3;
-  TypeKeys(session, "\r");
-  return FinishPty(session, 600000);
+  if (!test_support::WaitForScreen(session, last, 600000, at)) return -3;
+  test_support::TypeKeys(session, "\r");
+  return test_support::FinishPty(session, 600000);
 }
 
 int SoakDbcomp(const std::string& dbcomp, const std::string& dbfind,
                const std::string& dir) {
-  WriteFileBytes(dir + "/LOGO.ICN", std::string(15000, '\x5A'));
+  test_support::WriteFileBytes(dir + "/LOGO.ICN", std::string(15000, '\x5A'));
   const int kSmall = 60, kLarge = 15000;
   std::uint64_t small_data = WriteSource(dir + "/SMALL.DBL", kSmall);
   std::uint64_t large_data = WriteSource(dir + "/SOAK.DBL", kLarge);
 
-  PtySession small;
+  test_support::PtySession small;
   Check(RunDbcomp(small, dbcomp, dir, "SMALL", kSmall) == 0,
         "small run exits 0");
   Check(FileSizeOf(dir + "/SMALL.DBS") == small_data, "small data file size");
   long small_peak = ChildrenPeakKb();
 
   auto start = std::chrono::steady_clock::now();
-  PtySession large;
+  test_support::PtySession large;
   int code = RunDbcomp(large, dbcomp, dir, "SOAK", kLarge);
   double took = Seconds(start);
   long large_peak = ChildrenPeakKb();
@@ -163,7 +163,7 @@ int SoakDbcomp(const std::string& dbcomp, const std::string& dbfind,
   std::string command = "cd '" + dir + "' && '" + dbfind +
                         "' --check SOAK > check.txt 2>&1";
   int check = std::system(command.c_str());
-  Check(check == 0, "dbfind --check: " + ReadFileBytes(dir + "/check.txt"));
+  Check(check == 0, "dbfind --check: " + test_support::ReadFileBytes(dir + "/check.txt"));
   Check(large_peak <= small_peak + 512,
         "memory flat: peak " + std::to_string(small_peak) + " KB (60 keys), " +
             std::to_string(large_peak) + " KB (15000 keys)");
@@ -279,13 +279,13 @@ int RunLjprintOn(const std::string& program, const std::string& dir,
   std::thread counter(CountPrinter, printer, &bytes, &feeds);
   std::thread writer(WriteText, text, total, &lines, &model);
   auto start = std::chrono::steady_clock::now();
-  PtySession session;
-  PtyOptions options;
+  test_support::PtySession session;
+  test_support::PtyOptions options;
   options.stdin_path = text;  // an empty name prints standard input
-  StartPty(session, program, dir, options);
-  bool prompted = WaitForScreen(session, "name : ", 10000);
-  if (prompted) TypeKeys(session, "\r");
-  int code = FinishPty(session, 3600 * 1000);
+  test_support::StartPty(session, program, dir, options);
+  bool prompted = test_support::WaitForScreen(session, "name : ", 10000);
+  if (prompted) test_support::TypeKeys(session, "\r");
+  int code = test_support::FinishPty(session, 3600 * 1000);
   writer.join();
   counter.join();
   double took = Seconds(start);

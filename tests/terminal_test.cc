@@ -84,7 +84,7 @@ const Scenario kScenarios[] = {
      Ending::kHangUp, 128 + SIGHUP},
 };
 
-class TerminalModes : public DirectoryTest {};
+class TerminalModes : public test_support::DirectoryTest {};
 
 TEST_F(TerminalModes, RestoredHoweverTheRunEnds) {
   Put("T.DBL", ":A\r\nx\r\n");  // one key: "swap = 1", one listing line
@@ -92,30 +92,30 @@ TEST_F(TerminalModes, RestoredHoweverTheRunEnds) {
   const termios fresh = FreshModes();
   for (const Scenario& s : kScenarios) {
     SCOPED_TRACE(s.name);
-    session_ = PtySession{};
-    StartPty(session_, s.dbcomp ? DBCOMP_PROGRAM : LJPRINT_PROGRAM, dir_);
+    session_ = test_support::PtySession{};
+    test_support::StartPty(session_, s.dbcomp ? DBCOMP_PROGRAM : LJPRINT_PROGRAM, dir_);
     int master = dup(session_.master_fd);
     ASSERT_GE(master, 0);
     const char* prompt = s.dbcomp ? "filename : " : "name : ";
-    ASSERT_TRUE(WaitForScreen(session_, prompt)) << session_.screen;
+    ASSERT_TRUE(test_support::WaitForScreen(session_, prompt)) << session_.screen;
     // While the program waits its modes are in force, so a restore that
     // did not happen would show.
     termios waiting{};
     ASSERT_EQ(tcgetattr(master, &waiting), 0);
     EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO), 0u);
 
-    if (s.typed != nullptr) TypeKeys(session_, std::string(s.typed) + "\r");
+    if (s.typed != nullptr) test_support::TypeKeys(session_, std::string(s.typed) + "\r");
     for (int e = 0; e < s.enters; ++e) {
-      ASSERT_TRUE(WaitForScreen(session_, e == 0 ? "swap = " : "1,"))
+      ASSERT_TRUE(test_support::WaitForScreen(session_, e == 0 ? "swap = " : "1,"))
           << session_.screen;
-      TypeKeys(session_, "\r");
+      test_support::TypeKeys(session_, "\r");
     }
     if (s.wait_for != nullptr) {
-      ASSERT_TRUE(WaitForScreen(session_, s.wait_for)) << session_.screen;
+      ASSERT_TRUE(test_support::WaitForScreen(session_, s.wait_for)) << session_.screen;
     }
     switch (s.ending) {
       case Ending::kCtrlC:
-        TypeKeys(session_, "\x03");
+        test_support::TypeKeys(session_, "\x03");
         break;
       case Ending::kTerminate:
         kill(session_.pid, SIGTERM);
@@ -127,7 +127,7 @@ TEST_F(TerminalModes, RestoredHoweverTheRunEnds) {
       case Ending::kError:
         break;
     }
-    EXPECT_EQ(FinishPty(session_), s.exit_code) << session_.screen;
+    EXPECT_EQ(test_support::FinishPty(session_), s.exit_code) << session_.screen;
     termios after{};
     ASSERT_EQ(tcgetattr(master, &after), 0);
     close(master);
@@ -144,25 +144,25 @@ TEST_F(TerminalModes, SuspendThatCannotStopKeepsTheLineModes) {
   const termios fresh = FreshModes();
   for (const char* program : {DBCOMP_PROGRAM, LJPRINT_PROGRAM}) {
     SCOPED_TRACE(program);
-    session_ = PtySession{};
-    StartPty(session_, program, dir_);
+    session_ = test_support::PtySession{};
+    test_support::StartPty(session_, program, dir_);
     int master = dup(session_.master_fd);
     ASSERT_GE(master, 0);
-    ASSERT_TRUE(WaitForScreen(session_, " : ")) << session_.screen;
+    ASSERT_TRUE(test_support::WaitForScreen(session_, " : ")) << session_.screen;
     kill(session_.pid, SIGTSTP);
     // The handler runs as soon as the signal arrives; give it time, then
     // the program must be waiting again, in its own modes.
-    WaitForScreen(session_, "never shown", 300);
-    std::string stat = ReadFileBytes("/proc/" + std::to_string(session_.pid) +
-                                     "/stat");
+    test_support::WaitForScreen(session_, "never shown", 300);
+    std::string stat = test_support::ReadFileBytes("/proc/" + std::to_string(session_.pid) +
+                                                   "/stat");
     std::size_t paren = stat.rfind(')');
     ASSERT_NE(paren, std::string::npos);
     EXPECT_EQ(stat.substr(paren + 2, 1), "S") << "not waiting: " << stat;
     termios waiting{};
     ASSERT_EQ(tcgetattr(master, &waiting), 0);
     EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO), 0u);
-    TypeKeys(session_, "\x03");
-    EXPECT_EQ(FinishPty(session_), 255);
+    test_support::TypeKeys(session_, "\x03");
+    EXPECT_EQ(test_support::FinishPty(session_), 255);
     termios after{};
     ASSERT_EQ(tcgetattr(master, &after), 0);
     close(master);
@@ -186,16 +186,16 @@ TEST_F(TerminalModes, HangUpOfTheTerminalEndsAWaitingProgram) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    session_ = PtySession{};
-    StartPty(session_, c.program, dir_);
-    ASSERT_TRUE(WaitForScreen(session_, c.typed ? "filename : " : c.wait_for));
+    session_ = test_support::PtySession{};
+    test_support::StartPty(session_, c.program, dir_);
+    ASSERT_TRUE(test_support::WaitForScreen(session_, c.typed ? "filename : " : c.wait_for));
     if (c.typed != nullptr) {
-      TypeKeys(session_, c.typed);
-      ASSERT_TRUE(WaitForScreen(session_, c.wait_for)) << session_.screen;
+      test_support::TypeKeys(session_, c.typed);
+      ASSERT_TRUE(test_support::WaitForScreen(session_, c.wait_for)) << session_.screen;
     }
     close(session_.master_fd);  // the last descriptor of the master
     session_.master_fd = session_.keys_fd = -1;
-    EXPECT_EQ(FinishPty(session_, 5000), 128 + SIGHUP);
+    EXPECT_EQ(test_support::FinishPty(session_, 5000), 128 + SIGHUP);
   }
 }
 
@@ -223,18 +223,18 @@ TEST_F(TerminalModes, CtrlCEndsAWaitOnAFifo) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(mkfifo(Path(c.fifo).c_str(), 0644), 0);
     int other_end = c.writer ? open(Path(c.fifo).c_str(), O_RDWR) : -1;
-    session_ = PtySession{};
-    StartPty(session_, c.dbcomp ? DBCOMP_PROGRAM : LJPRINT_PROGRAM, dir_);
+    session_ = test_support::PtySession{};
+    test_support::StartPty(session_, c.dbcomp ? DBCOMP_PROGRAM : LJPRINT_PROGRAM, dir_);
     int master = dup(session_.master_fd);
     if (c.typed != nullptr) {
-      ASSERT_TRUE(WaitForScreen(session_, " : ")) << session_.screen;
-      TypeKeys(session_, c.typed);
-      ASSERT_TRUE(WaitForScreen(session_, c.wait_for)) << session_.screen;
+      ASSERT_TRUE(test_support::WaitForScreen(session_, " : ")) << session_.screen;
+      test_support::TypeKeys(session_, c.typed);
+      ASSERT_TRUE(test_support::WaitForScreen(session_, c.wait_for)) << session_.screen;
     }
-    WaitForScreen(session_, "never shown", 300);  // the program waits
+    test_support::WaitForScreen(session_, "never shown", 300);  // the program waits
     EXPECT_FALSE(session_.exited);
-    TypeKeys(session_, "\x03");
-    EXPECT_EQ(FinishPty(session_), 255) << session_.screen;
+    test_support::TypeKeys(session_, "\x03");
+    EXPECT_EQ(test_support::FinishPty(session_), 255) << session_.screen;
     EXPECT_TRUE(ScreenEndsWith("^C\r\n")) << session_.screen;
     termios after{};
     ASSERT_EQ(tcgetattr(master, &after), 0);
@@ -254,21 +254,21 @@ TEST_F(TerminalModes, TextTypedAtTheTerminal) {
   const termios fresh = FreshModes();
   for (bool break_it : {false, true}) {
     SCOPED_TRACE(break_it ? "Ctrl-C" : "Ctrl-D");
-    session_ = PtySession{};
-    StartPty(session_, LJPRINT_PROGRAM, dir_);
+    session_ = test_support::PtySession{};
+    test_support::StartPty(session_, LJPRINT_PROGRAM, dir_);
     int master = dup(session_.master_fd);
-    ASSERT_TRUE(WaitForScreen(session_, "name : ")) << session_.screen;
-    TypeKeys(session_, "\r");
-    ASSERT_TRUE(WaitForScreen(session_, "Printing ... \r\n\r\n"));
-    WaitForScreen(session_, "never shown", 200);  // the modes change
+    ASSERT_TRUE(test_support::WaitForScreen(session_, "name : ")) << session_.screen;
+    test_support::TypeKeys(session_, "\r");
+    ASSERT_TRUE(test_support::WaitForScreen(session_, "Printing ... \r\n\r\n"));
+    test_support::WaitForScreen(session_, "never shown", 200);  // the modes change
     termios typing{};
     ASSERT_EQ(tcgetattr(master, &typing), 0);
     EXPECT_EQ(typing.c_lflag & (ICANON | ECHO | ISIG), ICANON | ECHO | ISIG);
-    TypeKeys(session_, "hello\rworld\r");
-    ASSERT_TRUE(WaitForScreen(session_, "hello\r\nworld\r\n"))
+    test_support::TypeKeys(session_, "hello\rworld\r");
+    ASSERT_TRUE(test_support::WaitForScreen(session_, "hello\r\nworld\r\n"))
         << session_.screen;
-    TypeKeys(session_, break_it ? "\x03" : "\x04");
-    EXPECT_EQ(FinishPty(session_), break_it ? 255 : 0) << session_.screen;
+    test_support::TypeKeys(session_, break_it ? "\x03" : "\x04");
+    EXPECT_EQ(test_support::FinishPty(session_), break_it ? 255 : 0) << session_.screen;
     if (break_it) {
       EXPECT_NE(session_.screen.find("^C\r"), std::string::npos);
     } else {
@@ -297,12 +297,12 @@ TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
   std::filesystem::create_symlink("/dev/tty", Path("LPT1"));
   for (const char* typed : {"T.TXT\r", "\x03"}) {
     SCOPED_TRACE(typed);
-    session_ = PtySession{};
-    StartPty(session_, LJPRINT_PROGRAM, dir_);
+    session_ = test_support::PtySession{};
+    test_support::StartPty(session_, LJPRINT_PROGRAM, dir_);
     int master = dup(session_.master_fd);
-    ASSERT_TRUE(WaitForScreen(session_, "name : ")) << session_.screen;
-    TypeKeys(session_, typed);
-    EXPECT_EQ(FinishPty(session_), typed[0] == 'T' ? 0 : 255)
+    ASSERT_TRUE(test_support::WaitForScreen(session_, "name : ")) << session_.screen;
+    test_support::TypeKeys(session_, typed);
+    EXPECT_EQ(test_support::FinishPty(session_), typed[0] == 'T' ? 0 : 255)
         << session_.screen;
     termios after{};
     ASSERT_EQ(tcgetattr(master, &after), 0);
@@ -326,18 +326,18 @@ TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
   } endings[] = {{"T.TXT\r", 0}, {"MISSING\r", 2}, {nullptr, 128 + SIGTERM}};
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.exit_code);
-    session_ = PtySession{};
-    StartPty(session_, LJPRINT_PROGRAM, dir_);
-    ASSERT_TRUE(WaitForScreen(session_, "name : ")) << session_.screen;
+    session_ = test_support::PtySession{};
+    test_support::StartPty(session_, LJPRINT_PROGRAM, dir_);
+    ASSERT_TRUE(test_support::WaitForScreen(session_, "name : ")) << session_.screen;
     termios printing{};
     ASSERT_EQ(tcgetattr(printer_slave, &printing), 0);
     EXPECT_EQ(printing.c_oflag & OPOST, 0u);  // raw while the run lasts
     if (e.typed != nullptr) {
-      TypeKeys(session_, e.typed);
+      test_support::TypeKeys(session_, e.typed);
     } else {
       kill(session_.pid, SIGTERM);
     }
-    EXPECT_EQ(FinishPty(session_), e.exit_code) << session_.screen;
+    EXPECT_EQ(test_support::FinishPty(session_), e.exit_code) << session_.screen;
     termios after{};
     ASSERT_EQ(tcgetattr(printer_slave, &after), 0);
     ExpectSameModes(after, before);
@@ -355,30 +355,30 @@ TEST_F(TerminalModes, PromptRedrawnAfterStopAndContinue) {
     SCOPED_TRACE(dbcomp ? "dbcomp" : "ljprint");
     const std::string prompt =
         dbcomp ? "  Source   filename : " : "Source file name : ";
-    session_ = PtySession{};
-    StartPty(session_, dbcomp ? DBCOMP_PROGRAM : LJPRINT_PROGRAM, dir_);
-    ASSERT_TRUE(WaitForScreen(session_, prompt)) << session_.screen;
-    TypeKeys(session_, "MIS");
-    ASSERT_TRUE(WaitForScreen(session_, prompt + "MIS"));
+    session_ = test_support::PtySession{};
+    test_support::StartPty(session_, dbcomp ? DBCOMP_PROGRAM : LJPRINT_PROGRAM, dir_);
+    ASSERT_TRUE(test_support::WaitForScreen(session_, prompt)) << session_.screen;
+    test_support::TypeKeys(session_, "MIS");
+    ASSERT_TRUE(test_support::WaitForScreen(session_, prompt + "MIS"));
     std::size_t shown = session_.screen.size();
     kill(session_.pid, SIGSTOP);
     siginfo_t stopped{};  // the stop has taken effect before the SIGCONT
     ASSERT_EQ(waitid(P_PID, session_.pid, &stopped, WSTOPPED), 0);
     kill(session_.pid, SIGCONT);
-    EXPECT_TRUE(WaitForScreen(session_, "\r" + prompt + "MIS", 2000, shown))
+    EXPECT_TRUE(test_support::WaitForScreen(session_, "\r" + prompt + "MIS", 2000, shown))
         << session_.screen.substr(shown);
-    TypeKeys(session_, "SING\r");
-    EXPECT_EQ(FinishPty(session_), 2);  // MISSING.DBL / MISSING: no such file
+    test_support::TypeKeys(session_, "SING\r");
+    EXPECT_EQ(test_support::FinishPty(session_), 2);  // MISSING.DBL / MISSING: no such file
   }
 }
 
 // Arrow keys at the prompt send escape sequences: nothing of them reaches
 // the name; Backspace after a UTF-8 character takes the whole character.
 TEST_F(TerminalModes, EscapeSequencesAndUtf8AtThePrompt) {
-  StartPty(session_, DBCOMP_PROGRAM, dir_);
-  ASSERT_TRUE(WaitForScreen(session_, "filename : ")) << session_.screen;
-  TypeKeys(session_, "MIS\x1b[D\x1b[A\x1bOSSI\xc3\xa9\x7fNG\r");
-  EXPECT_EQ(FinishPty(session_), 2);
+  test_support::StartPty(session_, DBCOMP_PROGRAM, dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, "filename : ")) << session_.screen;
+  test_support::TypeKeys(session_, "MIS\x1b[D\x1b[A\x1bOSSI\xc3\xa9\x7fNG\r");
+  EXPECT_EQ(test_support::FinishPty(session_), 2);
   EXPECT_NE(session_.screen.find("filename : MISSI\xc3\xa9\b \bNG\r\n"),
             std::string::npos)
       << session_.screen;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace test_support {
+
 namespace {
 
 // Sets the soft and hard limit of `resource` to `value`, when >= 0.
@@ -41,3 +43,5 @@ void ExecInDirectory(const std::string& program,
 int ExitCodeOf(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+}  // namespace test_support

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace test_support {
+
 // The limits a program is started under, each only when >= 0.
 struct ChildLimits {
   long file_size = -1;      // RLIMIT_FSIZE in bytes
@@ -26,3 +28,5 @@ struct ChildLimits {
 // The exit code of a wait status, or 128 + the number of the signal that
 // ended the process.
 int ExitCodeOf(int status);
+
+}  // namespace test_support

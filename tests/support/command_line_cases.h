@@ -11,6 +11,8 @@
 
 #include "tests/support/command_run.h"
 
+namespace test_support {
+
 // `text` with every CR LF turned into LF alone.
 inline std::string WithLineFeeds(const std::string& text) {
   std::string out;
@@ -91,3 +93,5 @@ inline void ExpectAnswer(const CommandRun& run, const AnswerCase& expected) {
   EXPECT_EQ(run.out.substr(0, expected.out_start.size()), expected.out_start);
   EXPECT_EQ(run.err.substr(0, expected.err_start.size()), expected.err_start);
 }
+
+}  // namespace test_support

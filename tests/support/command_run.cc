@@ -14,6 +14,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_files.h"
 
+namespace test_support {
+
 namespace {
 
 // In the child: the descriptors, then the program under its limits.
@@ -108,3 +110,5 @@ bool WaitUntilBlockedOnOutput(const CommandRun& run) {
   }
   return steady >= 50;
 }
+
+}  // namespace test_support

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace test_support {
+
 struct CommandOptions {
   std::string stdin_path = "/dev/null";  // standard input from this file
   long file_size_blocks = -1;  // RLIMIT_FSIZE in 512-byte blocks, SIGXFSZ
@@ -45,3 +47,5 @@ CommandRun RunCommand(const std::string& program,
 // Waits until the run's unread output pipe is full, so that the program
 // is blocked in a write; false if it ended first or after 10 s.
 bool WaitUntilBlockedOnOutput(const CommandRun& run);
+
+}  // namespace test_support

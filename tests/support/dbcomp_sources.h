@@ -1,6 +1,8 @@
 // Test data shared by the compiler's tests.
 #pragma once
 
+namespace test_support {
+
 // The screen from its clearing to the prompt for the base name.
 constexpr char kDialogue[] =
     "\x1b[2J\x1b[H"
@@ -34,3 +36,5 @@ constexpr char kWorkedExample[] =
     ":EMPTY\r\n"
     ".\r\n"
     ".EOF\r\n";
+
+}  // namespace test_support

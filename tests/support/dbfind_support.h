@@ -17,6 +17,8 @@
 #include "tests/support/temp_files.h"
 #include "tests/support/test_database.h"
 
+namespace test_support {
+
 // The worked example of the compiler: records at 0, 20, 70, 94 and 134 of a
 // 142-byte data file, and six keys.
 inline std::vector<TestRecord> FruitRecords() {
@@ -63,18 +65,18 @@ inline std::string WithoutDir(std::string text, const std::string& dir) {
 }
 
 // Output kept in memory.
-inline Output KeptOutput() {
-  Output out;
+inline dbfind::Output KeptOutput() {
+  dbfind::Output out;
   out.fd = -1;
   return out;
 }
 
 // A record placed at `offset` for the body checks; `bytes` must outlive it.
-inline RecordPlace PlaceOf(const std::string& bytes, std::uint64_t offset) {
-  RecordPlace place;
+inline dbfind::RecordPlace PlaceOf(const std::string& bytes, std::uint64_t offset) {
+  dbfind::RecordPlace place;
   place.offset = offset;
   place.bytes = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  place.header = DecodeRecordHeader(place.bytes);
+  place.header = format::DecodeRecordHeader(place.bytes);
   place.readable = true;
   return place;
 }
@@ -93,3 +95,5 @@ inline ProgramResult RunProgram(const std::vector<std::string>& arguments) {
   return {run.exit_code, run.out, run.err};
 }
 #endif  // DBFIND_PROGRAM
+
+}  // namespace test_support

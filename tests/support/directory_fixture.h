@@ -19,6 +19,8 @@
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_files.h"
 
+namespace test_support {
+
 // A fresh directory per test, removed afterwards (made writable again
 // first, for the read-only directory tests), and the program run in it.
 class DirectoryTest : public ::testing::Test {
@@ -113,3 +115,5 @@ inline int DescriptorsInUse(pid_t pid) {
   }
   return highest + 1;
 }
+
+}  // namespace test_support

@@ -13,6 +13,8 @@
 #include "tests/support/command_run.h"
 #include "tests/support/temp_files.h"
 
+namespace test_support {
+
 // `lines` joined, each ending in CR LF.
 inline std::string TextOfLines(const std::vector<std::string>& lines) {
   std::string text;
@@ -106,3 +108,5 @@ inline std::string ModelText(const std::vector<ModelPage>& pages) {
 // Columns that fit the logical page at 16.66 characters per inch.
 constexpr int kLetterColumns = 133;
 constexpr int kA4Columns = 129;
+
+}  // namespace test_support

@@ -12,8 +12,10 @@
 
 #include "ljprint/printer.h"
 
+namespace test_support {
+
 struct PrinterCapture {
-  PrinterStream printer;
+  ljprint::PrinterStream printer;
   int read_fd = -1;
   std::thread reader;
   std::vector<std::string> writes;
@@ -54,3 +56,5 @@ inline std::vector<std::string> FinishCapture(PrinterCapture& capture) {
   capture.read_fd = -1;
   return capture.writes;
 }
+
+}  // namespace test_support

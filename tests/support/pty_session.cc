@@ -18,6 +18,8 @@
 
 #include "tests/support/child_process.h"
 
+namespace test_support {
+
 namespace {
 
 long NowMs() {
@@ -199,3 +201,5 @@ termios CurrentModes(const PtySession& s) {
   tcgetattr(s.master_fd, &modes);
   return modes;
 }
+
+}  // namespace test_support

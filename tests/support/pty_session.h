@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace test_support {
+
 struct PtyOptions {
   std::string stdin_path;   // standard input from this file; empty: the pty
   bool no_terminal = false; // run without a controlling terminal: stdin and
@@ -50,3 +52,5 @@ int FinishPty(PtySession& session, int timeout_ms = 20000);
 
 // Terminal modes of the session's pty as they are now.
 termios CurrentModes(const PtySession& session);
+
+}  // namespace test_support

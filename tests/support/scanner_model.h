@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace test_support {
+
 // Whether `c` is a comma, slash, semicolon or blank.
 inline bool ModelSeparator(char c) {
   return c == ',' || c == '/' || c == ';' || c == ' ';
@@ -81,3 +83,5 @@ inline std::optional<std::int32_t> ModelNumber(std::string_view text) {
   if (negative) bits = 0u - bits;
   return static_cast<std::int32_t>(bits);
 }
+
+}  // namespace test_support

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace test_support {
+
 namespace {
 
 // Gives the owner every permission on `path` again (a test may have left
@@ -98,3 +100,5 @@ bool FileExists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
 }
+
+}  // namespace test_support

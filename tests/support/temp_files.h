@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace test_support {
+
 // A new empty directory under the system's temporary directory, removed
 // when the test process ends.
 std::string MakeTempDir();
@@ -44,3 +46,5 @@ std::string ReadFromStart(int fd);
 
 // True when `path` exists.
 bool FileExists(const std::string& path);
+
+}  // namespace test_support

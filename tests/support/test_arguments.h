@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace test_support {
+
 struct TestArguments {
   std::vector<std::string> storage;
   std::vector<char*> argv;  // points into storage, ends with a null
@@ -19,3 +21,5 @@ inline void SetArguments(TestArguments& arguments, const std::string& program,
   for (std::string& a : arguments.storage) arguments.argv.push_back(a.data());
   arguments.argv.push_back(nullptr);
 }
+
+}  // namespace test_support

@@ -11,8 +11,10 @@
 #include "common/console.h"
 #include "tests/support/temp_files.h"
 
+namespace test_support {
+
 struct TestConsole {
-  Console console;
+  common::Console console;
   int key_fd = -1;
   int screen_fd = -1;
 };
@@ -26,7 +28,7 @@ inline void OpenTestConsole(TestConsole& test, std::string_view keys = "") {
     [[maybe_unused]] ssize_t n = write(test.key_fd, keys.data(), keys.size());
   }
   lseek(test.key_fd, 0, SEEK_SET);
-  AttachConsole(test.console, test.key_fd, test.screen_fd);
+  common::AttachConsole(test.console, test.key_fd, test.screen_fd);
 }
 
 // Everything written to the screen so far.
@@ -43,3 +45,5 @@ inline void CloseTestConsole(TestConsole& test) {
   close(test.key_fd);
   close(test.screen_fd);
 }
+
+}  // namespace test_support

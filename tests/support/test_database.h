@@ -12,6 +12,8 @@
 #include "format/file_format.h"
 #include "format/key_hash.h"
 
+namespace test_support {
+
 // A ShortString: its length byte, then its characters.
 inline std::string ShortBytes(std::string_view text) {
   std::string bytes(1, static_cast<char>(text.size()));
@@ -23,7 +25,7 @@ inline std::string ShortBytes(std::string_view text) {
 inline std::string RecordBytes(std::uint8_t type, std::uint8_t param,
                                std::uint8_t words, std::uint16_t lines,
                                std::string_view body) {
-  std::size_t length = kRecordHeaderSize + body.size();
+  std::size_t length = format::kRecordHeaderSize + body.size();
   std::string bytes = {static_cast<char>(type),
                        static_cast<char>(param),
                        static_cast<char>(words),
@@ -37,11 +39,11 @@ inline std::string RecordBytes(std::uint8_t type, std::uint8_t param,
 }
 
 inline std::string HeaderOnlyRecord() {
-  return RecordBytes(kSingleLineItem, 0, 0, 0, "");
+  return RecordBytes(format::kSingleLineItem, 0, 0, 0, "");
 }
 
 inline std::string SingleLineRecord(std::string_view line) {
-  return RecordBytes(kSingleLineItem, 0, 0, 1, ShortBytes(line));
+  return RecordBytes(format::kSingleLineItem, 0, 0, 1, ShortBytes(line));
 }
 
 // A text item (kTextItem, kQuietTextItem or a Type above kIconItem):
@@ -60,7 +62,7 @@ inline std::string IndexItemRecord(std::uint8_t param,
                                    const std::vector<std::string>& words) {
   std::string body;
   for (const std::string& w : words) body += ShortBytes(w);
-  return RecordBytes(kIndexItem, param,
+  return RecordBytes(format::kIndexItem, param,
                      static_cast<std::uint8_t>(words.size() % 256), 0, body);
 }
 
@@ -70,7 +72,7 @@ inline std::string IconRecord(std::uint8_t param,
   std::string body;
   for (const std::string& w : words) body += ShortBytes(w);
   body.append(icon);
-  return RecordBytes(kIconItem, param, static_cast<std::uint8_t>(words.size()),
+  return RecordBytes(format::kIconItem, param, static_cast<std::uint8_t>(words.size()),
                      0, body);
 }
 
@@ -99,7 +101,7 @@ inline TestDatabase BuildTestDatabase(const std::vector<TestRecord>& records) {
     std::uint32_t offset = static_cast<std::uint32_t>(db.data.size());
     db.offsets.push_back(offset);
     for (const std::string& key : r.keys) {
-      entries.push_back({HashKeyWord(key), offset});
+      entries.push_back({format::HashKeyWord(key), offset});
     }
     db.data += r.bytes;
   }
@@ -143,7 +145,7 @@ inline std::vector<TestRecord> GeneratedRecords(std::uint32_t key_count) {
     switch (r % 4) {
       case 0: record.bytes = SingleLineRecord(name); break;
       case 1:
-        record.bytes = TextRecord(kTextItem, 7, {"P"}, {name, "more text"});
+        record.bytes = TextRecord(format::kTextItem, 7, {"P"}, {name, "more text"});
         break;
       case 2: record.bytes = IndexItemRecord(0, {name, "word"}); break;
       default: record.bytes = IconRecord(0, {name}, std::string(32, '\x01'));
@@ -152,3 +154,5 @@ inline std::vector<TestRecord> GeneratedRecords(std::uint32_t key_count) {
   }
   return records;
 }
+
+}  // namespace test_support
