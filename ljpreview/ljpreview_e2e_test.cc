@@ -124,6 +124,54 @@ TEST(PreviewTextTest, FourDigitPageNumberLosesItsLastDigitOnA4) {
             std::string(120, ' ') + "PAGE  1234");
 }
 
+TEST(PreviewTextTest, PaperFollowsTheSystemUnlessChosen) {
+  Job job;
+  MakeJob(job, TextOfLines({".PN 1234", "text", "more"}));
+  TempDirectory dir;
+  WriteFileBytes(dir.File("a4"), "# this office\n\n  a4\n");
+  WriteFileBytes(dir.File("letter"), "letter\n");
+  WriteFileBytes(dir.File("upper"), "A4\n");
+  const std::string a4 = "PAPERCONF=" + dir.File("a4");
+  std::string a4_pages =
+      RunPreview({"--text", "--paper", "a4", job.stream_path}).out;
+  std::string letter_pages =
+      RunPreview({"--text", "--paper", "letter", job.stream_path}).out;
+  ASSERT_NE(a4_pages, letter_pages);
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;
+    std::vector<std::string> options;
+    bool on_a4;
+    const char* warning;
+  } cases[] = {
+      {"PAPERSIZE", {"PAPERSIZE=a4"}, {}, true, ""},
+      {"PAPERSIZE in capitals", {"PAPERSIZE=A4"}, {}, true, ""},
+      {"PAPERSIZE before the file", {"PAPERSIZE=letter", a4}, {}, false, ""},
+      {"the file", {"PAPERSIZE=", a4}, {}, true, ""},
+      {"the file in capitals", {"PAPERSIZE=", "PAPERCONF=" + dir.File("upper")},
+       {}, true, ""},
+      {"a file naming letter", {"PAPERSIZE=", "PAPERCONF=" + dir.File("letter")},
+       {}, false, ""},
+      {"no such file", {"PAPERSIZE=", "PAPERCONF=" + dir.File("none")}, {},
+       false, ""},
+      {"--paper wins", {"PAPERSIZE=a4"}, {"--paper", "letter"}, false, ""},
+      {"--paper wins over the file", {"PAPERSIZE=", a4}, {"--paper", "letter"},
+       false, ""},
+      {"an unknown paper", {"PAPERSIZE=legal"}, {}, false,
+       "ljpreview: PAPERSIZE: paper legal is not letter or a4: letter is "
+       "used\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::string> arguments = k.options;
+    arguments.insert(arguments.end(), {"--text", job.stream_path});
+    CommandRun result = RunPreview(arguments, "", ".", k.environment);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err, k.warning);
+    EXPECT_EQ(result.out, k.on_a4 ? a4_pages : letter_pages);
+  }
+}
+
 TEST(PreviewTextTest, EmptyTextPrintsNoPage) {
   Job job;
   MakeJob(job, "");

@@ -8,6 +8,7 @@
 #include <charconv>
 
 #include "common/positioned_file.h"
+#include "ljpreview/system_paper.h"
 
 #ifndef LJPREVIEW_FONT_FILE
 #define LJPREVIEW_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
@@ -31,7 +32,8 @@ constexpr const char kHelp[] =
     "                 from the standard input\n"
     "  --png DIR      write every page as DIR/page-0001.png, ...\n"
     "  --dpi N        resolution of the PNG images, 10 to 600 (default 150)\n"
-    "  --paper NAME   letter (default) or a4\n"
+    "  --paper NAME   letter or a4 (default: PAPERSIZE, PAPERCONF or\n"
+    "                 /etc/papersize, else letter)\n"
     "  --text         write the pages as plain text to the standard output,\n"
     "                 a form feed between two pages\n"
     "  --help         print this help\n"
@@ -92,6 +94,7 @@ bool ReadOption(PreviewRun& run, const std::vector<std::string>& arguments,
     if (options.paper == nullptr) {
       FailUsage(run, "--paper is letter or a4, not " + name);
     }
+    options.paper_chosen = true;
   } else if (a == "--text") {
     options.text = true;
   } else if (a.size() >= 2 && a[0] == '-') {
@@ -112,6 +115,25 @@ void CheckOutputs(PreviewRun& run, bool pdf_asked) {
   if (options.pdf_path == "-" && options.text) {
     FailUsage(run, "-o - and --text both want the standard output");
   }
+}
+
+// Takes the paper the system is set up for, letter when it names none; a
+// name this printer has no geometry for is told, and letter used.
+void UseSystemPaper(PreviewRun& run) {
+  SystemPaper system = FindSystemPaper();
+  if (system.name.empty()) return;
+  std::string name = system.name;
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const Paper* paper = FindPaper(name);
+  if (paper != nullptr) {
+    run.options.paper = paper;
+    return;
+  }
+  std::string line = "ljpreview: " + system.source + ": paper " +
+                     system.name + " is not letter or a4: letter is used\n";
+  WriteAll(2, line.data(), line.size());
 }
 
 void OpenStream(PreviewRun& run) {
@@ -234,6 +256,7 @@ int RunLjpreview(PreviewRun& run, const std::vector<std::string>& arguments) {
     common::WriteAll(1, kVersion, sizeof kVersion - 1);
     return kExitDone;
   }
+  if (!run.options.paper_chosen) UseSystemPaper(run);
   if (!LoadRoman8(run.roman8)) {
     Fail(run.failure, "iconv", "has no HP-ROMAN8 character set");
   }

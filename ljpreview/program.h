@@ -25,6 +25,7 @@ struct PreviewOptions {
   std::string png_dir;            // empty: no PNG images
   int dpi = 150;
   const Paper* paper = &kLetterPaper;
+  bool paper_chosen = false;      // by --paper; else the system's paper
   bool text = false;              // the pages as text on standard output
 };
 

@@ -40,11 +40,17 @@ inline std::string JobStream(const std::string& text) {
 }
 
 // Runs the built ljpreview with `arguments` in `cwd`, its standard input
-// from `stdin_path` (/dev/null when empty).
+// from `stdin_path` (/dev/null when empty), with the extra NAME=VALUE
+// entries of `environment`. The system's paper is letter unless
+// `environment` says otherwise: the tests do not depend on the machine's.
 inline CommandRun RunPreview(const std::vector<std::string>& arguments,
                              const std::string& stdin_path = "",
-                             const std::string& cwd = ".") {
+                             const std::string& cwd = ".",
+                             const std::vector<std::string>& environment = {}) {
   CommandOptions options;
+  options.environment = {"PAPERSIZE=letter"};
+  options.environment.insert(options.environment.end(), environment.begin(),
+                             environment.end());
   if (!stdin_path.empty()) options.stdin_path = stdin_path;
   return RunCommand(LJPREVIEW_PATH, arguments, cwd, options);
 }
