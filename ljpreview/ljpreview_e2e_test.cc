@@ -126,16 +126,16 @@ TEST(PreviewTextTest, FourDigitPageNumberLosesItsLastDigitOnA4) {
 
 TEST(PreviewTextTest, PaperFollowsTheSystemUnlessChosen) {
   Job job;
-  MakeJob(job, TextOfLines({".PN 1234", "text", "more"}));
-  TempDirectory dir;
-  WriteFileBytes(dir.File("a4"), "# this office\n\n  a4\n");
-  WriteFileBytes(dir.File("letter"), "letter\n");
-  WriteFileBytes(dir.File("upper"), "A4\n");
+  MakeJob(job, test_support::TextOfLines({".PN 1234", "text", "more"}));
+  test_support::TempDirectory dir;
+  test_support::WriteFileBytes(dir.File("a4"), "# this office\n\n  a4\n");
+  test_support::WriteFileBytes(dir.File("letter"), "letter\n");
+  test_support::WriteFileBytes(dir.File("upper"), "A4\n");
   const std::string a4 = "PAPERCONF=" + dir.File("a4");
   std::string a4_pages =
-      RunPreview({"--text", "--paper", "a4", job.stream_path}).out;
+      test_support::RunPreview({"--text", "--paper", "a4", job.stream_path}).out;
   std::string letter_pages =
-      RunPreview({"--text", "--paper", "letter", job.stream_path}).out;
+      test_support::RunPreview({"--text", "--paper", "letter", job.stream_path}).out;
   ASSERT_NE(a4_pages, letter_pages);
   struct Case {
     const char* name;
@@ -165,7 +165,7 @@ TEST(PreviewTextTest, PaperFollowsTheSystemUnlessChosen) {
     SCOPED_TRACE(k.name);
     std::vector<std::string> arguments = k.options;
     arguments.insert(arguments.end(), {"--text", job.stream_path});
-    CommandRun result = RunPreview(arguments, "", ".", k.environment);
+    test_support::CommandRun result = test_support::RunPreview(arguments, "", ".", k.environment);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.err, k.warning);
     EXPECT_EQ(result.out, k.on_a4 ? a4_pages : letter_pages);

@@ -133,7 +133,7 @@ void UseSystemPaper(PreviewRun& run) {
   }
   std::string line = "ljpreview: " + system.source + ": paper " +
                      system.name + " is not letter or a4: letter is used\n";
-  WriteAll(2, line.data(), line.size());
+  common::WriteAll(2, line.data(), line.size());
 }
 
 void OpenStream(PreviewRun& run) {

@@ -4,6 +4,8 @@
 
 #include "common/positioned_file.h"
 
+namespace ljpreview {
+
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r\f\v";
@@ -38,14 +40,16 @@ SystemPaper FindSystemPaper() {
   const char* conf = std::getenv("PAPERCONF");
   paper.source = conf != nullptr && *conf != '\0' ? conf : "/etc/papersize";
   // A file that cannot be read names no paper, as when there is none.
-  PositionedFile file;
-  if (OpenPositionedFile(paper.source, file) != 0) return paper;
+  common::PositionedFile file;
+  if (common::OpenPositionedFile(paper.source, file) != 0) return paper;
   std::string text(kMaxConfigBytes, '\0');
   std::size_t done = 0;
-  if (ReadAt(file, 0, text.data(), text.size(), done) == 0) {
+  if (common::ReadAt(file, 0, text.data(), text.size(), done) == 0) {
     text.resize(done);
     paper.name = PaperNameInConfig(text);
   }
-  ClosePositionedFile(file);
+  common::ClosePositionedFile(file);
   return paper;
 }
+
+}  // namespace ljpreview

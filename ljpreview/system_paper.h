@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace ljpreview {
+
 // A paper name the system gives, and where it was found.
 struct SystemPaper {
   std::string name;    // as written there, e.g. "a4"; empty for none
@@ -19,3 +21,5 @@ std::string_view PaperNameInConfig(std::string_view text);
 
 // Reads the system's paper name from the environment and the files.
 SystemPaper FindSystemPaper();
+
+}  // namespace ljpreview

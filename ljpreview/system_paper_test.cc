@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ljpreview {
+
 namespace {
 
 TEST(SystemPaperTest, ConfigNamesItsFirstWord) {
@@ -27,3 +29,5 @@ TEST(SystemPaperTest, ConfigNamesItsFirstWord) {
 }
 
 }  // namespace
+
+}  // namespace ljpreview
