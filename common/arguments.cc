@@ -56,10 +56,10 @@ bool IsOptionWithValue(ArgumentScan& scan, std::string_view arg,
                        std::string_view short_form, std::string_view long_form,
                        std::string_view& value, bool& has_value) {
   std::string_view inline_value;
-  if (arg.substr(0, short_form.size()) == short_form &&
+  if (!short_form.empty() && arg.substr(0, short_form.size()) == short_form &&
       arg.size() > short_form.size() && arg.substr(0, 2) != "--") {
     inline_value = arg.substr(short_form.size());
-  } else if (arg.size() > long_form.size() &&
+  } else if (!long_form.empty() && arg.size() > long_form.size() &&
              arg.substr(0, long_form.size()) == long_form &&
              arg[long_form.size()] == '=') {
     inline_value = arg.substr(long_form.size() + 1);

@@ -33,7 +33,7 @@ bool IsOption(std::string_view arg, std::string_view short_form,
 
 // Whether `arg` is the option that takes a value, as "-o VALUE", "-oVALUE",
 // "--output VALUE" or "--output=VALUE"; its value goes into `value`, and
-// `has_value` tells whether there was one.
+// `has_value` tells whether there was one. Either form may be empty.
 bool IsOptionWithValue(ArgumentScan& scan, std::string_view arg,
                        std::string_view short_form, std::string_view long_form,
                        std::string_view& value, bool& has_value);

@@ -1,6 +1,7 @@
 #include "ljprint/command_line.h"
 
 #include "common/arguments.h"
+#include "common/output_line.h"
 
 namespace ljprint {
 
@@ -23,6 +24,12 @@ constexpr std::string_view kHelp =
     "                       standard output, as in: ljprint -o - notes.txt |\n"
     "                       lp -o raw\n"
     "      --lf             a line feed alone ends a line too (Linux text)\n"
+    "      --encoding ENC   the text's character set: utf-8, cp437, cp850,\n"
+    "                       cp852, latin1, latin2, latin9, cp1252 or roman8\n"
+    "                       (default: the locale's when it is UTF-8, else\n"
+    "                       the bytes are sent as they are)\n"
+    "      --symbol-set SET the printer's symbol set a UTF-8 text is printed\n"
+    "                       in: any of the 8-bit sets (default roman8)\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -33,6 +40,29 @@ constexpr std::string_view kHelp =
 
 constexpr std::string_view kVersion = "ljprint 1.0\n";
 
+constexpr std::string_view kSymbolSetNames =
+    "cp437, cp850, cp852, latin1, latin2, latin9, cp1252, roman8";
+
+// The character set named by the value of `option`, or the end of the run
+// with the names it takes. A symbol set is one of the 8-bit sets.
+const common::CharacterSet* CharacterSetValue(std::string_view option,
+                                      std::string_view value, bool has_value,
+                                      bool symbol_set) {
+  const common::CharacterSet* set =
+      has_value ? common::FindCharacterSet(value) : nullptr;
+  if (set != nullptr && !(symbol_set && common::IsUtf8(*set))) return set;
+  common::OutputLine problem;
+  common::PutText(problem, option);
+  common::PutText(problem,
+                  symbol_set ? " takes one of " : " takes one of utf-8, ");
+  common::PutText(problem, kSymbolSetNames);
+  if (has_value) {
+    common::PutText(problem, ", not ");
+    common::PutText(problem, value.substr(0, 80));
+  }
+  common::FailUsage(kProgram, problem.view(), kUsage);
+}
+
 }  // namespace
 
 void ParsePrintCommand(int argc, char** argv, PrintCommand& command) {
@@ -40,6 +70,7 @@ void ParsePrintCommand(int argc, char** argv, PrintCommand& command) {
   common::StartArguments(scan, argc, argv);
   bool has_file = false;
   std::string_view arg;
+  std::string_view value;
   while (common::NextArgument(scan, arg)) {
     bool has_value = false;
     if (!common::IsOptionArgument(scan, arg)) {
@@ -55,6 +86,14 @@ void ParsePrintCommand(int argc, char** argv, PrintCommand& command) {
       }
     } else if (common::IsOption(arg, "", "--lf")) {
       command.lf_ends_line = true;
+    } else if (common::IsOptionWithValue(scan, arg, "", "--encoding", value,
+                                 has_value)) {
+      command.encoding =
+          CharacterSetValue("--encoding", value, has_value, false);
+    } else if (common::IsOptionWithValue(scan, arg, "", "--symbol-set", value,
+                                 has_value)) {
+      command.symbol_set =
+          CharacterSetValue("--symbol-set", value, has_value, true);
     } else {
       common::AnswerOtherOption(arg, {kProgram, kUsage, kHelp, kVersion});
     }

@@ -4,11 +4,16 @@
 
 #include <string_view>
 
+#include "common/character_sets.h"
+
 namespace ljprint {
 
 // What the arguments ask for.
 struct PrintCommand {
   bool lf_ends_line = false;         // the text is Linux text
+  // --encoding and --symbol-set (an 8-bit set); nullptr when not given.
+  const common::CharacterSet* encoding = nullptr;
+  const common::CharacterSet* symbol_set = nullptr;
   std::string_view file;             // empty for standard input
   std::string_view output = "LPT1";  // the printer; "-" standard output
   bool output_to_standard_output = false;
@@ -16,8 +21,8 @@ struct PrintCommand {
 
 // Reads the arguments into `command`. --help and --version are answered
 // here (exit 0) and never open the output; an unknown option, a missing
-// OUTPUT or a second FILE end the run with the usage on standard error and
-// exit code 2.
+// OUTPUT, an unknown character set or a second FILE end the run with the
+// usage on standard error and exit code 2.
 void ParsePrintCommand(int argc, char** argv, PrintCommand& command);
 
 }  // namespace ljprint

@@ -21,6 +21,11 @@ check "notes.txt" ljprint -o - n
 check "--lf" ljprint --l
 check "--output" ljprint --o
 check "-" ljprint -- -
+check "cp1252|cp437|cp850|cp852" ljprint --encoding c
+check "utf-8" ljprint --encoding u
+check "latin1|latin2|latin9" ljprint -o - --symbol-set l
+check "" ljprint --symbol-set u
+check "--encoding" ljprint --e
 check "--lf" ljprint notes.txt --help --l
 check_help_options "$2"
 exit "$status"

@@ -14,6 +14,7 @@
 #include "ljprint/command_line.h"
 #include "ljprint/dialogue.h"
 #include "ljprint/page_layout.h"
+#include "ljprint/print_characters.h"
 #include "ljprint/printer.h"
 #include "ljprint/printer_codes.h"
 #include "ljprint/text_source.h"
@@ -36,12 +37,19 @@ struct PrintRun {
   common::TextFile source;
   InputLine line;
   PrintCommand command;  // command-line runs only
+  PrintCharacters characters;  // command-line runs only
+  LineConversion conversion;   // when `characters` converts
 };
 
 // Sends the whole open text through the page layout, then the restore
 // sequence.
 void PrintWholeText(PrintRun& run) {
-  PrintText(run.page, run.source, run.line, run.printer, kSiteSourceRead);
+  if (run.characters.converts) {
+    PrintConvertedText(run.page, run.source, run.conversion, run.line,
+                       run.printer, kSiteSourceRead);
+  } else {
+    PrintText(run.page, run.source, run.line, run.printer, kSiteSourceRead);
+  }
   EndText(run.console);
   common::CloseTextFile(run.source, kSiteSourceClose);
   SendPrinterRestore(run.printer);
@@ -95,6 +103,15 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
                         "name too long: file names keep 79 characters",
                         kTextRefusedExitCode);
   }
+  ChoosePrintCharacters(run.characters, command.encoding, command.symbol_set,
+                        common::LocaleCharacterSet());
+  if (run.characters.converts &&
+      !OpenLineConversion(run.conversion, run.characters)) {
+    common::FailCommand("ljprint", "iconv",
+                        "cannot convert the text's character set (glibc's "
+                        "gconv modules are missing)",
+                        kTextRefusedExitCode);
+  }
   // The text first: the output is not created or emptied for a text that
   // cannot be read.
   OpenText(run.console, run.source, command.file, kSiteSourceOpen);
@@ -109,10 +126,17 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
     EmptyPrinterFile(run.printer, kSitePrinterOpen);
   }
   SendPrinterSetup(run.printer);
+  if (run.characters.symbol_set != nullptr) {
+    SendSymbolSetSelection(run.printer, run.characters.symbol_set->symbol_set);
+  }
   ResetPageState(run.page);
   PrintWholeText(run);
   common::WarnOfLoneLineFeeds("ljprint", run.source.file.name.view(),
                               run.source.first_lone_lf_line);
+  if (run.characters.converts) {
+    WarnOfConversion("ljprint", run.source.file.name.view(), run.characters,
+                     run.conversion);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ constexpr std::string_view kPrinterRestore =
 // Switches the printer to condensed type: three writes of 2, 9 and 5 bytes.
 void SendPrinterSetup(PrinterStream& printer);
 
+// Selects the primary symbol set of PCL ID `id` ("10U"): ESC "(" and the
+// ID, one write.
+void SendSymbolSetSelection(PrinterStream& printer, std::string_view id);
+
 // Ends the page in progress and puts the printer back into its ordinary
 // type: one write of 29 bytes.
 void SendPrinterRestore(PrinterStream& printer);

@@ -34,6 +34,17 @@ TEST(PrinterCodesTest, SetupIsThreeWritesAndRestoreOne) {
   EXPECT_EQ(writes[3].size(), 29u);
 }
 
+TEST(PrinterCodesTest, SymbolSetSelectionIsOneWrite) {
+  test_support::PrinterCapture capture;
+  test_support::StartCapture(capture);
+  SendSymbolSetSelection(capture.printer, "10U");
+  SendSymbolSetSelection(capture.printer, "0N");
+  SendSymbolSetSelection(capture.printer, "19U");
+  std::vector<std::string> writes = test_support::FinishCapture(capture);
+  EXPECT_EQ(writes, (std::vector<std::string>{"\x1b(10U", "\x1b(0N",
+                                               "\x1b(19U"}));
+}
+
 }  // namespace
 
 }  // namespace ljprint

@@ -114,6 +114,110 @@ TEST_F(LjprintCommandLine, LinuxLineEndsWithLf) {
   }
 }
 
+// The stream of `text` printed byte for byte in the C locale, with the
+// selection `selection` (empty: none) after the 16 bytes of the set-up.
+std::string StreamWithSelection(const std::string& stream,
+                                const std::string& selection) {
+  return stream.substr(0, 16) + selection + stream.substr(16);
+}
+
+TEST_F(LjprintCommandLine, CharacterSetsByOptionAndLocale) {
+  const std::string utf8 = "Caf\xC3\xA9 \xC3\xBC\r\n.TT \xC3\xA9t\xC3\xA9\r\nx";
+  const std::string cp437 = "Caf\x82 \x81\r\n.TT \x82t\x82\r\nx";
+  struct Case {
+    std::string what;
+    std::vector<std::string> environment;
+    std::vector<std::string> options;
+    std::string text;
+    std::string printed;    // the text as it goes out, byte for byte
+    std::string selection;  // after the set-up; empty: none
+  } cases[] = {
+      {"a UTF-8 locale", {"LC_ALL=C.UTF-8"}, {}, utf8,
+       "Caf\xC5 \xCF\r\n.TT \xC5t\xC5\r\nx", "\x1b(8U"},
+      {"LANG alone", {"LC_ALL=", "LANG=C.UTF-8"}, {}, utf8,
+       "Caf\xC5 \xCF\r\n.TT \xC5t\xC5\r\nx", "\x1b(8U"},
+      {"LC_CTYPE over LANG", {"LC_ALL=", "LANG=C", "LC_CTYPE=C.UTF-8"}, {},
+       utf8, "Caf\xC5 \xCF\r\n.TT \xC5t\xC5\r\nx", "\x1b(8U"},
+      {"the C locale", {}, {}, utf8, utf8, ""},
+      {"--encoding utf-8", {}, {"--encoding", "utf-8"}, utf8,
+       "Caf\xC5 \xCF\r\n.TT \xC5t\xC5\r\nx", "\x1b(8U"},
+      {"--symbol-set", {"LC_ALL=C.UTF-8"}, {"--symbol-set=ISO-8859-1"}, utf8,
+       "Caf\xE9 \xFC\r\n.TT \xE9t\xE9\r\nx", "\x1b(0N"},
+      {"a cp437 text", {"LC_ALL=C.UTF-8"}, {"--encoding", "IBM437"}, cp437,
+       cp437, "\x1b(10U"},
+      {"a cp437 text on cp850", {}, {"--encoding", "cp437",
+       "--symbol-set", "cp850"}, cp437, cp437, "\x1b(12U"},
+      {"a symbol set alone", {}, {"--symbol-set", "cp437"}, cp437, cp437,
+       "\x1b(10U"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("printed.txt", c.printed);
+    ASSERT_EQ(Run({"-o", "printed.pcl", "printed.txt"}).exit_code, 0);
+    Put("notes.txt", c.text);
+    test_support::CommandOptions options;
+    options.environment = c.environment;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-o", "-", "notes.txt"});
+    test_support::CommandRun run = Run(args, options);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, StreamWithSelection(Get("printed.pcl"), c.selection));
+  }
+}
+
+TEST_F(LjprintCommandLine, ConversionWarnsOnceOfEachKind) {
+  test_support::CommandOptions utf8_locale;
+  utf8_locale.environment = {"LC_ALL=C.UTF-8"};
+  struct Case {
+    std::string what;
+    std::string text;
+    std::string printed;
+    std::string err;
+  } cases[] = {
+      {"characters Roman-8 lacks",
+       "plain\r\n\xE2\x80\x9Cq\xE2\x80\x9D\r\n\xE4\xB8\xAD 5\xE2\x82\xAC\r\n",
+       "plain\r\n\"q\"\r\n? 5EUR\r\n",
+       "ljprint: warning: notes.txt: 4 characters not in the symbol set "
+       "Roman-8 printed transliterated or as ?, the first in line 2 (another "
+       "set: --symbol-set)\n"},
+      {"bytes that are not UTF-8", "ok\r\nok\r\n\x82t\xE9 \xFF\r\n\xFF",
+       "ok\r\nok\r\n\x82t\xE9 \xFF\r\n\xFF",
+       "ljprint: warning: notes.txt: line 3 holds bytes that are not valid "
+       "UTF-8, sent as they are (name the text's character set with "
+       "--encoding, as in --encoding cp437)\n"},
+      {"both", "\xFF\r\n\xE2\x80\x9C\r\n", "\xFF\r\n\"\r\n",
+       "ljprint: warning: notes.txt: 1 character not in the symbol set "
+       "Roman-8 printed transliterated or as ?, the first in line 2 (another "
+       "set: --symbol-set)\n"
+       "ljprint: warning: notes.txt: line 1 holds bytes that are not valid "
+       "UTF-8, sent as they are (name the text's character set with "
+       "--encoding, as in --encoding cp437)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("printed.txt", c.printed);
+    ASSERT_EQ(Run({"-o", "printed.pcl", "printed.txt"}).exit_code, 0);
+    Put("notes.txt", c.text);
+    test_support::CommandRun run = Run({"-o", "-", "notes.txt"}, utf8_locale);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, StreamWithSelection(Get("printed.pcl"), "\x1b(8U"));
+  }
+}
+
+TEST_F(LjprintCommandLine, DialogueIgnoresTheLocale) {
+  Put("notes.txt", "Caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D\r\n\xFF\r\n");
+  ASSERT_EQ(Run({"-o", "c.pcl", "notes.txt"}).exit_code, 0);
+  test_support::PtyOptions options;
+  options.environment = {"LC_ALL=C.UTF-8"};
+  test_support::StartPty(session_, kProgram, dir_, options);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, "Source file name : "));
+  test_support::TypeKeys(session_, "notes.txt\r");
+  EXPECT_EQ(test_support::FinishPty(session_), 0);
+  EXPECT_EQ(Get("LPT1"), Get("c.pcl"));
+}
+
 TEST_F(LjprintCommandLine, UsageHelpAndVersionNeverTouchTheOutput) {
   const test_support::AnswerCase cases[] = {
       {{"--help"}, 0, "Usage: ljprint [OPTIONS] [FILE]\n", ""},
@@ -122,6 +226,14 @@ TEST_F(LjprintCommandLine, UsageHelpAndVersionNeverTouchTheOutput) {
       {{"-q", "notes.txt"}, 2, "", "ljprint: unknown option -q\nUsage:"},
       {{"notes.txt", "-o"}, 2, "", "ljprint: -o needs the name"},
       {{"a", "b"}, 2, "", "ljprint: only one FILE"},
+      {{"--encoding", "ebcdic", "notes.txt"}, 2, "",
+       "ljprint: --encoding takes one of utf-8, cp437, cp850, cp852, latin1, "
+       "latin2, latin9, cp1252, roman8, not ebcdic\nUsage:"},
+      {{"--symbol-set=utf-8", "notes.txt"}, 2, "",
+       "ljprint: --symbol-set takes one of cp437, cp850, cp852, latin1, "
+       "latin2, latin9, cp1252, roman8, not utf-8\nUsage:"},
+      {{"notes.txt", "--encoding"}, 2, "",
+       "ljprint: --encoding takes one of utf-8, cp437"},
   };
   Put("notes.txt", "text\r\n");
   for (const test_support::AnswerCase& c : cases) {

@@ -32,6 +32,10 @@ void ExecInDirectory(const std::string& program,
   argv.push_back(nullptr);
   close_range(3, ~0U, 0);
   if (chdir(directory.c_str()) != 0) _exit(126);
+  // The programs read the locale's character set: every run starts in the
+  // C locale, whatever the machine's, and a test that wants another sets
+  // LC_ALL in `environment`.
+  putenv(const_cast<char*>("LC_ALL=C"));
   for (const std::string& e : environment) putenv(strdup(e.c_str()));
   ApplyLimit(RLIMIT_FSIZE, limits.file_size);
   ApplyLimit(RLIMIT_NOFILE, limits.open_files);
