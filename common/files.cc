@@ -130,6 +130,47 @@ std::uint64_t RegularFileSize(FileHandle& file, Site site) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+// Attempts at a name that something else keeps taking.
+constexpr int kCreateAttempts = 8;
+
+// Creates `path` for writing where nothing may be under the name: no link
+// is followed and no file reused; what is found there is removed and the
+// creation tried again. Returns the descriptor, or -1 with errno set.
+int CreateExclusively(const char* path, mode_t mode) {
+  for (int attempt = 1;; ++attempt) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  mode);
+    if (fd >= 0 || errno != EEXIST || attempt == kCreateAttempts) return fd;
+    if (unlink(path) != 0 && errno != ENOENT) return -1;
+  }
+}
+
+// Links the unnamed file open on `fd` under `path`, which must not exist:
+// through /proc for any user, else by the descriptor itself (which needs
+// privilege). Returns 0, or -1 with errno set.
+int LinkDescriptor(int fd, const char* path) {
+  char proc_path[40];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, proc_path, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) {
+    return 0;
+  }
+  int err = errno;
+  if (err != ENOENT || access("/proc/self/fd", F_OK) == 0) {
+    errno = err;
+    return -1;
+  }
+  return linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH);
+}
+
+// Whether `path` is marked immutable or append-only, so that no rename may
+// replace or remove it (or, for a directory, any entry in it).
+bool MarkedUnchangeable(const char* path) {
+  struct statx info;
+  if (statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, 0, &info) != 0) return false;
+  constexpr std::uint64_t kFlags = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+  return (info.stx_attributes & info.stx_attributes_mask & kFlags) != 0;
+}
+
 }  // namespace
 
 int OpenWaiting(const char* path, int flags) {
@@ -294,18 +335,129 @@ void CheckWritable(std::string_view name, Site site) {
   }
 }
 
-FileHandle LockFile(std::string_view name, Site site) {
-  FileHandle lock = OpenWithFlags(name, O_RDWR | O_CREAT, site);
-  while (flock(lock.fd, LOCK_EX) != 0) {
-    if (errno != EINTR) HandleError(lock, errno, kWriting, site);
+void CheckReplaceable(std::string_view name, Site site) {
+  char path[kSignificantNameLength + 1];
+  if (!MakePath(name, path)) return;
+  char dir[kSignificantNameLength + 2];
+  DirectoryOf(path, dir);
+  // A rename changes the directory: it must be writable and searchable by
+  // this user (AT_EACCESS: the effective one).
+  struct stat dir_info;
+  if (stat(dir, &dir_info) != 0 ||
+      faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) != 0) {
+    OpenError(path, errno, site);
   }
-  return lock;
+  struct stat info;
+  if (lstat(path, &info) != 0) {
+    if (errno == ENOENT) return;
+    OpenError(path, errno, site);
+  }
+  int err = 0;
+  if (S_ISDIR(info.st_mode)) {
+    err = EISDIR;
+  } else if (!StickyRuleAllows((dir_info.st_mode & S_ISVTX) != 0,
+                               dir_info.st_uid, info.st_uid, geteuid()) ||
+             MarkedUnchangeable(path) || MarkedUnchangeable(dir)) {
+    err = EPERM;
+  }
+  if (err != 0) FileError(ErrorNumberForErrno(err, kWriting), site, path, err);
 }
 
-void SyncFile(std::string_view name, Site site) {
-  FileHandle file = OpenWithFlags(name, O_RDONLY, site);
+bool StickyRuleAllows(bool sticky, std::uint32_t directory_owner,
+                      std::uint32_t file_owner, std::uint32_t user) {
+  return !sticky || user == 0 || user == file_owner || user == directory_owner;
+}
+
+FileHandle LockFile(std::string_view name, Site site) {
+  // Read-only: nothing outside the pair is opened for writing, and a lock
+  // needs no more. O_NONBLOCK: a FIFO planted under the name is not waited
+  // for but refused.
+  for (;;) {
+    FileHandle lock =
+        OpenWithFlags(name, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, site);
+    struct stat info;
+    if (fstat(lock.fd, &info) != 0) HandleError(lock, errno, kReading, site);
+    if (!S_ISREG(info.st_mode)) {
+      close(lock.fd);
+      FileError(kAccessDenied, site, lock.name.view(), 0);
+    }
+    while (flock(lock.fd, LOCK_EX) != 0) {
+      if (errno != EINTR) HandleError(lock, errno, kWriting, site);
+    }
+    // Each run removes the lock file at its end: the one this run waited
+    // for may have no name any more, and a later run may hold a new one.
+    char path[kSignificantNameLength + 1];
+    MakePath(lock.name.view(), path);
+    struct stat now;
+    if (lstat(path, &now) == 0 && now.st_dev == info.st_dev &&
+        now.st_ino == info.st_ino) {
+      return lock;
+    }
+    close(lock.fd);
+  }
+}
+
+FilePermissions PermissionsOfName(std::string_view name) {
+  char path[kSignificantNameLength + 1];
+  struct stat info;
+  if (!MakePath(name, path) || lstat(path, &info) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    return FilePermissions{};
+  }
+  return FilePermissions{true, static_cast<std::uint32_t>(info.st_mode & 07777),
+                         static_cast<std::uint32_t>(info.st_gid)};
+}
+
+FileHandle CreateNewFileFor(std::string_view name,
+                            const FilePermissions& taken, Site site) {
+  char path[kSignificantNameLength + 1];
+  if (!MakePath(name, path)) FileError(kFileNotFound, site, "", ENOENT);
+  char dir[kSignificantNameLength + 2];
+  DirectoryOf(path, dir);
+  // A file that takes over a mode is private until it has it: its bytes
+  // come only after.
+  mode_t mode = taken.known ? 0600 : 0666;
+  int fd = open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  bool unnamed = fd >= 0;
+  // EOPNOTSUPP: the file system has no unnamed files; EISDIR, EINVAL: the
+  // kernel does not know them.
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    fd = CreateExclusively(path, mode);
+  }
+  if (fd < 0) OpenError(path, errno, site);
+  FileHandle file;
+  file.fd = fd;
+  file.unnamed = unnamed;
+  AssignText(file.name, path);
+  if (taken.known) {
+    // The group only where this user may give it; the mode then, since a
+    // change of group may clear the set-id bits.
+    [[maybe_unused]] int ignored = fchown(fd, static_cast<uid_t>(-1),
+                                          static_cast<gid_t>(taken.group));
+    if (fchmod(fd, static_cast<mode_t>(taken.mode)) != 0) {
+      int err = errno;
+      close(fd);
+      HandleError(file, err, kWriting, site);
+    }
+  }
+  return file;
+}
+
+void NameNewFile(FileHandle& file, Site site) {
+  if (!file.unnamed) return;
+  char path[kSignificantNameLength + 1];
+  MakePath(file.name.view(), path);
+  for (int attempt = 1; LinkDescriptor(file.fd, path) != 0; ++attempt) {
+    if (errno != EEXIST || attempt == kCreateAttempts ||
+        (unlink(path) != 0 && errno != ENOENT)) {
+      HandleError(file, errno, kWriting, site);
+    }
+  }
+  file.unnamed = false;
+}
+
+void SyncFile(const FileHandle& file, Site site) {
   if (fsync(file.fd) != 0) HandleError(file, errno, kWriting, site);
-  CloseFile(file, site);
 }
 
 void SyncDirectoryOf(std::string_view name, Site site) {
@@ -331,6 +483,18 @@ void RenameFile(std::string_view from, std::string_view to, Site site) {
 void RemoveFile(std::string_view name) {
   char path[kSignificantNameLength + 1];
   if (MakePath(name, path)) unlink(path);
+}
+
+void RemoveExistingFile(std::string_view name, Site site) {
+  char path[kSignificantNameLength + 1];
+  if (!MakePath(name, path)) return;
+  if (unlink(path) != 0 && errno != ENOENT) OpenError(path, errno, site);
+}
+
+bool NameExists(std::string_view name) {
+  char path[kSignificantNameLength + 1];
+  struct stat info;
+  return MakePath(name, path) && lstat(path, &info) == 0;
 }
 
 FileId IdOfName(std::string_view name) {

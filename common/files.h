@@ -34,6 +34,16 @@ struct FileHandle {
   bool regular = false;
   // The identity of a regular file, as its opening found it.
   FileId id;
+  // Created without a name (O_TMPFILE): it gets `name` from NameNewFile
+  // and is gone if the run ends before.
+  bool unnamed = false;
+};
+
+// What a new file takes over from the file it replaces.
+struct FilePermissions {
+  bool known = false;       // a regular file was there (not a link)
+  std::uint32_t mode = 0;   // its permission bits
+  std::uint32_t group = 0;  // its group
 };
 
 // Error number for an errno that is not about a name (read, write, close).
@@ -89,12 +99,44 @@ FileHandle CreateNewFile(std::string_view name, Site site);
 // written; a missing file is fine.
 void CheckWritable(std::string_view name, Site site);
 
-// Opens (creating it when missing) the lock file `name` and waits until
-// this run holds its exclusive lock, which lasts until the run ends.
+// Ends the run with the error a rename over `name` would meet, checked
+// beforehand: the directory not writable (5, 150 read-only), `name` a
+// directory (5), in a sticky directory a file of another user (5), a file
+// marked immutable or append-only (5). A missing `name` is fine.
+void CheckReplaceable(std::string_view name, Site site);
+
+// The sticky directory's rule: whether user `user` may remove or replace
+// a file of `file_owner` in a directory of `directory_owner` whose sticky
+// bit is `sticky`. The superuser may.
+bool StickyRuleAllows(bool sticky, std::uint32_t directory_owner,
+                      std::uint32_t file_owner, std::uint32_t user);
+
+// Opens (creating it when missing) the lock file `name`, read-only and
+// never through a symbolic link, and waits until this run holds its
+// exclusive lock, which lasts until the run ends. A lock file that another
+// run removed while this one waited is left for the one under the name.
 FileHandle LockFile(std::string_view name, Site site);
 
-// Forces the written content of the file `name` to the disk.
-void SyncFile(std::string_view name, Site site);
+// The permissions of the regular file `name` (a symbolic link is not
+// looked through: a link is replaced, not its target); not known when
+// there is none.
+FilePermissions PermissionsOfName(std::string_view name);
+
+// Creates for writing the new file that will be `name` once complete. It
+// is made without a name in `name`'s directory where the file system can
+// (O_TMPFILE); elsewhere under `name` itself, created exclusively and never
+// through a link (anything found under the name is removed first). It
+// takes the mode and, where this user may give it, the group of `taken`;
+// without them the mode a created file gets.
+FileHandle CreateNewFileFor(std::string_view name,
+                            const FilePermissions& taken, Site site);
+
+// Gives the complete file of CreateNewFileFor its name, when it has none
+// yet; a name in the way (left by another run) is removed first.
+void NameNewFile(FileHandle& file, Site site);
+
+// Forces the content written through `file` to the disk.
+void SyncFile(const FileHandle& file, Site site);
 
 // Forces the entries of the directory that holds `name` to the disk.
 void SyncDirectoryOf(std::string_view name, Site site);
@@ -104,6 +146,12 @@ void RenameFile(std::string_view from, std::string_view to, Site site);
 
 // Removes the file `name` when it exists; anything else is left alone.
 void RemoveFile(std::string_view name);
+
+// Removes the file `name` when it exists; a failure ends the run.
+void RemoveExistingFile(std::string_view name, Site site);
+
+// Whether a directory entry `name` exists (a link is not followed).
+bool NameExists(std::string_view name);
 
 // Identity of the file `name` leads to (symbolic links followed); not
 // existing when it cannot be found.

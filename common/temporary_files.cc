@@ -30,9 +30,19 @@ void AddTemporaryFile(std::string_view name) {
 
 void ForgetTemporaryFiles() { g_count = 0; }
 
+int CountTemporaryFiles() { return g_count; }
+
+void ForgetTemporaryFilesAfter(int count) {
+  if (count < g_count) g_count = count;
+}
+
 void RemoveTemporaryFiles() {
-  for (int i = 0; i < g_count; ++i) unlink(g_names[i]);
-  g_count = 0;
+  // The count drops before each removal, so a handler that interrupts this
+  // one never removes a file twice.
+  while (g_count > 0) {
+    g_count = g_count - 1;
+    unlink(g_names[g_count]);
+  }
 }
 
 }  // namespace common

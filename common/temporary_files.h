@@ -18,7 +18,15 @@ void AddTemporaryFile(std::string_view name);
 // The registered files have been renamed into place: nothing is removed.
 void ForgetTemporaryFiles();
 
-// Removes the registered files that exist; safe in a signal handler.
+// How many files are registered, for ForgetTemporaryFilesAfter.
+int CountTemporaryFiles();
+
+// Forgets the files registered after the first `count`; those stay.
+void ForgetTemporaryFilesAfter(int count);
+
+// Removes the registered files that exist, the last registered first (a
+// later file may mean something only while an earlier one is there); safe
+// in a signal handler.
 void RemoveTemporaryFiles();
 
 }  // namespace common

@@ -314,12 +314,10 @@ bool PassEnds(const KeyTable& keys, CompileState& state) {
          keys.key_count >= kMaxKeys;
 }
 
-}  // namespace
-
-void CompilePass(common::Console& console, const FileNames& names, KeyTable& keys,
-                 RecordBuffer& record_buffer, CompileState& state) {
-  state.data_file =
-      common::CreateForWriting(names.data_file_name.view(), kSiteCreateData);
+// The pass itself, from the opening of the source to its end, into the
+// open state.data_file.
+void CompileRecords(common::Console& console, const FileNames& names, KeyTable& keys,
+                    RecordBuffer& record_buffer, CompileState& state) {
   keys.key_count = 0;
   state.keys_left_out = 0;
   state.data_position = 0;
@@ -337,8 +335,22 @@ void CompilePass(common::Console& console, const FileNames& names, KeyTable& key
     }
   } while (!PassEnds(keys, state));
   if (keys.key_count >= kMaxKeys) CountKeysLeftOut(console, state);
+}
 
+}  // namespace
+
+void CompilePass(common::Console& console, const FileNames& names, KeyTable& keys,
+                 RecordBuffer& record_buffer, CompileState& state) {
+  state.data_file =
+      common::CreateForWriting(names.data_file_name.view(), kSiteCreateData);
+  CompileRecords(console, names, keys, record_buffer, state);
   common::CloseFile(state.data_file, kSiteCloseData);
+  common::CloseTextFile(state.source, kSiteCloseSource);
+}
+
+void CompilePassInto(common::Console& console, const FileNames& names, KeyTable& keys,
+                     RecordBuffer& record_buffer, CompileState& state) {
+  CompileRecords(console, names, keys, record_buffer, state);
   common::CloseTextFile(state.source, kSiteCloseSource);
 }
 

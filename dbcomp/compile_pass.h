@@ -43,4 +43,9 @@ struct CompileState {
 void CompilePass(common::Console& console, const FileNames& names, KeyTable& keys,
                  RecordBuffer& record_buffer, CompileState& state);
 
+// The same pass into state.data_file, which the caller opened (a new file
+// of the command line's replacement) and which stays open.
+void CompilePassInto(common::Console& console, const FileNames& names, KeyTable& keys,
+                     RecordBuffer& record_buffer, CompileState& state);
+
 }  // namespace dbcomp

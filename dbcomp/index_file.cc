@@ -223,11 +223,11 @@ void FormatListingLine(common::OutputLine& line, const EntryNumberText& k,
   line.length = static_cast<std::size_t>(out + 2 - line.bytes);
 }
 
-void WriteIndexFile(common::Console& console, const FileNames& names,
-                    const KeyTable& keys) {
-  common::WriteText(console, "\r\n\r\n");
-  common::FileHandle index =
-      common::CreateForWriting(names.index_file_name.view(), kSiteCreateIndex);
+namespace {
+
+// Writes every entry of `keys` to `index`, each with its listing line.
+void WriteIndexEntries(common::Console& console, const KeyTable& keys,
+                       const common::FileHandle& index) {
   common::OutputLine line;
   EntryNumberText number;
   for (int k = 1; k <= keys.key_count; ++k) {
@@ -240,8 +240,25 @@ void WriteIndexFile(common::Console& console, const FileNames& names,
     FormatListingLine(line, number, record);
     common::WriteText(console, line.view());
   }
+}
+
+}  // namespace
+
+void WriteIndexFile(common::Console& console, const FileNames& names,
+                    const KeyTable& keys) {
+  common::WriteText(console, "\r\n\r\n");
+  common::FileHandle index =
+      common::CreateForWriting(names.index_file_name.view(), kSiteCreateIndex);
+  WriteIndexEntries(console, keys, index);
   common::WaitForEnter(console);
   common::CloseFile(index, kSiteCloseIndex);
+}
+
+void WriteIndexInto(common::Console& console, const KeyTable& keys,
+                    const common::FileHandle& index) {
+  common::WriteText(console, "\r\n\r\n");
+  WriteIndexEntries(console, keys, index);
+  common::WaitForEnter(console);
 }
 
 }  // namespace dbcomp

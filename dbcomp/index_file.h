@@ -34,4 +34,9 @@ void FormatListingLine(common::OutputLine& line, const EntryNumberText& k,
 void WriteIndexFile(common::Console& console, const FileNames& names,
                     const KeyTable& keys);
 
+// The same pass into `index`, which the caller opened (a new file of the
+// command line's replacement) and which stays open.
+void WriteIndexInto(common::Console& console, const KeyTable& keys,
+                    const common::FileHandle& index);
+
 }  // namespace dbcomp

@@ -46,11 +46,20 @@ common::FileHandle OpenSource(const CompilerRun& run) {
 }
 
 // The compile pass over the source opened in run.source_file, which no
-// output is.
-void CompileSource(CompilerRun& run) {
+// output is: into the data file it creates or, on the command line, into
+// the new data file of the replacement.
+void CompileSource(CompilerRun& run, bool into_replacement) {
   AllocateWorkAreas(run.keys, run.record_buffer);
 
-  CompilePass(run.console, run.names, run.keys, run.record_buffer, run.compile);
+  if (into_replacement) {
+    CreateNewDataFile(run.replacement);
+    run.compile.data_file = run.replacement.data_file;
+    CompilePassInto(run.console, run.names, run.keys, run.record_buffer,
+                    run.compile);
+  } else {
+    CompilePass(run.console, run.names, run.keys, run.record_buffer,
+                run.compile);
+  }
   common::CloseFile(run.source_file, kSiteCloseSource);
 }
 
@@ -65,7 +74,11 @@ void RunDialogue(CompilerRun& run) {
 
   run.source_file = OpenSource(run);
   RefuseOutputsThatAreOneFile(run.console, run.names, run.source_file);
-  CompileSource(run);
+  // What a killed command-line run left is finished before the pair is
+  // written, so that it cannot be taken later for this run's.
+  FormReplacementNames(run.names, run.replacement);
+  FinishInterruptedReplacement(run.replacement);
+  CompileSource(run, false);
   SortKeyTable(run.console, run.keys);
   WriteIndexFile(run.console, run.names, run.keys);
 }
@@ -105,12 +118,13 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
 
   // Opened again under the lock: the source as it is now.
   run.source_file = OpenSource(run);
-  CompileSource(run);
+  CompileSource(run, true);
   common::WarnOfLoneLineFeeds("dbcomp", run.names.source_file_name.view(),
                               run.compile.source.first_lone_lf_line);
   SortKeyTable(run.console, run.keys);
-  WriteIndexFile(run.console, run.names, run.keys);
-  CommitReplacement(run.names, run.replacement);
+  CreateNewIndexFile(run.replacement);
+  WriteIndexInto(run.console, run.keys, run.replacement.index_file);
+  CommitReplacement(run.replacement);
 }
 
 }  // namespace

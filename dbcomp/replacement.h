@@ -1,9 +1,18 @@
-// Safe replacement of NAME.DBS and NAME.IDX by a command-line run: the
-// passes write temporary files beside them (NAME.DBS.new, NAME.IDX.new),
-// which are renamed over the earlier pair only when both are complete and
-// on the disk. Every way out before that removes the temporaries, so a
-// failed or interrupted run leaves the earlier pair as it was; a run on the
-// same NAME waits for the lock NAME.LCK, so two pairs never interleave.
+// Safe replacement of NAME.DBS and NAME.IDX by a command-line run. The
+// passes write new files beside them, unnamed where the file system allows;
+// once both are complete and on the disk they are named NAME.DBS.new and
+// NAME.IDX.new and renamed over the earlier pair, data file first.
+//
+// The commit is the first rename: from then on NAME.IDX.new without
+// NAME.DBS.new means that the new data file is in place and its index
+// waits under the temporary name. Before it, NAME.DBS.new is always named
+// before NAME.IDX.new and removed after it, so that state never arises
+// otherwise. Every run (the dialogue too) first finishes what a killed run
+// left: the waiting index is renamed into place, any other temporary is
+// removed. So after a kill at any instant the next run, and dbfind before
+// it, find either the earlier pair or the new one, whole.
+//
+// Runs on the same NAME take turns by the lock NAME.LCK beside the source.
 #pragma once
 
 #include <string_view>
@@ -16,12 +25,17 @@ namespace dbcomp {
 // What a temporary name adds to the name it stands for.
 constexpr std::string_view kTemporarySuffix = ".new";
 
-// The final names of the outputs and the lock of the run.
+// The names, the lock and the new files of a replacement.
 struct Replacement {
-  FileName data_file_name;   // NAME.DBS
-  FileName index_file_name;  // NAME.IDX
-  FileName lock_file_name;   // NAME.LCK, beside the source; it stays
+  FileName data_file_name;        // NAME.DBS
+  FileName index_file_name;       // NAME.IDX
+  FileName data_temporary_name;   // NAME.DBS.new
+  FileName index_temporary_name;  // NAME.IDX.new
+  FileName lock_file_name;        // NAME.LCK, removed at the end of the run
   common::FileHandle lock;
+  common::FileHandle data_file;   // the new data file, for the compile pass
+  common::FileHandle index_file;  // the new index file, for the index pass
+  int kept_temporaries = 0;  // registered before the new files: the lock
 };
 
 // Whether every name of the run formed from `directory` and `base_name`,
@@ -29,14 +43,27 @@ struct Replacement {
 bool ReplacementNamesFit(std::string_view directory,
                          std::string_view base_name);
 
-// Takes the lock of NAME (waiting while another run holds it), removes
-// temporaries left by a killed run, checks that the earlier pair may be
-// replaced, and points `names` at the temporaries, registered for removal.
-void PrepareReplacement(FileNames& names, Replacement& replacement);
+// Forms the final and the temporary names of the pair of `names`.
+void FormReplacementNames(const FileNames& names, Replacement& replacement);
 
-// Puts the complete temporaries in place: both flushed to the disk, then
-// renamed, data file first. Signals are held from then on, so the pair is
-// replaced whole.
-void CommitReplacement(const FileNames& names, Replacement& replacement);
+// Finishes what a run killed during its replacement left: an index that
+// waits under its temporary name beside a data file in place is renamed
+// into place; any other temporary is removed.
+void FinishInterruptedReplacement(const Replacement& replacement);
+
+// Takes the lock of NAME (waiting while another run holds it), finishes an
+// interrupted replacement, checks that the earlier pair may be replaced,
+// and registers the temporary names for removal.
+void PrepareReplacement(const FileNames& names, Replacement& replacement);
+
+// Creates the new data file, for the compile pass; then the new index
+// file, for the index pass. Each takes the mode (and where allowed the
+// group) of the file it will replace.
+void CreateNewDataFile(Replacement& replacement);
+void CreateNewIndexFile(Replacement& replacement);
+
+// Puts the complete new files in place: both flushed to the disk, named,
+// then renamed, data file first. Signals are held from the commit on.
+void CommitReplacement(Replacement& replacement);
 
 }  // namespace dbcomp

@@ -1,6 +1,9 @@
 #include "dbfind/database.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include "common/files.h"
 
 namespace dbfind {
 
@@ -32,10 +35,35 @@ std::string BaseNameOf(const std::string& name) {
 std::string IndexFileNameFor(const std::string& base) { return base + ".IDX"; }
 std::string DataFileNameFor(const std::string& base) { return base + ".DBS"; }
 
+bool IndexWaitsForRename(const std::string& base) {
+  return common::NameExists(IndexFileNameFor(base) + kWaitingSuffix) &&
+         !common::NameExists(DataFileNameFor(base) + kWaitingSuffix);
+}
+
 void OpenDatabase(Output& out, const std::string& base, Database& db) {
   db.index.name = IndexFileNameFor(base);
   db.data.name = DataFileNameFor(base);
-  OpenOne(out, db.index.name, db.index.file, db.index.size);
+  // An index that waits is opened at once: ENOENT means that a dbcomp run
+  // has just renamed it into place.
+  int waiting_err = ENOENT;
+  if (IndexWaitsForRename(base)) {
+    std::string waiting = db.index.name + kWaitingSuffix;
+    waiting_err = common::OpenPositionedFile(waiting, db.index.file);
+    if (waiting_err != 0 && waiting_err != ENOENT) {
+      Fail(out, waiting, common::ErrorText(waiting_err));
+    }
+    if (waiting_err == 0) {
+      db.index.name = waiting;
+      db.index.size = db.index.file.size;
+      Warn(out, waiting,
+           "the new index of a dbcomp run stopped before its last rename, "
+           "read with " + db.data.name + "; run dbcomp " + base +
+               " to finish the replacement");
+    }
+  }
+  if (waiting_err != 0) {
+    OpenOne(out, db.index.name, db.index.file, db.index.size);
+  }
   OpenOne(out, db.data.name, db.data.file, db.data.size);
   db.index.entry_count = db.index.size / kIndexEntrySize;
   // Nothing of a file opened before may be served from the window or the

@@ -92,8 +92,18 @@ std::string BaseNameOf(const std::string& name);
 std::string IndexFileNameFor(const std::string& base);
 std::string DataFileNameFor(const std::string& base);
 
+// What dbcomp's temporary names add to NAME.DBS and NAME.IDX while it
+// replaces them: it renames NAME.DBS.new into place first, so NAME.IDX.new
+// without NAME.DBS.new is the new pair's index, not yet renamed over
+// NAME.IDX by a run that was stopped.
+constexpr const char kWaitingSuffix[] = ".new";
+
+// Whether the index of `base` waits under its temporary name so.
+bool IndexWaitsForRename(const std::string& base);
+
 // Opens both files and takes their sizes; a file that cannot be opened
-// ends the run.
+// ends the run. An index that waits for its rename is the one read, with a
+// warning that tells to run dbcomp.
 void OpenDatabase(Output& out, const std::string& base, Database& db);
 
 // Closes both files.

@@ -143,8 +143,7 @@ TEST_F(DbcompCommandLine, SameFilesAndLinesAsTheDialogue) {
         screen.substr(swap_end + 2, screen.size() - swap_end - 4);
     EXPECT_EQ(verbose.out, test_support::WithLineFeeds(expected));
     EXPECT_EQ(Get("FRUIT.DBS"), test_support::ReadFileBytes(dialogue_dir + "/FRUIT.DBS"));
-    std::vector<std::string> files = {"FRUIT.DBL", "FRUIT.DBS", "FRUIT.IDX",
-                                      "FRUIT.LCK"};
+    std::vector<std::string> files = {"FRUIT.DBL", "FRUIT.DBS", "FRUIT.IDX"};
     if (c.with_icon) files.push_back("LOGO.ICN");
     EXPECT_EQ(Files(), files);
     std::filesystem::remove_all(dialogue_dir);
@@ -373,7 +372,7 @@ TEST_F(DbcompCommandLine, SignalsMidRunLeaveTheEarlierPair) {
     test_support::CommandRun run;
     test_support::StartCommand(run, kProgram, {"-v", "T"}, dir_, options);
     ASSERT_TRUE(test_support::WaitUntilBlockedOnOutput(run));
-    EXPECT_TRUE(test_support::FileExists(Path("T.DBS.new")));
+    EXPECT_EQ(Pair("T"), earlier);  // untouched while the run goes on
     kill(run.pid, c.signal_number);
     EXPECT_EQ(test_support::FinishCommand(run), c.exit_code);
     ExpectEarlierPair(earlier);
@@ -393,7 +392,9 @@ TEST_F(DbcompCommandLine, KilledRunLeavesTheEarlierPairAndTheNextCleansUp) {
   EXPECT_EQ(test_support::FinishCommand(run), 128 + SIGKILL);
   EXPECT_EQ(Pair("T"), earlier);
   EXPECT_EQ(Check("T"), 0);
-  EXPECT_TRUE(test_support::FileExists(Path("T.DBS.new")));  // nothing could remove it
+  // The new files had no name yet (or, without unnamed files, are removed
+  // by the next run); the lock file stays for the next run to take over.
+  EXPECT_TRUE(test_support::FileExists(Path("T.LCK")));
 
   // The next run takes the leftovers over; one that fails removes them.
   test_support::CommandOptions full_disk;
@@ -403,8 +404,7 @@ TEST_F(DbcompCommandLine, KilledRunLeavesTheEarlierPairAndTheNextCleansUp) {
   ExpectEarlierPair(earlier);
   EXPECT_EQ(Run({"T"}).exit_code, 0);
   EXPECT_EQ(Check("T"), 0);
-  EXPECT_EQ(Files(),
-            (std::vector<std::string>{"T.DBL", "T.DBS", "T.IDX", "T.LCK"}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"T.DBL", "T.DBS", "T.IDX"}));
 }
 
 // A second run on the same NAME waits until the first has replaced the
