@@ -53,7 +53,7 @@ const std::string& JobStream(int pages) {
   std::string& stream = streams[pages];
   if (!stream.empty()) return stream;
   std::string path = WriteJobText(pages);
-  std::string command = std::string(LJPRINT_PATH) + " -o - " + path;
+  std::string command = std::string(DBTOOLS_LJPRINT_PATH) + " -o - " + path;
   FILE* output = popen(command.c_str(), "r");
   if (output == nullptr) std::abort();
   char block[kPiece];

@@ -21,8 +21,8 @@ namespace dbcomp {
 
 namespace {
 
-constexpr char kProgram[] = DBCOMP_PROGRAM;
-constexpr char kExamples[] = DBCOMP_EXAMPLES;
+constexpr char kProgram[] = DBTOOLS_DBCOMP_PATH;
+constexpr char kExamples[] = DBTOOLS_EXAMPLES_DIR;
 
 // The dialogue up to and including the two empty lines after the echo.
 std::string DialogueFor(const std::string& typed, const std::string& base) {

@@ -11,7 +11,7 @@
 #include "tests/support/dbfind_support.h"
 #include "tests/support/pty_session.h"
 
-#ifdef DBCOMP_PROGRAM
+#ifdef DBTOOLS_DBCOMP_PATH
 
 namespace dbfind {
 
@@ -20,7 +20,7 @@ namespace {
 // Compiles DIR/NAME.DBL with dbcomp, answering its prompt and both pauses.
 void Compile(const std::string& dir, const std::string& name) {
   test_support::PtySession session;
-  test_support::StartPty(session, DBCOMP_PROGRAM, dir);
+  test_support::StartPty(session, DBTOOLS_DBCOMP_PATH, dir);
   ASSERT_TRUE(test_support::WaitForScreen(session, "  Source   filename : "))
       << session.screen;
   test_support::TypeKeys(session, name + "\r");
@@ -116,11 +116,11 @@ std::string LookUpText(const std::string& base, const std::string& argument,
 TEST(RoundTripTest, TheBundledExample) {
   test_support::TempDirectory temp;
   const std::string& dir = temp.path;
-  std::string source = test_support::ReadFileBytes(std::string(EXAMPLES_DIR) + "/FRUIT.DBL");
+  std::string source = test_support::ReadFileBytes(std::string(DBTOOLS_EXAMPLES_DIR) + "/FRUIT.DBL");
   ASSERT_FALSE(source.empty());
   test_support::WriteFileBytes(dir + "/FRUIT.DBL", source);
   test_support::WriteFileBytes(dir + "/LOGO.ICN",
-                               test_support::ReadFileBytes(std::string(EXAMPLES_DIR) + "/LOGO.ICN"));
+                               test_support::ReadFileBytes(std::string(DBTOOLS_EXAMPLES_DIR) + "/LOGO.ICN"));
   Compile(dir, "FRUIT");
   std::set<std::int32_t> hashes = ExpectEveryKeyFound(dir + "/FRUIT", source);
   EXPECT_GE(hashes.size(), 10u);
@@ -245,6 +245,6 @@ TEST(RoundTripTest, LineFeedsFromALinuxTextAreWarnedAbout) {
 
 }  // namespace
 
-#endif  // DBCOMP_PROGRAM
+#endif  // DBTOOLS_DBCOMP_PATH
 
 }  // namespace dbfind

@@ -557,7 +557,7 @@ TEST(PreviewErrorsTest, OutputThatIsTheStreamIsRefusedAndADeviceWrittenAsItIs) {
 TEST(PreviewErrorsTest, NoStreamFromATerminal) {
   test_support::TempDirectory dir;
   test_support::PtySession session;
-  test_support::StartPty(session, LJPREVIEW_PATH, dir.path);
+  test_support::StartPty(session, DBTOOLS_LJPREVIEW_PATH, dir.path);
   EXPECT_EQ(test_support::FinishPty(session, 5000), 2);
   EXPECT_NE(session.screen.find("ljpreview: usage: no STREAM, and the "
                                 "standard input is a terminal"),

@@ -20,7 +20,7 @@ namespace ljprint {
 
 namespace {
 
-const std::string kProgram = LJPRINT_PATH;
+const std::string kProgram = DBTOOLS_LJPRINT_PATH;
 
 const std::string kClear = "\x1b[2J\x1b[H";
 

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr char kProgram[] = DBCOMP_PROGRAM;
-constexpr char kDbfind[] = DBFIND_PROGRAM;
-constexpr char kExamples[] = DBCOMP_EXAMPLES;
+constexpr char kProgram[] = DBTOOLS_DBCOMP_PATH;
+constexpr char kDbfind[] = DBTOOLS_DBFIND_PATH;
+constexpr char kExamples[] = DBTOOLS_EXAMPLES_DIR;
 
 // A source of `records` records of every kind but icons, each key line
 // holding `keys_per_record` words, with the given line end.
@@ -323,12 +323,12 @@ TEST_F(DbcompCommandLine, ReadFaultsAndADirectoryAsSource) {
   ExpectEarlierPair(earlier);
 }
 
-#ifdef FAILING_MALLOC_LIBRARY
+#ifdef DBTOOLS_FAILING_MALLOC_PATH
 TEST_F(DbcompCommandLine, NoMemory) {
   std::pair<std::string, std::string> earlier;
   CompileEarlierPair(earlier);
   test_support::CommandOptions options;
-  options.environment = {std::string("LD_PRELOAD=") + FAILING_MALLOC_LIBRARY,
+  options.environment = {std::string("LD_PRELOAD=") + DBTOOLS_FAILING_MALLOC_PATH,
                          "FAILING_MALLOC_SIZE=8000"};  // the sort's stack
   test_support::CommandRun run = Run({"T"}, options);
   EXPECT_EQ(run.exit_code, 203);

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char kProgram[] = DBCOMP_PROGRAM;
+constexpr char kProgram[] = DBTOOLS_DBCOMP_PATH;
 
 // The screen's last lines once the names are formed for base name T.
 constexpr char kAfterNames[] =
@@ -247,7 +247,7 @@ TEST_F(DbcompFaults, ReadOnlyDirectoryDeniesTheDataFile) {
 // the sort's 8000-byte RangeStack ends it after the compile pass, the data
 // file complete and the earlier index untouched.
 TEST_F(DbcompFaults, EachHeapBlockRefusedIsError203) {
-#if !defined(FAILING_MALLOC_LIBRARY)
+#if !defined(DBTOOLS_FAILING_MALLOC_PATH)
   GTEST_SKIP() << "the sanitizers' allocator cannot be replaced";
 #else
   struct Case {
@@ -273,7 +273,7 @@ TEST_F(DbcompFaults, EachHeapBlockRefusedIsError203) {
     Put("T.IDX", "earlier index");
     test_support::PtyOptions options;
     options.environment = {
-        std::string("LD_PRELOAD=") + FAILING_MALLOC_LIBRARY,
+        std::string("LD_PRELOAD=") + DBTOOLS_FAILING_MALLOC_PATH,
         "FAILING_MALLOC_SIZE=" + std::to_string(c.size),
         "FAILING_MALLOC_NTH=" + std::to_string(c.nth)};
     session_ = test_support::PtySession{};

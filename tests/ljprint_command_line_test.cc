@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char kProgram[] = LJPRINT_PROGRAM;
+constexpr char kProgram[] = DBTOOLS_LJPRINT_PATH;
 
 // A text of `lines` lines with dot commands, long lines and page breaks.
 std::string GeneratedText(int lines, const std::string& end = "\r\n") {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char kProgram[] = LJPRINT_PROGRAM;
+constexpr char kProgram[] = DBTOOLS_LJPRINT_PATH;
 constexpr char kPrompt[] = "Source file name : ";
 const std::string kClear = "\x1b[2J\x1b[H";
 

@@ -93,7 +93,7 @@ TEST_F(TerminalModes, RestoredHoweverTheRunEnds) {
   for (const Scenario& s : kScenarios) {
     SCOPED_TRACE(s.name);
     session_ = test_support::PtySession{};
-    test_support::StartPty(session_, s.dbcomp ? DBCOMP_PROGRAM : LJPRINT_PROGRAM, dir_);
+    test_support::StartPty(session_, s.dbcomp ? DBTOOLS_DBCOMP_PATH : DBTOOLS_LJPRINT_PATH, dir_);
     int master = dup(session_.master_fd);
     ASSERT_GE(master, 0);
     const char* prompt = s.dbcomp ? "filename : " : "name : ";
@@ -142,7 +142,7 @@ TEST_F(TerminalModes, RestoredHoweverTheRunEnds) {
 // a later Ctrl-C still gives the terminal back.
 TEST_F(TerminalModes, SuspendThatCannotStopKeepsTheLineModes) {
   const termios fresh = FreshModes();
-  for (const char* program : {DBCOMP_PROGRAM, LJPRINT_PROGRAM}) {
+  for (const char* program : {DBTOOLS_DBCOMP_PATH, DBTOOLS_LJPRINT_PATH}) {
     SCOPED_TRACE(program);
     session_ = test_support::PtySession{};
     test_support::StartPty(session_, program, dir_);
@@ -180,9 +180,9 @@ TEST_F(TerminalModes, HangUpOfTheTerminalEndsAWaitingProgram) {
     const char* typed;
     const char* wait_for;
   } cases[] = {
-      {"dbcomp at the prompt", DBCOMP_PROGRAM, nullptr, "filename : "},
-      {"dbcomp at a pause", DBCOMP_PROGRAM, "T\r", "swap = 1\r\n"},
-      {"ljprint at the prompt", LJPRINT_PROGRAM, nullptr, "name : "},
+      {"dbcomp at the prompt", DBTOOLS_DBCOMP_PATH, nullptr, "filename : "},
+      {"dbcomp at a pause", DBTOOLS_DBCOMP_PATH, "T\r", "swap = 1\r\n"},
+      {"ljprint at the prompt", DBTOOLS_LJPRINT_PATH, nullptr, "name : "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +224,7 @@ TEST_F(TerminalModes, CtrlCEndsAWaitOnAFifo) {
     ASSERT_EQ(mkfifo(Path(c.fifo).c_str(), 0644), 0);
     int other_end = c.writer ? open(Path(c.fifo).c_str(), O_RDWR) : -1;
     session_ = test_support::PtySession{};
-    test_support::StartPty(session_, c.dbcomp ? DBCOMP_PROGRAM : LJPRINT_PROGRAM, dir_);
+    test_support::StartPty(session_, c.dbcomp ? DBTOOLS_DBCOMP_PATH : DBTOOLS_LJPRINT_PATH, dir_);
     int master = dup(session_.master_fd);
     if (c.typed != nullptr) {
       ASSERT_TRUE(test_support::WaitForScreen(session_, " : ")) << session_.screen;
@@ -255,7 +255,7 @@ TEST_F(TerminalModes, TextTypedAtTheTerminal) {
   for (bool break_it : {false, true}) {
     SCOPED_TRACE(break_it ? "Ctrl-C" : "Ctrl-D");
     session_ = test_support::PtySession{};
-    test_support::StartPty(session_, LJPRINT_PROGRAM, dir_);
+    test_support::StartPty(session_, DBTOOLS_LJPRINT_PATH, dir_);
     int master = dup(session_.master_fd);
     ASSERT_TRUE(test_support::WaitForScreen(session_, "name : ")) << session_.screen;
     test_support::TypeKeys(session_, "\r");
@@ -298,7 +298,7 @@ TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
   for (const char* typed : {"T.TXT\r", "\x03"}) {
     SCOPED_TRACE(typed);
     session_ = test_support::PtySession{};
-    test_support::StartPty(session_, LJPRINT_PROGRAM, dir_);
+    test_support::StartPty(session_, DBTOOLS_LJPRINT_PATH, dir_);
     int master = dup(session_.master_fd);
     ASSERT_TRUE(test_support::WaitForScreen(session_, "name : ")) << session_.screen;
     test_support::TypeKeys(session_, typed);
@@ -327,7 +327,7 @@ TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.exit_code);
     session_ = test_support::PtySession{};
-    test_support::StartPty(session_, LJPRINT_PROGRAM, dir_);
+    test_support::StartPty(session_, DBTOOLS_LJPRINT_PATH, dir_);
     ASSERT_TRUE(test_support::WaitForScreen(session_, "name : ")) << session_.screen;
     termios printing{};
     ASSERT_EQ(tcgetattr(printer_slave, &printing), 0);
@@ -356,7 +356,7 @@ TEST_F(TerminalModes, PromptRedrawnAfterStopAndContinue) {
     const std::string prompt =
         dbcomp ? "  Source   filename : " : "Source file name : ";
     session_ = test_support::PtySession{};
-    test_support::StartPty(session_, dbcomp ? DBCOMP_PROGRAM : LJPRINT_PROGRAM, dir_);
+    test_support::StartPty(session_, dbcomp ? DBTOOLS_DBCOMP_PATH : DBTOOLS_LJPRINT_PATH, dir_);
     ASSERT_TRUE(test_support::WaitForScreen(session_, prompt)) << session_.screen;
     test_support::TypeKeys(session_, "MIS");
     ASSERT_TRUE(test_support::WaitForScreen(session_, prompt + "MIS"));
@@ -375,7 +375,7 @@ TEST_F(TerminalModes, PromptRedrawnAfterStopAndContinue) {
 // Arrow keys at the prompt send escape sequences: nothing of them reaches
 // the name; Backspace after a UTF-8 character takes the whole character.
 TEST_F(TerminalModes, EscapeSequencesAndUtf8AtThePrompt) {
-  test_support::StartPty(session_, DBCOMP_PROGRAM, dir_);
+  test_support::StartPty(session_, DBTOOLS_DBCOMP_PATH, dir_);
   ASSERT_TRUE(test_support::WaitForScreen(session_, "filename : ")) << session_.screen;
   test_support::TypeKeys(session_, "MIS\x1b[D\x1b[A\x1bOSSI\xc3\xa9\x7fNG\r");
   EXPECT_EQ(test_support::FinishPty(session_), 2);

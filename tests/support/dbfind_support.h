@@ -81,7 +81,7 @@ inline dbfind::RecordPlace PlaceOf(const std::string& bytes, std::uint64_t offse
   return place;
 }
 
-#ifdef DBFIND_PROGRAM
+#ifdef DBTOOLS_DBFIND_PATH
 struct ProgramResult {
   int code = -1;
   std::string out;
@@ -91,9 +91,9 @@ struct ProgramResult {
 // Runs the built dbfind with `arguments` in the current directory,
 // collecting its standard output and standard error apart.
 inline ProgramResult RunProgram(const std::vector<std::string>& arguments) {
-  CommandRun run = RunCommand(DBFIND_PROGRAM, arguments, ".");
+  CommandRun run = RunCommand(DBTOOLS_DBFIND_PATH, arguments, ".");
   return {run.exit_code, run.out, run.err};
 }
-#endif  // DBFIND_PROGRAM
+#endif  // DBTOOLS_DBFIND_PATH
 
 }  // namespace test_support

@@ -34,7 +34,7 @@ inline std::string JobStream(const std::string& text) {
   TempDirectory dir;
   WriteFileBytes(dir.File("text"), text);
   CommandRun result =
-      RunCommand(LJPRINT_PATH, {"-o", "-", dir.File("text")}, dir.path);
+      RunCommand(DBTOOLS_LJPRINT_PATH, {"-o", "-", dir.File("text")}, dir.path);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   return result.out;
 }
@@ -52,7 +52,7 @@ inline CommandRun RunPreview(const std::vector<std::string>& arguments,
   options.environment.insert(options.environment.end(), environment.begin(),
                              environment.end());
   if (!stdin_path.empty()) options.stdin_path = stdin_path;
-  return RunCommand(LJPREVIEW_PATH, arguments, cwd, options);
+  return RunCommand(DBTOOLS_LJPREVIEW_PATH, arguments, cwd, options);
 }
 
 // A page as the model prints it: its lines, trailing blanks dropped.
