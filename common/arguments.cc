@@ -6,7 +6,7 @@
 
 namespace common {
 
-void StartArguments(ArgumentScan& scan, int argc, char** argv) {
+void StartArguments(ArgumentScan& scan, int argc, const char* const* argv) {
   scan.count = argc;
   scan.values = argv;
   scan.next = 1;

@@ -10,13 +10,13 @@ namespace common {
 // The arguments of a run and how far they have been read.
 struct ArgumentScan {
   int count = 0;            // argc
-  char** values = nullptr;  // argv
+  const char* const* values = nullptr;  // argv
   int next = 1;             // the next argument to read
   bool options_ended = false;
 };
 
 // Starts reading the arguments after the program name.
-void StartArguments(ArgumentScan& scan, int argc, char** argv);
+void StartArguments(ArgumentScan& scan, int argc, const char* const* argv);
 
 // Takes the next argument into `arg`; false when none is left. The first
 // "--" is passed over: it ends the options.

@@ -22,5 +22,7 @@ check "" dbfind -- -
 check "--check" dbfind -x --ch
 check "" dbfind FRUIT ap
 check "" dbfind FRUIT apple ""
+check "--help|--hex" dbfind FRUIT --he
+check "" dbfind FRUIT -- --he
 check_help_options "$2"
 exit "$status"

@@ -1,5 +1,6 @@
 #include "dbfind/program.h"
 
+#include "common/arguments.h"
 #include "dbfind/check.h"
 #include "dbfind/dump.h"
 #include "dbfind/lookup.h"
@@ -9,42 +10,46 @@ namespace dbfind {
 
 namespace {
 
-constexpr const char kVersion[] = "dbfind 1.0\n";
+constexpr std::string_view kProgram = "dbfind";
+constexpr std::string_view kVersion = "dbfind 1.0\n";
 
-constexpr const char kHelp[] =
-    "usage: dbfind [-x] NAME WORD...\n"
+constexpr std::string_view kUsage =
+    "Usage: dbfind [-x] NAME WORD...\n"
     "       dbfind [-x] --dump NAME\n"
-    "       dbfind --check NAME\n"
+    "       dbfind --check NAME\n";
+
+constexpr std::string_view kHelp =
     "\n"
     "Looks records up by key word in the database NAME.IDX and NAME.DBS\n"
     "that dbcomp compiled from NAME.DBL.\n"
     "\n"
-    "  NAME WORD...   print the records each WORD leads to; a WORD is\n"
-    "                 scanned as the words of a key line are (upper-cased,\n"
-    "                 cut to 20 characters), and one holding separators\n"
-    "                 (blank , / ;) stands for each of its words\n"
-    "  --dump NAME    print every record in file order with the KeyHash\n"
-    "                 values of the index entries that lead to it\n"
-    "  --check NAME   verify both files and report every problem\n"
-    "  -x             also print the bytes of icon items in hex\n"
-    "  --             end of options (for a WORD that begins with -)\n"
-    "  --help         print this help\n"
-    "  --version      print the version\n"
+    "  NAME WORD...       print the records each WORD leads to; a WORD is\n"
+    "                     scanned as the words of a key line are (upper-\n"
+    "                     cased, cut to 20 characters), and one holding\n"
+    "                     separators (blank , / ;) stands for each of them\n"
+    "      --dump NAME    print every record in file order with the KeyHash\n"
+    "                     values of the index entries that lead to it\n"
+    "      --check NAME   verify both files and report every problem\n"
+    "  -x, --hex          also print the bytes of icon items in hex\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "  --                 end of the options (for a WORD that begins with -)\n"
     "\n"
-    "NAME may also be given with .DBL, .DBS or .IDX.\n"
+    "NAME may also be given with .DBL, .DBS or .IDX. The options may stand\n"
+    "before or after the operands.\n"
     "\n"
-    "Exit status: 0 done (every word found, a dump written, or both files\n"
+    "Exit codes: 0 done (every word found, a dump written, or both files\n"
     "sound), 1 a word not found, a check that failed, or a warning that the\n"
     "index may not belong to the data file, 2 bad usage or a file that\n"
     "cannot be read.\n";
 
-[[noreturn]] void FailUsage(FindRun& run, const std::string& message) {
-  Fail(run.out, "usage", message + " (dbfind --help shows the usage)");
+[[noreturn]] void FailUsage(std::string_view message) {
+  common::FailUsage(kProgram, message, kUsage);
 }
 
 void SetMode(FindRun& run, Mode mode) {
   if (run.options.mode != Mode::kLookUp) {
-    FailUsage(run, "--dump and --check go alone");
+    FailUsage("--dump and --check go alone");
   }
   run.options.mode = mode;
 }
@@ -71,44 +76,42 @@ int LookUpWords(FindRun& run) {
 
 void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
   Options& options = run.options;
-  std::size_t i = 1;
-  for (; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "--") {
-      ++i;
-      break;
-    }
-    if (a.size() < 2 || a[0] != '-') break;
-    if (a == "--help" || a == "-h") {
+  std::vector<const char*> argv;
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  common::ArgumentScan scan;
+  common::StartArguments(scan, static_cast<int>(argv.size()), argv.data());
+  std::vector<std::string_view> operands;
+  std::string_view arg;
+  while (common::NextArgument(scan, arg)) {
+    if (!common::IsOptionArgument(scan, arg)) {
+      operands.push_back(arg);
+    } else if (common::IsOption(arg, "-h", "--help")) {
       options.mode = Mode::kHelp;
       return;
-    }
-    if (a == "--version") {
+    } else if (common::IsOption(arg, "-V", "--version")) {
       options.mode = Mode::kVersion;
       return;
-    }
-    if (a == "-x" || a == "--hex") {
+    } else if (common::IsOption(arg, "-x", "--hex")) {
       options.hex = true;
-    } else if (a == "--dump") {
+    } else if (common::IsOption(arg, "", "--dump")) {
       SetMode(run, Mode::kDump);
-    } else if (a == "--check") {
+    } else if (common::IsOption(arg, "", "--check")) {
       SetMode(run, Mode::kCheck);
     } else {
-      FailUsage(run, "unknown option " + a);
+      FailUsage(std::string("unknown option ").append(arg));
     }
   }
-  if (i == arguments.size()) FailUsage(run, "NAME is missing");
-  options.base = BaseNameOf(arguments[i++]);
-  options.words.assign(arguments.begin() + static_cast<long>(i),
-                       arguments.end());
+  if (operands.empty()) FailUsage("NAME is missing");
+  options.base = BaseNameOf(std::string(operands[0]));
+  options.words.assign(operands.begin() + 1, operands.end());
   if (options.mode == Mode::kLookUp && options.words.empty()) {
-    FailUsage(run, "no WORD to look up");
+    FailUsage("no WORD to look up");
   }
   if (options.mode != Mode::kLookUp && !options.words.empty()) {
-    FailUsage(run, "--dump and --check take NAME alone");
+    FailUsage("--dump and --check take NAME alone");
   }
   if (options.mode == Mode::kCheck && options.hex) {
-    FailUsage(run, "-x does not go with --check");
+    FailUsage("-x does not go with --check");
   }
 }
 
@@ -117,6 +120,7 @@ int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
   int code = kExitDone;
   switch (run.options.mode) {
     case Mode::kHelp:
+      Emit(run.out, kUsage);
       Emit(run.out, kHelp);
       break;
     case Mode::kVersion:

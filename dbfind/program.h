@@ -28,8 +28,8 @@ struct FindRun {
 };
 
 // Reads the options and operands; bad usage ends the run (exit code 2).
-// Options come before the operands; "--" ends them, so that a word may
-// begin with "-".
+// Options may stand before or after the operands; "--" ends them, so that
+// a word may begin with "-".
 void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments);
 
 // Does what the options ask and returns the exit code: 0 done (every word

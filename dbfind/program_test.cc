@@ -31,9 +31,14 @@ TEST(ProgramTest, CommandLinesAreRead) {
   r = ParsedRun({"dbfind", "--check", "FRUIT"});
   EXPECT_EQ(r.options.mode, Mode::kCheck);
 
-  // Options end at the first operand or at "--".
-  r = ParsedRun({"dbfind", "FRUIT", "-x"});
-  EXPECT_EQ(r.options.words, std::vector<std::string>{"-x"});
+  // Options may follow the operands; "--" ends them wherever it stands,
+  // and is no operand itself.
+  r = ParsedRun({"dbfind", "FRUIT", "-x", "apple"});
+  EXPECT_EQ(r.options.words, std::vector<std::string>{"apple"});
+  EXPECT_TRUE(r.options.hex);
+  r = ParsedRun({"dbfind", "FRUIT", "--", "-x", "--"});
+  EXPECT_EQ(r.options.base, "FRUIT");
+  EXPECT_EQ(r.options.words, (std::vector<std::string>{"-x", "--"}));
   EXPECT_FALSE(r.options.hex);
   r = ParsedRun({"dbfind", "--", "-NAME", "-", ""});
   EXPECT_EQ(r.options.base, "-NAME");
@@ -71,8 +76,9 @@ TEST(ProgramTest, BadUsageEndsTheRunWithCode2) {
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(ParsedRun(c.arguments), testing::ExitedWithCode(2),
-                std::string("^dbfind: usage: ") + c.message +
-                    " \\(dbfind --help shows the usage\\)\n$");
+                std::string("^dbfind: ") + c.message +
+                    "\nUsage: dbfind \\[-x\\] NAME WORD...\n"
+                    "(.*\n){2}Try 'dbfind --help'.\n$");
   }
 }
 
@@ -85,7 +91,7 @@ TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
 
   test_support::ProgramResult r = test_support::RunProgram({"--help"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out.rfind("usage: dbfind [-x] NAME WORD...\n", 0), 0u);
+  EXPECT_EQ(r.out.rfind("Usage: dbfind [-x] NAME WORD...\n", 0), 0u);
   EXPECT_EQ(r.err, "");
 
   r = test_support::RunProgram({"--version"});
@@ -146,7 +152,7 @@ TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
   r = test_support::RunProgram({"-x"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("dbfind: usage: NAME is missing"), std::string::npos);
+  EXPECT_NE(r.err.find("dbfind: NAME is missing\n"), std::string::npos);
 }
 
 // An index older than its data file was left by an earlier compilation:

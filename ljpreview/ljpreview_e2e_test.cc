@@ -444,6 +444,9 @@ TEST(PreviewErrorsTest, ClearMessageAndExitCode) {
   test_support::WriteFileBytes(dir.File("truncated"), setup + "text\r\n\f\f\x1b&l0\x1b(8U\x1b(s0p1");
   test_support::WriteFileBytes(dir.File("unknown"), setup + "a\x1b&k2Gb\x07\r\n\f");
   std::filesystem::create_directory(dir.File("directory"));
+  // What follows the problem of a command line that cannot be used.
+  const std::string kUsageAnswer =
+      "\nUsage: ljpreview [OPTIONS] [STREAM]\nTry 'ljpreview --help'.\n";
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -466,21 +469,19 @@ TEST(PreviewErrorsTest, ClearMessageAndExitCode) {
        "were skipped; the first at offset 17: ESC &k2G\n",
        true},
       {"unknown option", {"--colour", "unknown"}, 2,
-       "usage: unknown option --colour (ljpreview --help shows the usage)\n",
+       "unknown option --colour" + kUsageAnswer,
        false},
       {"bad paper", {"--paper", "legal", "unknown"}, 2,
-       "usage: --paper is letter or a4, not legal (ljpreview --help shows "
-       "the usage)\n",
+       "--paper is letter or a4, not legal" + kUsageAnswer,
        false},
       {"bad dpi", {"--dpi", "5", "unknown"}, 2,
-       "usage: --dpi takes a number from 10 to 600, not 5 (ljpreview --help "
-       "shows the usage)\n",
+       "--dpi takes a number from 10 to 600, not 5" + kUsageAnswer,
        false},
       {"two streams", {"unknown", "empty"}, 2,
-       "usage: more than one STREAM (ljpreview --help shows the usage)\n",
+       "more than one STREAM" + kUsageAnswer,
        false},
       {"option without its value", {"unknown", "--png"}, 2,
-       "usage: --png needs a value (ljpreview --help shows the usage)\n",
+       "--png needs a value" + kUsageAnswer,
        false},
   };
   for (const Case& k : cases) {
@@ -559,8 +560,8 @@ TEST(PreviewErrorsTest, NoStreamFromATerminal) {
   test_support::PtySession session;
   test_support::StartPty(session, DBTOOLS_LJPREVIEW_PATH, dir.path);
   EXPECT_EQ(test_support::FinishPty(session, 5000), 2);
-  EXPECT_NE(session.screen.find("ljpreview: usage: no STREAM, and the "
-                                "standard input is a terminal"),
+  EXPECT_NE(session.screen.find("ljpreview: no STREAM, and the standard "
+                                "input is a terminal"),
             std::string::npos)
       << session.screen;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));
@@ -569,7 +570,7 @@ TEST(PreviewErrorsTest, NoStreamFromATerminal) {
 TEST(PreviewErrorsTest, HelpAndVersion) {
   test_support::CommandRun help = test_support::RunPreview({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(help.out.rfind("usage: ljpreview [OPTIONS] [STREAM]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: ljpreview [OPTIONS] [STREAM]\n", 0), 0u);
   test_support::CommandRun version = test_support::RunPreview({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "ljpreview 1.0\n");

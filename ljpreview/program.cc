@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "common/arguments.h"
 #include "common/positioned_file.h"
 #include "ljpreview/system_paper.h"
 
@@ -18,91 +19,95 @@ namespace ljpreview {
 
 namespace {
 
-constexpr const char kVersion[] = "ljpreview 1.0\n";
+constexpr std::string_view kProgram = "ljpreview";
+constexpr std::string_view kVersion = "ljpreview 1.0\n";
+constexpr std::string_view kUsage = "Usage: ljpreview [OPTIONS] [STREAM]\n";
 
-constexpr const char kHelp[] =
-    "usage: ljpreview [OPTIONS] [STREAM]\n"
+constexpr std::string_view kHelp =
     "\n"
     "Renders a printer stream that ljprint wrote (the file LPT1, or the\n"
     "standard input when STREAM is - or absent) into the pages a PCL laser\n"
     "printer prints from it.\n"
     "\n"
-    "  -o FILE        write the pages as PDF to FILE (- for the standard\n"
-    "                 output); the default is STREAM.pdf, or preview.pdf\n"
-    "                 from the standard input\n"
-    "  --png DIR      write every page as DIR/page-0001.png, ...\n"
-    "  --dpi N        resolution of the PNG images, 10 to 600 (default 150)\n"
-    "  --paper NAME   letter or a4 (default: PAPERSIZE, PAPERCONF or\n"
-    "                 /etc/papersize, else letter)\n"
-    "  --text         write the pages as plain text to the standard output,\n"
-    "                 a form feed between two pages\n"
-    "  --help         print this help\n"
-    "  --version      print the version\n"
+    "  -o, --output FILE  write the pages as PDF to FILE (- for the standard\n"
+    "                     output); the default is STREAM.pdf, or\n"
+    "                     preview.pdf from the standard input\n"
+    "      --png DIR      write every page as DIR/page-0001.png, ...\n"
+    "      --dpi N        resolution of the PNG images, 10 to 600 (default\n"
+    "                     150)\n"
+    "      --paper NAME   letter or a4 (default: PAPERSIZE, PAPERCONF or\n"
+    "                     /etc/papersize, else letter)\n"
+    "      --text         write the pages as plain text to the standard\n"
+    "                     output, a form feed between two pages\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
     "\n"
     "A PDF is written unless --png or --text is given without -o.\n"
     "\n"
-    "Exit status: 0 done, 1 the stream held something that was skipped\n"
+    "Exit codes: 0 done, 1 the stream held something that was skipped\n"
     "(named on standard error with its byte offset; the rest is rendered),\n"
     "2 bad usage or a file that cannot be read or written.\n";
 
 constexpr int kMinDpi = 10;
 constexpr int kMaxDpi = 600;
 
-[[noreturn]] void FailUsage(PreviewRun& run, const std::string& message) {
-  Fail(run.failure, "usage", message + " (ljpreview --help shows the usage)");
+[[noreturn]] void FailUsage(std::string_view message) {
+  common::FailUsage(kProgram, message, kUsage);
 }
 
-// The value of option `name` at arguments[i + 1].
-const std::string& OptionValue(PreviewRun& run,
-                               const std::vector<std::string>& arguments,
-                               std::size_t& i) {
-  if (i + 1 >= arguments.size()) {
-    FailUsage(run, arguments[i] + " needs a value");
+// Whether `arg` is the option that takes a value; its value goes into
+// `value`, and a missing one ends the run.
+bool IsOptionWithValue(common::ArgumentScan& scan, std::string_view arg,
+                       std::string_view short_form, std::string_view long_form,
+                       std::string& value) {
+  std::string_view text;
+  bool has_value = false;
+  if (!common::IsOptionWithValue(scan, arg, short_form, long_form, text,
+                                 has_value)) {
+    return false;
   }
-  return arguments[++i];
+  if (!has_value) FailUsage(std::string(arg) + " needs a value");
+  value = text;
+  return true;
 }
 
-int DpiValue(PreviewRun& run, const std::string& text) {
+int DpiValue(const std::string& text) {
   int dpi = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), dpi);
   if (error != std::errc() || end != text.data() + text.size() ||
       dpi < kMinDpi || dpi > kMaxDpi) {
-    FailUsage(run, "--dpi takes a number from 10 to 600, not " + text);
+    FailUsage("--dpi takes a number from 10 to 600, not " + text);
   }
   return dpi;
 }
 
-// Reads one option; false when arguments[i] is no option.
-bool ReadOption(PreviewRun& run, const std::vector<std::string>& arguments,
-                std::size_t& i, bool& pdf_asked) {
+// Reads the option `arg`; an unknown one ends the run.
+void ReadOption(PreviewRun& run, common::ArgumentScan& scan,
+                std::string_view arg, bool& pdf_asked) {
   PreviewOptions& options = run.options;
-  const std::string& a = arguments[i];
-  if (a == "--help" || a == "-h") {
+  std::string value;
+  if (common::IsOption(arg, "-h", "--help")) {
     options.mode = PreviewMode::kHelp;
-  } else if (a == "--version") {
+  } else if (common::IsOption(arg, "-V", "--version")) {
     options.mode = PreviewMode::kVersion;
-  } else if (a == "-o") {
-    options.pdf_path = OptionValue(run, arguments, i);
+  } else if (IsOptionWithValue(scan, arg, "-o", "--output", value)) {
+    options.pdf_path = value;
     pdf_asked = true;
-  } else if (a == "--png") {
-    options.png_dir = OptionValue(run, arguments, i);
-  } else if (a == "--dpi") {
-    options.dpi = DpiValue(run, OptionValue(run, arguments, i));
-  } else if (a == "--paper") {
-    const std::string& name = OptionValue(run, arguments, i);
-    options.paper = FindPaper(name);
+  } else if (IsOptionWithValue(scan, arg, "", "--png", value)) {
+    options.png_dir = value;
+  } else if (IsOptionWithValue(scan, arg, "", "--dpi", value)) {
+    options.dpi = DpiValue(value);
+  } else if (IsOptionWithValue(scan, arg, "", "--paper", value)) {
+    options.paper = FindPaper(value);
     if (options.paper == nullptr) {
-      FailUsage(run, "--paper is letter or a4, not " + name);
+      FailUsage("--paper is letter or a4, not " + value);
     }
     options.paper_chosen = true;
-  } else if (a == "--text") {
+  } else if (common::IsOption(arg, "", "--text")) {
     options.text = true;
-  } else if (a.size() >= 2 && a[0] == '-') {
-    FailUsage(run, "unknown option " + a);
   } else {
-    return false;
+    FailUsage(std::string("unknown option ").append(arg));
   }
-  return true;
 }
 
 void CheckOutputs(PreviewRun& run, bool pdf_asked) {
@@ -111,9 +116,9 @@ void CheckOutputs(PreviewRun& run, bool pdf_asked) {
     options.pdf_path = options.stream_path == "-" ? "preview.pdf"
                                                   : options.stream_path + ".pdf";
   }
-  if (options.pdf_path.empty() && pdf_asked) FailUsage(run, "-o needs a name");
+  if (options.pdf_path.empty() && pdf_asked) FailUsage("-o needs a name");
   if (options.pdf_path == "-" && options.text) {
-    FailUsage(run, "-o - and --text both want the standard output");
+    FailUsage("-o - and --text both want the standard output");
   }
 }
 
@@ -143,7 +148,7 @@ void OpenStream(PreviewRun& run) {
     // A stream is never typed: waiting for one at the terminal would look
     // like a hang.
     if (isatty(0)) {
-      FailUsage(run, "no STREAM, and the standard input is a terminal");
+      FailUsage("no STREAM, and the standard input is a terminal");
     }
     input.fd = 0;
     input.name = "standard input";
@@ -232,15 +237,21 @@ int ReportStream(PreviewRun& run) {
 
 void ParseCommandLine(PreviewRun& run,
                       const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv;
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  common::ArgumentScan scan;
+  common::StartArguments(scan, static_cast<int>(argv.size()), argv.data());
   bool pdf_asked = false;
   bool have_stream = false;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    if (ReadOption(run, arguments, i, pdf_asked)) {
+  std::string_view arg;
+  while (common::NextArgument(scan, arg)) {
+    if (common::IsOptionArgument(scan, arg)) {
+      ReadOption(run, scan, arg, pdf_asked);
       if (run.options.mode != PreviewMode::kRender) return;
       continue;
     }
-    if (have_stream) FailUsage(run, "more than one STREAM");
-    run.options.stream_path = arguments[i];
+    if (have_stream) FailUsage("more than one STREAM");
+    run.options.stream_path = arg;
     have_stream = true;
   }
   CheckOutputs(run, pdf_asked);
@@ -249,11 +260,12 @@ void ParseCommandLine(PreviewRun& run,
 int RunLjpreview(PreviewRun& run, const std::vector<std::string>& arguments) {
   ParseCommandLine(run, arguments);
   if (run.options.mode == PreviewMode::kHelp) {
-    common::WriteAll(1, kHelp, sizeof kHelp - 1);
+    std::string help = std::string(kUsage).append(kHelp);
+    common::WriteAll(1, help.data(), help.size());
     return kExitDone;
   }
   if (run.options.mode == PreviewMode::kVersion) {
-    common::WriteAll(1, kVersion, sizeof kVersion - 1);
+    common::WriteAll(1, kVersion.data(), kVersion.size());
     return kExitDone;
   }
   if (!run.options.paper_chosen) UseSystemPaper(run);
