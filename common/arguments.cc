@@ -74,6 +74,30 @@ bool IsOptionWithValue(ArgumentScan& scan, std::string_view arg,
   return true;
 }
 
+bool IsLineEndsOption(ArgumentScan& scan, std::string_view arg,
+                      std::string_view program, std::string_view usage,
+                      LineEnds& ends) {
+  if (IsOption(arg, "", "--lf")) {
+    ends = LineEnds::kLf;
+    return true;
+  }
+  std::string_view value;
+  bool has_value = false;
+  if (!IsOptionWithValue(scan, arg, "", "--line-ends", value, has_value)) {
+    return false;
+  }
+  if (has_value && value == "auto") {
+    ends = LineEnds::kAuto;
+  } else if (has_value && value == "dos") {
+    ends = LineEnds::kDos;
+  } else if (has_value && value == "lf") {
+    ends = LineEnds::kLf;
+  } else {
+    FailUsage(program, "--line-ends takes auto, dos or lf", usage);
+  }
+  return true;
+}
+
 void ShowAndExit(std::string_view first, std::string_view second) {
   WriteAndExit(false, first, second, 0);
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/text_file.h"
+
 namespace common {
 
 // The arguments of a run and how far they have been read.
@@ -37,6 +39,13 @@ bool IsOption(std::string_view arg, std::string_view short_form,
 bool IsOptionWithValue(ArgumentScan& scan, std::string_view arg,
                        std::string_view short_form, std::string_view long_form,
                        std::string_view& value, bool& has_value);
+
+// Whether `arg` is --line-ends ENDS (auto, dos or lf) or --lf, the same as
+// --line-ends lf; `ends` takes what it asks for. Any other ENDS ends the run
+// with the usage of `program` and exit code 2.
+bool IsLineEndsOption(ArgumentScan& scan, std::string_view arg,
+                      std::string_view program, std::string_view usage,
+                      LineEnds& ends);
 
 // The texts a program answers the common options with.
 struct ProgramTexts {

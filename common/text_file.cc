@@ -33,6 +33,7 @@ void StartText(TextFile& text, FileHandle file) {
   text.filled = 0;
   text.exhausted = false;
   text.lf_ends_line = false;
+  text.first_end_decides = false;
   text.lines_read = 0;
   text.first_lone_lf_line = 0;
 }
@@ -54,6 +55,11 @@ void OpenStandardInputText(TextFile& text) {
   input.fd = STDIN_FILENO;
   AssignText(input.name, "standard input");
   StartText(text, input);
+}
+
+void UseLineEnds(TextFile& text, LineEnds ends) {
+  if (ends == LineEnds::kLf) text.lf_ends_line = true;
+  text.first_end_decides = ends == LineEnds::kAuto && !text.lf_ends_line;
 }
 
 bool AtEndOfBuffer(TextFile& text, Site site) {
@@ -79,6 +85,7 @@ std::size_t ReadTextLine(TextFile& text, char* out, std::size_t capacity,
     if (stop == end) continue;  // the line goes on in the next block
     char c = *stop;
     if (c == '\r') {
+      text.first_end_decides = false;
       // The LF of a CR LF pair is in this block or starts the next one.
       if (stop + 1 < end) {
         text.position += stop[1] == '\n' ? 2 : 1;
@@ -91,7 +98,12 @@ std::size_t ReadTextLine(TextFile& text, char* out, std::size_t capacity,
     if (c == kEndOfText) return length;  // stays unread: the text has ended
     ++text.position;
     // A lone LF: a line end in Linux text, else the first one is recorded
-    // and kept as a character (later ones are copied with the run).
+    // and kept as a character (later ones are copied with the run). As the
+    // first line end of a text read by kAuto, it makes the text Linux text.
+    if (text.first_end_decides) {
+      text.first_end_decides = false;
+      text.lf_ends_line = true;
+    }
     if (text.lf_ends_line) return length;
     text.first_lone_lf_line = text.lines_read;
     lf_stops = false;

@@ -3,12 +3,14 @@
 // A line ends at CR; an LF directly after the CR belongs to the line end,
 // an LF anywhere else is an ordinary character, unless the file was marked
 // `lf_ends_line` (Linux text): then such a lone LF ends the line as well.
-// Ctrl-Z (26) ends the text.
+// A text read with LineEnds::kAuto is marked so by its first line end when
+// that is a lone LF. Ctrl-Z (26) ends the text.
 // A line longer than the capacity of its ShortString keeps its first
 // characters and the rest, up to and including its line end, is skipped.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/files.h"
@@ -21,6 +23,13 @@ namespace common {
 // took a long source's reading and scanning from 7.8 to 6.9 ms (32 KiB).
 constexpr std::size_t kTextBufferSize = 131072;
 
+// How the lone line feeds of a text are read.
+enum class LineEnds : std::uint8_t {
+  kAuto,  // the first line end decides: a lone LF makes it kLf, else kDos
+  kDos,   // CR or CR LF end a line; a lone LF is a character of the line
+  kLf,    // a lone LF ends a line as well (Linux text)
+};
+
 // An open text file with its read buffer: one read(2) per buffer refill.
 struct TextFile {
   FileHandle file;
@@ -28,6 +37,9 @@ struct TextFile {
   std::size_t filled = 0;    // bytes of `buffer` holding file data
   bool exhausted = false;    // read(2) has reported the end of the file
   bool lf_ends_line = false;  // a lone LF ends a line (set before reading)
+  // LineEnds::kAuto before the first line end: a lone LF sets
+  // `lf_ends_line`, a CR leaves it off.
+  bool first_end_decides = false;
   std::size_t lines_read = 0;  // lines handed out so far, counting from 1
   // Number of the first line that held a lone LF as an ordinary character
   // (only when `lf_ends_line` is off), 0 while there is none.
@@ -40,6 +52,10 @@ void OpenTextFile(TextFile& text, std::string_view name, Site site);
 
 // Uses the standard input as the text, with DOS line ends.
 void OpenStandardInputText(TextFile& text);
+
+// Reads `text`, opened and not yet read, by `ends`. A text already marked
+// `lf_ends_line` (a terminal's) stays so.
+void UseLineEnds(TextFile& text, LineEnds ends);
 
 // The character that ends a text: Ctrl-Z.
 constexpr char kEndOfText = 26;

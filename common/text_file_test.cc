@@ -14,11 +14,11 @@ namespace {
 constexpr Site kTestSite{0x7777, 0x0001};
 
 // Reads `content` the way the programs do: lines while not at the end.
-// `lf_ends_line` marks the text as Linux text; the number of the first
-// line holding a lone LF is left in `first_lone_lf_line` when given.
+// `ends` says how its line ends are read; the number of the first line
+// holding a lone LF is left in `first_lone_lf_line` when given.
 template <std::size_t Capacity>
 std::vector<std::string> ReadAllLines(const std::string& content,
-                                      bool lf_ends_line = false,
+                                      LineEnds ends = LineEnds::kDos,
                                       std::size_t* first_lone_lf_line =
                                           nullptr) {
   std::string dir = test_support::MakeTempDir();
@@ -26,7 +26,7 @@ std::vector<std::string> ReadAllLines(const std::string& content,
   test_support::WriteFileBytes(path, content);
   static TextFile text;  // the buffer is too big for a test's stack frame
   OpenTextFile(text, path, kTestSite);
-  text.lf_ends_line = lf_ends_line;
+  UseLineEnds(text, ends);
   std::vector<std::string> lines;
   ShortString<Capacity> line;
   while (!AtEndOfText(text, kTestSite)) {
@@ -45,6 +45,10 @@ std::vector<std::string> ReadAllLines(const std::string& content,
 }
 
 using Lines = std::vector<std::string>;
+
+LineEnds LinuxOrDos(bool lf_ends_line) {
+  return lf_ends_line ? LineEnds::kLf : LineEnds::kDos;
+}
 
 TEST(TextFileTest, LineEndsAreCrOrCrLfAndALoneLfIsACharacter) {
   EXPECT_EQ(ReadAllLines<255>("one\r\ntwo\rthree\r\n"),
@@ -76,14 +80,14 @@ TEST(TextFileTest, InLinuxTextEveryLineEndEndsALine) {
       {"\n", {""}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReadAllLines<255>(c.content, true), c.lines) << c.content;
+    EXPECT_EQ(ReadAllLines<255>(c.content, LineEnds::kLf), c.lines) << c.content;
   }
   // The cut of a long line stops at its LF; the next line is whole.
-  EXPECT_EQ(ReadAllLines<3>("abcdef\nghi\n", true), (Lines{"abc", "ghi"}));
+  EXPECT_EQ(ReadAllLines<3>("abcdef\nghi\n", LineEnds::kLf), (Lines{"abc", "ghi"}));
   // An LF whose CR ended the previous buffer still belongs to that CR.
   std::string straddle(kTextBufferSize - 1, 'a');
   straddle += "\r\nb\n";
-  EXPECT_EQ(ReadAllLines<255>(straddle, true),
+  EXPECT_EQ(ReadAllLines<255>(straddle, LineEnds::kLf),
             (Lines{std::string(255, 'a'), "b"}));
 }
 
@@ -104,8 +108,55 @@ TEST(TextFileTest, TheFirstLineHoldingALoneLfIsRecorded) {
   };
   for (const Case& c : cases) {
     std::size_t first = 99;
-    ReadAllLines<3>(c.content, c.lf_ends_line, &first);
+    ReadAllLines<3>(c.content, LinuxOrDos(c.lf_ends_line), &first);
     EXPECT_EQ(first, c.first_lone_lf_line) << c.content;
+  }
+}
+
+TEST(TextFileTest, ByAutoTheFirstLineEndDecides) {
+  struct Case {
+    std::string content;
+    Lines lines;
+    std::size_t first_lone_lf_line;
+  };
+  const Case cases[] = {
+      {"a\nb\nc\n", {"a", "b", "c"}, 0},          // LF: Linux text
+      {"a\nb\r\nc\rd", {"a", "b", "c", "d"}, 0},  // LF first, then others
+      {"a\r\nb\r\n", {"a", "b"}, 0},               // CR LF: DOS text
+      {"a\rb\r", {"a", "b"}, 0},                    // CR: DOS text
+      {"a\r\nb\nc\r\n", {"a", "b\nc"}, 2},        // CR LF first, then LF
+      {"a\rb\nc", {"a", "b\nc"}, 2},               // CR first, then LF
+      {"abcdef\ngh\r\ni\nj", {"abc", "gh", "i", "j"}, 0},  // in a cut rest
+      {"ab\x1a\nc\n", {"ab"}, 0},                 // ended before any
+      {"", {}, 0},
+      {"\n\r\n", {"", ""}, 0},
+  };
+  for (const Case& c : cases) {
+    std::size_t first = 99;
+    EXPECT_EQ(ReadAllLines<3>(c.content, LineEnds::kAuto, &first), c.lines)
+        << testing::PrintToString(c.content);
+    EXPECT_EQ(first, c.first_lone_lf_line) << testing::PrintToString(c.content);
+  }
+  // The first line end decides wherever the first block ends: the LF or
+  // the CR of the first line end on either side of it.
+  for (std::string end : {"\n", "\r\n", "\r"}) {
+    for (std::size_t before = 0; before <= 3; ++before) {
+      std::string text(kTextBufferSize - before, 'p');
+      text += "q" + end + "x\ny\r\n";
+      Lines expected = end == "\n" ? Lines{"ppp", "x", "y"} : Lines{"ppp", "x\ny"};
+      EXPECT_EQ(ReadAllLines<3>(text, LineEnds::kAuto), expected)
+          << testing::PrintToString(end) << " " << before;
+    }
+  }
+}
+
+TEST(TextFileTest, ATerminalsLinuxTextStaysLinuxText) {
+  static TextFile text;
+  for (LineEnds ends : {LineEnds::kAuto, LineEnds::kDos, LineEnds::kLf}) {
+    text.lf_ends_line = true;
+    UseLineEnds(text, ends);
+    EXPECT_TRUE(text.lf_ends_line);
+    EXPECT_FALSE(text.first_end_decides);
   }
 }
 
@@ -196,7 +247,7 @@ TEST(TextFileTest, EveryRuleHoldsWhereverABlockEnds) {
       Lines expected{"pppp"};
       expected.insert(expected.end(), c.lines.begin(), c.lines.end());
       std::size_t first = 99;
-      EXPECT_EQ(ReadAllLines<4>(text, c.lf_ends_line, &first), expected)
+      EXPECT_EQ(ReadAllLines<4>(text, LinuxOrDos(c.lf_ends_line), &first), expected)
           << testing::PrintToString(c.content) << " " << before
           << " bytes before the block end";
       EXPECT_EQ(first, c.first_lone_lf_line)

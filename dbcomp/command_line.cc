@@ -16,11 +16,16 @@ constexpr std::string_view kHelp =
     "The earlier NAME.DBS and NAME.IDX are replaced only when both new files\n"
     "are complete. Without arguments dbcomp asks for NAME in its dialogue.\n"
     "\n"
-    "Sources are read with DOS line ends (CR or CR LF); a line feed alone is\n"
-    "part of the line. For a file with Linux line ends (LF) use --lf.\n"
+    "The first line end of the source decides how its lines end: a line feed\n"
+    "alone makes it Linux text (LF); a carriage return makes it DOS text (CR\n"
+    "or CR LF), in which a later line feed alone is part of the line, with a\n"
+    "warning.\n"
     "\n"
     "  -v, --verbose  show the items, the sort trace and the index listing\n"
-    "      --lf       a line feed alone ends a line too (Linux text files)\n"
+    "      --line-ends ENDS\n"
+    "                 auto (the default), dos (CR or CR LF, no warning) or lf\n"
+    "                 (a line feed alone ends a line too)\n"
+    "      --lf       the same as --line-ends lf\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -64,8 +69,8 @@ void ParseCompileCommand(int argc, char** argv, CompileCommand& command) {
       has_name = true;
     } else if (common::IsOption(arg, "-v", "--verbose")) {
       command.verbose = true;
-    } else if (common::IsOption(arg, "", "--lf")) {
-      command.lf_ends_line = true;
+    } else if (common::IsLineEndsOption(scan, arg, kProgram, kUsage,
+                                        command.line_ends)) {
     } else {
       common::AnswerOtherOption(arg, {kProgram, kUsage, kHelp, kVersion});
     }

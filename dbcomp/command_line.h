@@ -4,12 +4,14 @@
 
 #include <string_view>
 
+#include "common/text_file.h"
+
 namespace dbcomp {
 
 // What the arguments ask for.
 struct CompileCommand {
   bool verbose = false;        // show what the dialogue shows, LF line ends
-  bool lf_ends_line = false;   // the source is Linux text
+  common::LineEnds line_ends = common::LineEnds::kAuto;  // of the source
   std::string_view name;       // NAME as given
   std::string_view directory;  // of NAME, with its '/'; empty for none
   std::string_view base_name;  // NAME without directory and ".DBL"

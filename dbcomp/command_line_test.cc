@@ -11,6 +11,8 @@ namespace dbcomp {
 
 namespace {
 
+using common::LineEnds;
+
 // Parses `args` (the program name left out) into `command`. The
 // arguments stay, as argv does for a run: the command points into them.
 void Parse(const std::vector<std::string>& args, CompileCommand& command) {
@@ -23,18 +25,21 @@ TEST(CompileCommandTest, NameFormsAndOptions) {
   struct Case {
     std::vector<std::string> args;
     std::string directory, base_name;
-    bool verbose, lf_ends_line;
+    bool verbose;
+    LineEnds line_ends;
   } cases[] = {
-      {{"FRUIT"}, "", "FRUIT", false, false},
-      {{"FRUIT.DBL"}, "", "FRUIT", false, false},
-      {{"data/sub/FRUIT.DBL"}, "data/sub/", "FRUIT", false, false},
-      {{"/abs/FRUIT"}, "/abs/", "FRUIT", false, false},
-      {{"fruit.dbl"}, "", "fruit.dbl", false, false},  // names keep case
-      {{"A.DBL.DBL"}, "", "A.DBL", false, false},      // one extension off
-      {{"-v", "--lf", "FRUIT"}, "", "FRUIT", true, true},
-      {{"FRUIT", "--verbose"}, "", "FRUIT", true, false},
-      {{"--", "-v"}, "", "-v", false, false},  // after --, a NAME
-      {{"-"}, "", "-", false, false},
+      {{"FRUIT"}, "", "FRUIT", false, LineEnds::kAuto},
+      {{"FRUIT.DBL"}, "", "FRUIT", false, LineEnds::kAuto},
+      {{"data/sub/FRUIT.DBL"}, "data/sub/", "FRUIT", false, LineEnds::kAuto},
+      {{"/abs/FRUIT"}, "/abs/", "FRUIT", false, LineEnds::kAuto},
+      {{"fruit.dbl"}, "", "fruit.dbl", false, LineEnds::kAuto},  // names keep case
+      {{"A.DBL.DBL"}, "", "A.DBL", false, LineEnds::kAuto},  // one extension off
+      {{"-v", "--lf", "FRUIT"}, "", "FRUIT", true, LineEnds::kLf},
+      {{"--line-ends", "dos", "FRUIT"}, "", "FRUIT", false, LineEnds::kDos},
+      {{"FRUIT", "--line-ends=auto"}, "", "FRUIT", false, LineEnds::kAuto},
+      {{"FRUIT", "--verbose"}, "", "FRUIT", true, LineEnds::kAuto},
+      {{"--", "-v"}, "", "-v", false, LineEnds::kAuto},  // after --, a NAME
+      {{"-"}, "", "-", false, LineEnds::kAuto},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -43,14 +48,15 @@ TEST(CompileCommandTest, NameFormsAndOptions) {
     EXPECT_EQ(command.directory, c.directory);
     EXPECT_EQ(command.base_name, c.base_name);
     EXPECT_EQ(command.verbose, c.verbose);
-    EXPECT_EQ(command.lf_ends_line, c.lf_ends_line);
+    EXPECT_EQ(command.line_ends, c.line_ends);
   }
 }
 
 TEST(CompileCommandTest, UnusableCommandLinesExitWith2) {
   const std::vector<std::string> cases[] = {
       {},         {"-x", "FRUIT"}, {"--verbos", "FRUIT"},
-      {"A", "B"}, {"--lf"},        {"-vx", "FRUIT"}};
+      {"A", "B"}, {"--lf"},        {"-vx", "FRUIT"},
+      {"--line-ends", "FRUIT"},    {"--line-ends=unix", "FRUIT"}};
   for (const std::vector<std::string>& args : cases) {
     CompileCommand command;
     EXPECT_EXIT(Parse(args, command), testing::ExitedWithCode(2),

@@ -322,7 +322,7 @@ void CompileRecords(common::Console& console, const FileNames& names, KeyTable& 
   state.keys_left_out = 0;
   state.data_position = 0;
   common::OpenTextFile(state.source, names.source_file_name.view(), kSiteOpenSource);
-  state.source.lf_ends_line = state.lf_ends_line;
+  common::UseLineEnds(state.source, state.line_ends);
 
   ReadSourceLine(state);
   // The end conditions are examined only after a line has been read here,

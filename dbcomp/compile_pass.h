@@ -29,7 +29,9 @@ struct CompileState {
   std::uint16_t record_length = 0;   // bytes assembled, header included
   std::uint32_t data_position = 0;   // where the next record begins
   KeyName key_name;
-  bool lf_ends_line = false;  // the source is Linux text (set by the caller)
+  // How the source's lines end (set by the caller); the dialogue's rule
+  // unless the command line asks for another.
+  common::LineEnds line_ends = common::LineEnds::kDos;
   // Key words of the source that got no KeyTable entry because it was full:
   // the rest of the key line that filled it and the words of every later
   // key line (counted up to the end of the source or its end line).

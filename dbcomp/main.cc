@@ -100,7 +100,7 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
                         kRefusedExitCode);
   }
   FormPathNames(command.directory, command.base_name, run.names);
-  run.compile.lf_ends_line = command.lf_ends_line;
+  run.compile.line_ends = command.line_ends;
 
   // The source must open before the lock or any output is created.
   common::FileHandle probe = OpenSource(run);
@@ -119,8 +119,10 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
   // Opened again under the lock: the source as it is now.
   run.source_file = OpenSource(run);
   CompileSource(run, true);
-  common::WarnOfLoneLineFeeds("dbcomp", run.names.source_file_name.view(),
-                              run.compile.source.first_lone_lf_line);
+  if (command.line_ends == common::LineEnds::kAuto) {
+    common::WarnOfLoneLineFeeds("dbcomp", run.names.source_file_name.view(),
+                                run.compile.source.first_lone_lf_line);
+  }
   SortKeyTable(run.console, run.keys);
   CreateNewIndexFile(run.replacement);
   WriteIndexInto(run.console, run.keys, run.replacement.index_file);

@@ -1,7 +1,9 @@
 // The text-file line reader on any bytes, against a model of the line
 // rules that takes one byte at a time: a line ends at CR, an LF right after
 // the CR belongs to the line end, any other LF is an ordinary character (in
-// Linux text it ends the line too), Ctrl-Z ends the text, a line longer
+// Linux text it ends the line too; read by LineEnds::kAuto, the text is
+// Linux text when its first line end is such an LF), Ctrl-Z ends the text,
+// a line longer
 // than the capacity keeps its first characters and the rest of it is
 // skipped. The number of the first line holding a lone LF is checked as
 // well. The reader under test scans whole runs of bytes; the model is the
@@ -9,9 +11,10 @@
 //
 // Input: byte 0 picks the capacity (1 to 255), whether the text is put
 // behind a first line so that it straddles the end of the first read
-// buffer, and whether the text is Linux text. With the straddle, byte 1
-// says how many of the text's bytes come before the buffer's end. The rest
-// is the text.
+// buffer (read by kAuto, behind a first line without a line end), and
+// whether the text is Linux text, DOS text or decided by its first line
+// end. With the straddle, byte 1 says how many of the text's bytes come
+// before the buffer's end. The rest is the text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,8 +36,10 @@ struct Reference {
 };
 
 Reference ReferenceLines(std::string_view text, std::size_t capacity,
-                         bool lf_ends_line) {
+                         common::LineEnds ends) {
   Reference ref;
+  bool lf_ends_line = ends == common::LineEnds::kLf;
+  bool undecided = ends == common::LineEnds::kAuto;
   std::size_t at = 0;
   // A line is read while a character is left and it is no Ctrl-Z.
   while (at < text.size() && text[at] != '\x1a') {
@@ -43,7 +48,12 @@ Reference ReferenceLines(std::string_view text, std::size_t capacity,
       char c = text[at++];
       if (c == '\r') {
         if (at < text.size() && text[at] == '\n') ++at;
+        undecided = false;
         break;
+      }
+      if (c == '\n' && undecided) {
+        lf_ends_line = true;  // the first line end is a lone LF
+        undecided = false;
       }
       if (c == '\n' && lf_ends_line) break;
       if (c == '\n' && ref.first_lone_lf_line == 0) {
@@ -66,20 +76,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   EnterFuzzDirectory();
   std::size_t capacity = data[0] % 255 + 1;
   bool straddle = (data[0] & 0x80) != 0 && size >= 2;
-  bool lf_ends_line = (data[0] & 0x40) != 0;
+  common::LineEnds ends = (data[0] & 0x40) != 0   ? common::LineEnds::kLf
+                          : (data[0] & 0x20) != 0 ? common::LineEnds::kAuto
+                                                  : common::LineEnds::kDos;
   std::size_t skip = straddle ? 2 : 1;
   std::string text;
-  if (straddle) {
+  if (straddle && ends == common::LineEnds::kAuto) {
+    // No line end before the text's own: its first decides at the block end.
+    text.assign(common::kTextBufferSize - data[1], 'p');
+  } else if (straddle) {
     text.assign(common::kTextBufferSize - data[1] - 2, 'p');
     text += "\r\n";
   }
   text.append(reinterpret_cast<const char*>(data + skip), size - skip);
   PutFile("TEXT.TXT", text);
 
-  Reference ref = ReferenceLines(text, capacity, lf_ends_line);
+  Reference ref = ReferenceLines(text, capacity, ends);
   const std::vector<std::string>& expected = ref.lines;
   common::OpenTextFile(g_text, "TEXT.TXT", kSite);
-  g_text.lf_ends_line = lf_ends_line;
+  common::UseLineEnds(g_text, ends);
   char line[256];
   std::size_t count = 0;
   while (!common::AtEndOfText(g_text, kSite)) {
@@ -89,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::string_view got(line, length);
     FUZZ_CHECK(got.find('\r') == std::string_view::npos);
     FUZZ_CHECK(got.find('\x1a') == std::string_view::npos);
-    FUZZ_CHECK(!lf_ends_line || got.find('\n') == std::string_view::npos);
+    FUZZ_CHECK(!g_text.lf_ends_line ||
+               got.find('\n') == std::string_view::npos);
     FUZZ_CHECK(got == expected[count]);
     ++count;
   }

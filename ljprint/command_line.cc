@@ -16,14 +16,18 @@ constexpr std::string_view kHelp =
     "commands .FF, .PN n, .NP, .TT s and .LM n. Without arguments ljprint\n"
     "asks for the file name in its dialogue.\n"
     "\n"
-    "Texts are read with DOS line ends (CR or CR LF); a line feed alone is\n"
-    "part of the line. For a file with Linux line ends (LF) use --lf.\n"
+    "The first line end of the text decides how its lines end: a line feed\n"
+    "alone makes it Linux text (LF); a carriage return makes it DOS text (CR\n"
+    "or CR LF), in which a later line feed alone is part of the line, with a\n"
+    "warning.\n"
     "\n"
     "  -o, --output OUTPUT  where the printer stream goes: LPT1 (the default,\n"
     "                       a file, device or FIFO of that name) or - for\n"
     "                       standard output, as in: ljprint -o - notes.txt |\n"
     "                       lp -o raw\n"
-    "      --lf             a line feed alone ends a line too (Linux text)\n"
+    "      --line-ends ENDS auto (the default), dos (CR or CR LF, no warning)\n"
+    "                       or lf (a line feed alone ends a line too)\n"
+    "      --lf             the same as --line-ends lf\n"
     "      --encoding ENC   the text's character set: utf-8, cp437, cp850,\n"
     "                       cp852, latin1, latin2, latin9, cp1252 or roman8\n"
     "                       (default: the locale's when it is UTF-8, else\n"
@@ -84,8 +88,8 @@ void ParsePrintCommand(int argc, char** argv, PrintCommand& command) {
       if (!has_value || command.output.empty()) {
         common::FailUsage(kProgram, "-o needs the name of the OUTPUT", kUsage);
       }
-    } else if (common::IsOption(arg, "", "--lf")) {
-      command.lf_ends_line = true;
+    } else if (common::IsLineEndsOption(scan, arg, kProgram, kUsage,
+                                        command.line_ends)) {
     } else if (common::IsOptionWithValue(scan, arg, "", "--encoding", value,
                                  has_value)) {
       command.encoding =

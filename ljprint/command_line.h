@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "common/character_sets.h"
+#include "common/text_file.h"
 
 namespace ljprint {
 
 // What the arguments ask for.
 struct PrintCommand {
-  bool lf_ends_line = false;         // the text is Linux text
+  common::LineEnds line_ends = common::LineEnds::kAuto;  // of the text
   // --encoding and --symbol-set (an 8-bit set); nullptr when not given.
   const common::CharacterSet* encoding = nullptr;
   const common::CharacterSet* symbol_set = nullptr;

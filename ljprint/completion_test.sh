@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # completion_test.sh COMPLETION PROGRAM: the bash completion of ljprint
 # offers the options (all that --help lists), LPT1, - and the files for
-# -o, and the files and - for FILE.
+# -o, auto, dos and lf for --line-ends, and the files and - for FILE.
 set -u
 source "$1"
 source "$(dirname "$0")/../tests/support/completion_check.sh"
@@ -18,7 +18,9 @@ check "sub/letter.txt" ljprint sub/
 check "-|LPT1|notes.txt|sub|two words.txt" ljprint -o ""
 check "LPT1" ljprint --output L
 check "notes.txt" ljprint -o - n
-check "--lf" ljprint --l
+check "--lf|--line-ends" ljprint --l
+check "auto|dos|lf" ljprint --line-ends ""
+check "notes.txt" ljprint --line-ends dos n
 check "--output" ljprint --o
 check "-" ljprint -- -
 check "cp1252|cp437|cp850|cp852" ljprint --encoding c
@@ -26,6 +28,6 @@ check "utf-8" ljprint --encoding u
 check "latin1|latin2|latin9" ljprint -o - --symbol-set l
 check "" ljprint --symbol-set u
 check "--encoding" ljprint --e
-check "--lf" ljprint notes.txt --help --l
+check "--lf|--line-ends" ljprint notes.txt --help --l
 check_help_options "$2"
 exit "$status"

@@ -115,7 +115,7 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
   // The text first: the output is not created or emptied for a text that
   // cannot be read.
   OpenText(run.console, run.source, command.file, kSiteSourceOpen);
-  if (command.lf_ends_line) run.source.lf_ends_line = true;
+  common::UseLineEnds(run.source, command.line_ends);
   if (command.output_to_standard_output) {
     UseStandardOutputAsPrinter(run.printer);
     RefuseTextThatIsPrinter(run.console, run.printer, command.file);
@@ -131,8 +131,10 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
   }
   ResetPageState(run.page);
   PrintWholeText(run);
-  common::WarnOfLoneLineFeeds("ljprint", run.source.file.name.view(),
-                              run.source.first_lone_lf_line);
+  if (command.line_ends == common::LineEnds::kAuto) {
+    common::WarnOfLoneLineFeeds("ljprint", run.source.file.name.view(),
+                                run.source.first_lone_lf_line);
+  }
   if (run.characters.converts) {
     WarnOfConversion("ljprint", run.source.file.name.view(), run.characters,
                      run.conversion);

@@ -1,5 +1,5 @@
 // dbcomp from the command line, end to end: the same files as the
-// dialogue, --lf and its warning, the failure messages and exit codes, and
+// dialogue, --line-ends and the DOS rule's warning, the failure messages and exit codes, and
 // the safe replacement of the earlier pair under failures, signals and a
 // second run at once (checked with dbfind --check).
 #include <signal.h>
@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -168,21 +169,52 @@ TEST_F(DbcompCommandLine, NameWithExtensionOrDirectory) {
   EXPECT_EQ(Pair("FRUIT"), by_name);
 }
 
-TEST_F(DbcompCommandLine, LinuxLineEndsWithLf) {
-  std::string dos = GeneratedSource(40, 2);
-  Put("T.DBL", dos);
-  ASSERT_EQ(Run({"T"}).exit_code, 0);
-  std::pair<std::string, std::string> reference = Pair("T");
-  for (const test_support::LineEndCase& c :
-       test_support::LineEndCases(dos, GeneratedSource(40, 2, "\r"), 200)) {
+TEST_F(DbcompCommandLine, LineEndsByTheFirstOrAsAsked) {
+  for (const test_support::LineEndCase& c : test_support::LineEndCases(
+           GeneratedSource(40, 2), GeneratedSource(40, 2, "\r"), 200)) {
     SCOPED_TRACE(c.what);
+    Put("T.DBL", c.as_crlf);
+    ASSERT_EQ(Run({"--line-ends", "dos", "T"}).exit_code, 0);
+    std::pair<std::string, std::string> as_linux = Pair("T");
     Put("T.DBL", c.text);
-    test_support::CommandRun lf = Run({"--lf", "T"});
-    std::pair<std::string, std::string> with_lf = Pair("T");
-    test_support::CommandRun dos_rules = Run({"T"});
-    test_support::ExpectLineEndRuns(c, test_support::LoneLfWarning("dbcomp", "T.DBL", c.warning_line),
-                                    reference, lf, with_lf, dos_rules, Pair("T"));
+    for (const test_support::LineEndRun& r : test_support::LineEndRuns()) {
+      std::vector<std::string> args = r.options;
+      args.push_back("T");
+      test_support::CommandRun run = Run(args);
+      test_support::ExpectLineEndRun(
+          c, r, test_support::LoneLfWarning("dbcomp", "T.DBL", c.warning_line),
+          run, Pair("T"), as_linux);
+    }
   }
+}
+
+// The README's Makefile rule, run by make on a source with Linux line
+// ends: the same files as from its DOS form, and no warning.
+TEST_F(DbcompCommandLine, TheReadmesMakefileRuleCompilesALinuxSource) {
+  std::string make;
+  std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin";
+  for (std::size_t at = 0; make.empty() && at <= path.size();) {
+    std::size_t end = std::min(path.find(':', at), path.size());
+    std::string candidate = path.substr(at, end - at) + "/make";
+    if (access(candidate.c_str(), X_OK) == 0) make = candidate;
+    at = end + 1;
+  }
+  if (make.empty()) GTEST_SKIP() << "make is not installed";
+  Put("REF.DBL", GeneratedSource(40, 2));
+  ASSERT_EQ(Run({"REF"}).exit_code, 0);
+  Put("PLACES.DBL", test_support::WithLineFeeds(GeneratedSource(40, 2)));
+  Put("Makefile", "%.IDX: %.DBL\n\tdbcomp $<\n");
+  test_support::CommandOptions options;
+  options.environment = {
+      "PATH=" + std::filesystem::path(kProgram).parent_path().string() + ":" +
+      path};
+  test_support::CommandRun run =
+      test_support::RunCommand(make, {"PLACES.IDX"}, dir_, options);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "dbcomp PLACES.DBL\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Pair("PLACES"), Pair("REF"));
+  EXPECT_EQ(Check("PLACES"), 0);
 }
 
 TEST_F(DbcompCommandLine, UsageHelpAndVersion) {
@@ -200,6 +232,7 @@ TEST_F(DbcompCommandLine, UsageHelpAndVersion) {
     test_support::ExpectAnswer(Run(c.args), c);
     EXPECT_EQ(Files(), std::vector<std::string>{"T.DBL"});  // none touched
   }
+  EXPECT_NE(Run({"--help"}).out.find("--line-ends"), std::string::npos);
   EXPECT_NE(Run({"--help"}).out.find("--lf"), std::string::npos);
 }
 

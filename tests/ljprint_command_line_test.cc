@@ -1,7 +1,7 @@
 // ljprint from the command line, end to end: the same printer stream as
-// the dialogue into LPT1, a named output or standard output, --lf and its
-// warning, and the failures: their messages, exit codes and the output
-// left uncreated or untouched.
+// the dialogue into LPT1, a named output or standard output, --line-ends
+// and the DOS rule's warning, and the failures: their messages, exit codes
+// and the output left uncreated or untouched.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -97,20 +97,36 @@ TEST_F(LjprintCommandLine, SameStreamAsTheDialogueWhereverItGoes) {
   }
 }
 
-TEST_F(LjprintCommandLine, LinuxLineEndsWithLf) {
-  std::string dos = GeneratedText(300);
-  Put("notes.txt", dos);
-  ASSERT_EQ(Run({"-o", "dos.pcl", "notes.txt"}).exit_code, 0);
-  std::string reference = Get("dos.pcl");
-  for (const test_support::LineEndCase& c :
-       test_support::LineEndCases(dos, GeneratedText(300, "\r"), 500)) {
+TEST_F(LjprintCommandLine, LineEndsByTheFirstOrAsAsked) {
+  for (const test_support::LineEndCase& c : test_support::LineEndCases(
+           GeneratedText(300), GeneratedText(300, "\r"), 500)) {
     SCOPED_TRACE(c.what);
+    Put("notes.txt", c.as_crlf);
+    ASSERT_EQ(Run({"--line-ends", "dos", "-o", "linux.pcl", "notes.txt"})
+                  .exit_code,
+              0);
+    std::string as_linux = Get("linux.pcl");
     Put("notes.txt", c.text);
-    test_support::CommandRun lf = Run({"--lf", "notes.txt"});
-    std::string with_lf = Get("LPT1");
-    test_support::CommandRun dos_rules = Run({"notes.txt"});
-    test_support::ExpectLineEndRuns(c, test_support::LoneLfWarning("ljprint", "notes.txt", c.warning_line),
-                                    reference, lf, with_lf, dos_rules, Get("LPT1"));
+    test_support::CommandOptions from_stdin;
+    from_stdin.stdin_path = Path("notes.txt");
+    for (const test_support::LineEndRun& r : test_support::LineEndRuns()) {
+      std::vector<std::string> args = r.options;
+      args.push_back("notes.txt");
+      test_support::CommandRun run = Run(args);
+      test_support::ExpectLineEndRun(
+          c, r,
+          test_support::LoneLfWarning("ljprint", "notes.txt", c.warning_line),
+          run, Get("LPT1"), as_linux);
+      // The standard input is read by the same rule, decided as it comes.
+      args.back() = "-";
+      args.insert(args.end(), {"-o", "-"});
+      test_support::CommandRun piped = Run(args, from_stdin);
+      test_support::ExpectLineEndRun(
+          c, r,
+          test_support::LoneLfWarning("ljprint", "standard input",
+                                      c.warning_line),
+          piped, piped.out, as_linux);
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // Test support shared by the command-line tests of dbcomp and ljprint: the
-// line-end cases of --lf, the warning without it, the checks of a case's
-// runs with and without --lf, and the checks of the answers to usage,
+// line-end cases of --line-ends and the DOS rule's warning, the checks of
+// a case's runs by each rule, and the checks of the answers to usage,
 // --help and --version.
 #pragma once
 
@@ -22,16 +22,20 @@ inline std::string WithLineFeeds(const std::string& text) {
   return out;
 }
 
-// One text of the --lf tests, and the line named by the warning without
-// --lf (0 for none).
+// One text of the line-end tests: what --line-ends lf reads it as, as a
+// text with CR LF line ends; whether its first line end is a lone LF; the
+// line named by the warning of the DOS rule (0 for none).
 struct LineEndCase {
   std::string what;
   std::string text;
+  std::string as_crlf;
+  bool lf_first;
   int warning_line;
 };
 
 // The same text with CR LF, LF, CR and mixed line ends (CR LF up to a line
-// past `mixed_from` bytes, then LF), from its CR LF and CR forms.
+// past `mixed_from` bytes, then LF, and the other way round), from its CR
+// LF and CR forms, and the empty text.
 inline std::vector<LineEndCase> LineEndCases(const std::string& dos,
                                              const std::string& cr,
                                              std::size_t mixed_from) {
@@ -40,12 +44,15 @@ inline std::vector<LineEndCase> LineEndCases(const std::string& dos,
   for (std::size_t at = 0; (at = dos.find("\r\n", at)) < split; at += 2) {
     ++dos_lines;
   }
+  std::string head = dos.substr(0, split), tail = dos.substr(split);
   return {
-      {"CR LF", dos, 0},
-      {"LF", WithLineFeeds(dos), 1},
-      {"CR", cr, 0},
-      {"mixed", dos.substr(0, split) + WithLineFeeds(dos.substr(split)),
+      {"CR LF", dos, dos, false, 0},
+      {"LF", WithLineFeeds(dos), dos, true, 1},
+      {"CR", cr, dos, false, 0},
+      {"CR LF, then LF", head + WithLineFeeds(tail), dos, false,
        dos_lines + 1},
+      {"LF, then CR LF", WithLineFeeds(head) + tail, dos, true, 1},
+      {"empty", "", "", false, 0},
   };
 }
 
@@ -57,26 +64,44 @@ inline std::string LoneLfWarning(const std::string& program,
          "the line (for Linux line ends use --lf)\n";
 }
 
-// Checks the two runs of one case of the --lf tests: `lf` with --lf,
-// which made `with_lf`, and `dos` without, which made `without_lf`.
-// `reference` is what the CR LF text makes and `warning` what the run
-// without --lf says of the case's line.
-template <typename Product>
-void ExpectLineEndRuns(const LineEndCase& c, const std::string& warning,
-                       const Product& reference, const CommandRun& lf,
-                       const Product& with_lf, const CommandRun& dos,
-                       const Product& without_lf) {
-  EXPECT_EQ(lf.exit_code, 0);
-  EXPECT_EQ(lf.err, "");
-  EXPECT_EQ(with_lf, reference);
+// The options of a run of the line-end tests, and how it must read the
+// text: as Linux text, by the DOS rule with the warning (auto), or by the
+// DOS rule without it.
+enum class LineEndReading { kLinux, kAuto, kDos };
+struct LineEndRun {
+  std::vector<std::string> options;
+  LineEndReading reading;
+};
+inline const std::vector<LineEndRun>& LineEndRuns() {
+  static const std::vector<LineEndRun> runs = {
+      {{"--lf"}, LineEndReading::kLinux},
+      {{"--line-ends", "lf"}, LineEndReading::kLinux},
+      {{}, LineEndReading::kAuto},
+      {{"--line-ends=auto"}, LineEndReading::kAuto},
+      {{"--line-ends", "dos"}, LineEndReading::kDos},
+  };
+  return runs;
+}
 
-  EXPECT_EQ(dos.exit_code, 0);
-  if (c.warning_line == 0) {
-    EXPECT_EQ(dos.err, "");
-    EXPECT_EQ(without_lf, reference);
+// Checks one run of the line-end tests, `run` with `options`, which made
+// `product`. `linux_product` is what the case's text makes read as Linux
+// text; `warning` what the DOS rule's warning says of the case's line.
+template <typename Product>
+void ExpectLineEndRun(const LineEndCase& c, const LineEndRun& options,
+                      const std::string& warning, const CommandRun& run,
+                      const Product& product, const Product& linux_product) {
+  SCOPED_TRACE(testing::PrintToString(options.options));
+  EXPECT_EQ(run.exit_code, 0);
+  bool as_linux = options.reading == LineEndReading::kLinux ||
+                  (options.reading == LineEndReading::kAuto && c.lf_first);
+  bool warns = options.reading == LineEndReading::kAuto && !c.lf_first &&
+               c.warning_line != 0;
+  EXPECT_EQ(run.err, warns ? warning : "");
+  // The DOS rule reads the text as Linux text does only without lone LFs.
+  if (as_linux || c.warning_line == 0) {
+    EXPECT_EQ(product, linux_product);
   } else {
-    EXPECT_EQ(dos.err, warning);
-    EXPECT_NE(without_lf, reference);
+    EXPECT_NE(product, linux_product);
   }
 }
 
