@@ -115,7 +115,9 @@ void InstallHandlers() {
   InstallHandler(SIGCONT, OnResume);
   InstallHandler(SIGTERM, OnTerminate);
   InstallHandler(SIGHUP, OnTerminate);
-  InstallHandler(SIGQUIT, OnTerminate);
+  // A quit signal (from kill; the key is no quit character in the line
+  // modes) must not end the dialogue with a core dump.
+  InstallHandler(SIGQUIT, SIG_IGN);
   // A closed pipe or printer must fail its write, not kill the program.
   signal(SIGPIPE, SIG_IGN);
 }
@@ -131,6 +133,9 @@ void SetLineModes(int fd) {
   g_line_modes.c_oflag &= ~OPOST;
   g_line_modes.c_cc[VMIN] = 1;
   g_line_modes.c_cc[VTIME] = 0;
+  // Ctrl-\ arrives as a key, ignored like the other control characters;
+  // as the quit character it would also flush the keys typed ahead.
+  g_line_modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   g_saved_terminals.terminal_fd = fd;
   g_saved_terminals.changed = 1;
   ApplyLineModes();

@@ -36,7 +36,8 @@ struct Console {
 };
 
 // Opens the console, puts the terminal into line-input mode and installs
-// the handlers for Ctrl-Break, suspend, resume, hang-up and termination.
+// the handlers for Ctrl-Break, suspend, resume, hang-up and termination;
+// quit (Ctrl-\) is ignored.
 void OpenConsole(Console& console);
 
 // Makes `console` a stream console of `program`: the screen is standard

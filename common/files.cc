@@ -173,6 +173,15 @@ bool MarkedUnchangeable(const char* path) {
 
 }  // namespace
 
+void OpenStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: `fd` itself, the ones below it being open.
+    int stand_in = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (stand_in > fd) close(stand_in);  // cannot happen; keep nothing else
+  }
+}
+
 int OpenWaiting(const char* path, int flags) {
   // A FIFO's opening waits for its other end; a break pressed just before
   // it must not be left for after the wait. Only a pending break makes it

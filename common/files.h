@@ -46,6 +46,13 @@ struct FilePermissions {
   std::uint32_t group = 0;  // its group
 };
 
+// Makes sure descriptors 0, 1 and 2 are open, on /dev/null where the
+// program was started without one; called first in every main. Each such
+// stand-in is open for the other direction only, so that using the stream
+// fails as the closed descriptor would (EBADF), and no file the run opens
+// can take a standard stream's number.
+void OpenStandardDescriptors();
+
 // Error number for an errno that is not about a name (read, write, close).
 int ErrorNumberForErrno(int err, IoDirection direction);
 

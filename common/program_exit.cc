@@ -58,6 +58,14 @@ void InstallRemovalHandlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+void IgnoreFileSizeSignal() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
 void HoldRemovalSignals() {
   sigset_t mask;
   sigemptyset(&mask);

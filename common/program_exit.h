@@ -38,6 +38,10 @@ void RestoreTerminalModes();
 // same and end it by the signal. For runs without the console dialogue.
 void InstallRemovalHandlers();
 
+// A write past the file-size limit (ulimit -f) fails with EFBIG, reported
+// like a full disk, instead of killing the program by SIGXFSZ.
+void IgnoreFileSizeSignal();
+
 // Holds back those signals until the run ends: the renames that put the
 // new files in place must all happen or none.
 void HoldRemovalSignals();

@@ -134,6 +134,8 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
 }  // namespace dbcomp
 
 int main(int argc, char** argv) {
+  common::OpenStandardDescriptors();
+  common::IgnoreFileSizeSignal();
   // Static storage: the compile state holds the source's 128 KB read buffer.
   static dbcomp::CompilerRun run;
   if (argc > 1) {

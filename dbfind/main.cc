@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "dbfind/program.h"
 
 int main(int argc, char** argv) {
+  common::OpenStandardDescriptors();
   static dbfind::FindRun run;  // holds the record window, too big for a small stack
   std::vector<std::string> arguments(argv, argv + argc);
   return dbfind::RunDbfind(run, arguments);

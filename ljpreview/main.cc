@@ -3,9 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
+#include "common/program_exit.h"
 #include "ljpreview/program.h"
 
 int main(int argc, char** argv) {
+  common::OpenStandardDescriptors();
+  common::IgnoreFileSizeSignal();
   static ljpreview::PreviewRun run;  // holds the read buffer, too big for a small stack
   std::vector<std::string> arguments(argv, argv + argc);
   return ljpreview::RunLjpreview(run, arguments);

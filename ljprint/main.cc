@@ -146,6 +146,8 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
 }  // namespace ljprint
 
 int main(int argc, char** argv) {
+  common::OpenStandardDescriptors();
+  common::IgnoreFileSizeSignal();
   // Static: the text buffer is too big for a stack frame, and the program
   // uses no heap.
   static ljprint::PrintRun run;

@@ -386,4 +386,36 @@ TEST_F(TerminalModes, EscapeSequencesAndUtf8AtThePrompt) {
             std::string::npos);
 }
 
+// Ctrl-\ (quit) at the prompt and at a pause is ignored like the other
+// control characters: the dialogue goes on and ends as it would without.
+TEST_F(TerminalModes, QuitKeyIsIgnored) {
+  Put("T.DBL", ":A\r\nx\r\n");
+  Put("T.TXT", "line\r\n");
+  struct Case {
+    const char* program;
+    const char* prompt;
+    const char* typed;
+    int pauses;
+  } cases[] = {{DBTOOLS_DBCOMP_PATH, "filename : ", "T", 2},
+               {DBTOOLS_LJPRINT_PATH, "name : ", "T.TXT", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    session_ = test_support::PtySession{};
+    test_support::StartPty(session_, c.program, dir_);
+    ASSERT_TRUE(test_support::WaitForScreen(session_, c.prompt)) << session_.screen;
+    test_support::TypeKeys(session_, "\x1c");
+    test_support::TypeKeys(session_, std::string(c.typed) + "\x1c\r");
+    for (int p = 0; p < c.pauses; ++p) {
+      ASSERT_TRUE(test_support::WaitForScreen(session_, p == 0 ? "swap = " : "1,"))
+          << session_.screen;
+      test_support::TypeKeys(session_, "\x1c");
+      test_support::TypeKeys(session_, "\r");
+    }
+    EXPECT_EQ(test_support::FinishPty(session_), 0) << session_.screen;
+    EXPECT_NE(session_.screen.find(std::string(c.prompt) + c.typed + "\r\n"),
+              std::string::npos)
+        << session_.screen;
+  }
+}
+
 }  // namespace

@@ -30,9 +30,9 @@ namespace {
   dup2(in, STDIN_FILENO);
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
+  for (int fd : options.closed_streams) close(fd);
   ChildLimits limits;
   if (options.file_size_blocks >= 0) {
-    signal(SIGXFSZ, SIG_IGN);
     limits.file_size = options.file_size_blocks * 512;
   }
   limits.open_files = options.nofile_limit;

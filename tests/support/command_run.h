@@ -11,11 +11,12 @@ namespace test_support {
 
 struct CommandOptions {
   std::string stdin_path = "/dev/null";  // standard input from this file
-  long file_size_blocks = -1;  // RLIMIT_FSIZE in 512-byte blocks, SIGXFSZ
-                               // ignored, when >= 0
+  long file_size_blocks = -1;  // RLIMIT_FSIZE in 512-byte blocks, when >= 0
+                               // (SIGXFSZ as a shell leaves it: the default)
   long nofile_limit = -1;      // RLIMIT_NOFILE, when >= 0
   std::vector<std::string> environment;  // extra NAME=VALUE entries
   bool stdout_pipe = false;  // standard output a pipe that the test reads
+  std::vector<int> closed_streams;  // of 0, 1, 2: started without them
 };
 
 struct CommandRun {

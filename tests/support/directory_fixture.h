@@ -58,14 +58,14 @@ class DirectoryTest : public ::testing::Test {
 };
 
 // A script in `dir` that runs `program` with files limited to `blocks`
-// of 512 bytes and SIGXFSZ ignored, so that a write past the limit stores
-// what fits and the next one fails with EFBIG: a disk that fills up in the
-// middle of a run. (exec keeps the terminal, the limit and the ignored
-// signal.)
+// of 512 bytes, so that a write past the limit stores what fits and the
+// next one fails with EFBIG (the program ignores SIGXFSZ): a disk that
+// fills up in the middle of a run. (exec keeps the terminal and the
+// limit.)
 inline std::string WithFileSizeLimit(const std::string& dir,
                                      const std::string& program, int blocks) {
   std::string script = dir + "/limited.sh";
-  WriteFileBytes(script, "#!/bin/sh\ntrap '' XFSZ\nulimit -f " +
+  WriteFileBytes(script, "#!/bin/sh\nulimit -f " +
                              std::to_string(blocks) + "\nexec '" + program +
                              "'\n");
   chmod(script.c_str(), 0755);
