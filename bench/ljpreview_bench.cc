@@ -18,7 +18,7 @@
 
 #include "ljpreview/cairo_renderer.h"
 #include "ljpreview/page_text.h"
-#include "ljpreview/roman8.h"
+#include "ljpreview/symbol_sets.h"
 #include "ljpreview/stream_parser.h"
 
 namespace {
@@ -128,8 +128,9 @@ void BM_TextPages(benchmark::State& state) {
   static ljpreview::PrinterState printer;
   static ljpreview::Page page;
   static ljpreview::TextGrid grid;
-  static ljpreview::Roman8Table roman8;
-  ljpreview::LoadRoman8(roman8);
+  static ljpreview::SymbolSetTables symbol_sets;
+  std::string_view missing;
+  ljpreview::LoadSymbolSets(symbol_sets, missing);
   int null_fd = open("/dev/null", O_WRONLY);
   std::string text;
   std::size_t text_bytes = 0;
@@ -143,7 +144,7 @@ void BM_TextPages(benchmark::State& state) {
     while (NextPage(cursor, printer, page)) {
       text.clear();
       if (page.number > 1) text.push_back('\f');
-      ljpreview::AppendPageText(page, roman8, grid, text);
+      ljpreview::AppendPageText(page, symbol_sets, grid, text);
       text_bytes += text.size();
       if (write(null_fd, text.data(), text.size()) < 0) std::abort();
     }
@@ -160,8 +161,9 @@ void BM_PdfPages(benchmark::State& state) {
   static ljpreview::PrinterState printer;
   static ljpreview::Page page;
   static ljpreview::Renderer renderer;
-  static ljpreview::Roman8Table roman8;
-  ljpreview::LoadRoman8(roman8);
+  static ljpreview::SymbolSetTables symbol_sets;
+  std::string_view missing;
+  ljpreview::LoadSymbolSets(symbol_sets, missing);
   std::string path = "/tmp/ljpreview_bench_" + std::to_string(getpid()) + ".pdf";
   ljpreview::RenderOptions options;
   options.font_file = LJPREVIEW_FONT_FILE;
@@ -171,7 +173,7 @@ void BM_PdfPages(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    ljpreview::OpenRenderer(renderer, options, ljpreview::kLetterPaper, roman8, failure);
+    ljpreview::OpenRenderer(renderer, options, ljpreview::kLetterPaper, symbol_sets, failure);
     StreamCursor cursor{stream};
     ljpreview::StartPrinter(printer, ljpreview::kLetterPaper);
     while (NextPage(cursor, printer, page)) ljpreview::RenderPage(renderer, page, failure);

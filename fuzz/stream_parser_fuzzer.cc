@@ -17,7 +17,7 @@
 #include "fuzz/fuzz_support.h"
 #include "ljpreview/page_model.h"
 #include "ljpreview/page_text.h"
-#include "ljpreview/roman8.h"
+#include "ljpreview/symbol_sets.h"
 #include "ljpreview/stream_parser.h"
 
 namespace {
@@ -30,7 +30,8 @@ struct Result {
 void CheckPage(const ljpreview::Page& page, const ljpreview::Paper& paper, int expected_number) {
   FUZZ_CHECK(page.number == expected_number);
   for (const ljpreview::PlacedChar& c : page.chars) {
-    FUZZ_CHECK((c.byte > 32 && c.byte < 127) || c.byte >= 160);
+    FUZZ_CHECK((c.byte > 32 && c.byte < 127) || c.byte >= 160 ||
+               (c.byte >= 128 && ljpreview::Prints128To159(c.symbol_set)));
     FUZZ_CHECK(c.x >= paper.logical_left - 1e-6);
     FUZZ_CHECK(c.x + c.cell_width <=
                paper.logical_left + paper.logical_width + 1e-6);
@@ -40,7 +41,7 @@ void CheckPage(const ljpreview::Page& page, const ljpreview::Paper& paper, int e
 }
 
 Result Parse(std::string_view stream, const ljpreview::Paper& paper, std::size_t piece,
-             const ljpreview::Roman8Table& roman8) {
+             const ljpreview::SymbolSetTables& symbol_sets) {
   static ljpreview::PrinterState printer;
   static ljpreview::Page page;
   static ljpreview::TextGrid grid;
@@ -55,7 +56,7 @@ Result Parse(std::string_view stream, const ljpreview::Paper& paper, std::size_t
       if (!ejected) break;
       CheckPage(page, paper, static_cast<int>(result.pages.size()) + 1);
       text.clear();
-      ljpreview::AppendPageText(page, roman8, grid, text);
+      ljpreview::AppendPageText(page, symbol_sets, grid, text);
       result.pages.push_back(page.chars);
       ljpreview::ClearPage(page);
     }
@@ -79,7 +80,7 @@ bool SamePages(const Result& a, const Result& b) {
     for (std::size_t i = 0; i < a.pages[p].size(); ++i) {
       const ljpreview::PlacedChar& x = a.pages[p][i];
       const ljpreview::PlacedChar& y = b.pages[p][i];
-      if (x.byte != y.byte || x.line != y.line || x.column != y.column ||
+      if (x.byte != y.byte || x.symbol_set != y.symbol_set || x.line != y.line || x.column != y.column ||
           x.x != y.x || x.baseline != y.baseline) {
         return false;
       }
@@ -92,15 +93,16 @@ bool SamePages(const Result& a, const Result& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  static ljpreview::Roman8Table roman8;
-  static bool loaded = ljpreview::LoadRoman8(roman8);
+  static ljpreview::SymbolSetTables symbol_sets;
+  static std::string_view missing;
+  static bool loaded = ljpreview::LoadSymbolSets(symbol_sets, missing);
   FUZZ_CHECK(loaded);
   if (size == 0) return 0;
   std::size_t piece = 1 + data[0] % 16;
   std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
   for (const ljpreview::Paper* paper : {&ljpreview::kLetterPaper, &ljpreview::kA4Paper}) {
-    Result whole = Parse(stream, *paper, stream.size() + 1, roman8);
-    Result pieces = Parse(stream, *paper, piece, roman8);
+    Result whole = Parse(stream, *paper, stream.size() + 1, symbol_sets);
+    Result pieces = Parse(stream, *paper, piece, symbol_sets);
     FUZZ_CHECK(SamePages(whole, pieces));
     FUZZ_CHECK(whole.skipped.count == pieces.skipped.count);
     FUZZ_CHECK(whole.skipped.first_offset == pieces.skipped.first_offset);

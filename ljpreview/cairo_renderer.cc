@@ -38,7 +38,7 @@ void CheckCairo(cairo_status_t status, const OutputFile& file,
 }
 
 void LoadFont(Renderer& renderer, const std::string& path,
-              const Roman8Table& roman8, Failure& failure) {
+              const SymbolSetTables& symbol_sets, Failure& failure) {
   if (FT_Init_FreeType(&renderer.library) != 0) {
     Fail(failure, "FreeType", "cannot be initialised");
   }
@@ -53,9 +53,11 @@ void LoadFont(Renderer& renderer, const std::string& path,
   }
   renderer.advance_per_em =
       static_cast<double>(face->max_advance_width) / face->units_per_EM;
-  for (int byte = 0; byte < 256; ++byte) {
-    char32_t c = roman8.code_point[byte];
-    renderer.glyph[byte] = c == 0 ? 0 : FT_Get_Char_Index(face, c);
+  for (int set = 0; set < kSymbolSetCount; ++set) {
+    for (int byte = 0; byte < 256; ++byte) {
+      char32_t c = symbol_sets.set[set].code_point[byte];
+      renderer.glyph[set][byte] = c == 0 ? 0 : FT_Get_Char_Index(face, c);
+    }
   }
   renderer.font_face = cairo_ft_font_face_create_for_ft_face(face, 0);
 }
@@ -128,7 +130,7 @@ void DrawGlyphs(cairo_t* context, Renderer& renderer, const Page& page) {
   double cell_width = 0;
   renderer.glyphs.clear();
   for (const PlacedChar& c : page.chars) {
-    unsigned long glyph = renderer.glyph[c.byte];
+    unsigned long glyph = renderer.glyph[c.symbol_set][c.byte];
     if (glyph == 0) continue;
     if (c.cell_width != cell_width) {
       ShowGlyphs(context, renderer, cell_width);
@@ -143,7 +145,7 @@ void DrawGlyphs(cairo_t* context, Renderer& renderer, const Page& page) {
 // capital letter, a little narrower than the cell.
 void DrawBoxes(cairo_t* context, const Renderer& renderer, const Page& page) {
   for (const PlacedChar& c : page.chars) {
-    if (renderer.glyph[c.byte] != 0) continue;
+    if (renderer.glyph[c.symbol_set][c.byte] != 0) continue;
     double size = FontSize(renderer, c.cell_width);
     double line_width = 0.06 * size;
     cairo_set_line_width(context, line_width);
@@ -199,11 +201,11 @@ std::string PngPath(const std::string& dir, int number) {
 }
 
 void OpenRenderer(Renderer& renderer, const RenderOptions& options,
-                  const Paper& paper, const Roman8Table& roman8,
+                  const Paper& paper, const SymbolSetTables& symbol_sets,
                   Failure& failure) {
   renderer.paper = &paper;
   renderer.options = options;
-  LoadFont(renderer, options.font_file, roman8, failure);
+  LoadFont(renderer, options.font_file, symbol_sets, failure);
 }
 
 void RenderPage(Renderer& renderer, const Page& page, Failure& failure) {

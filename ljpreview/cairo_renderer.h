@@ -2,8 +2,8 @@
 // images, drawn with cairo in DejaVu Sans Mono, loaded from its file so
 // that no font configuration of the machine matters. Every glyph is placed
 // on its own cell, sized so that its advance is the cell width; a byte the
-// font has no glyph for (or that has no Roman-8 character) is drawn as
-// the outline of a box in its cell. Ink outside the printable area is
+// font has no glyph for (or that has no character in its symbol set) is
+// drawn as the outline of a box in its cell. Ink outside the printable area is
 // clipped. The PDF has a fixed creation date: the same stream gives the
 // same bytes.
 #pragma once
@@ -17,7 +17,7 @@
 
 #include "ljpreview/output_file.h"
 #include "ljpreview/page_model.h"
-#include "ljpreview/roman8.h"
+#include "ljpreview/symbol_sets.h"
 
 namespace ljpreview {
 
@@ -39,7 +39,8 @@ struct Renderer {
   FT_Face face = nullptr;
   cairo_font_face_t* font_face = nullptr;
   double advance_per_em = 0.6;     // the face's advance width, in ems
-  unsigned long glyph[256] = {};   // glyph of every byte; 0: draw a box
+  // The glyph of every byte in every symbol set; 0: draw a box.
+  unsigned long glyph[kSymbolSetCount][256] = {};
   OutputFile pdf_file;
   cairo_surface_t* pdf = nullptr;
   cairo_t* pdf_context = nullptr;
@@ -53,7 +54,7 @@ struct Renderer {
 // Loads the font. The surfaces and files are made with the first page, so
 // that a job of no page writes nothing.
 void OpenRenderer(Renderer& renderer, const RenderOptions& options,
-                  const Paper& paper, const Roman8Table& roman8,
+                  const Paper& paper, const SymbolSetTables& symbol_sets,
                   Failure& failure);
 
 // Draws one page into every surface: a PDF page, a PNG file.

@@ -13,38 +13,52 @@ TEST(CairoRendererTest, PngNamesNumberThePagesWithFourDigitsAtLeast) {
 }
 
 TEST(CairoRendererTest, MissingFontFileIsReported) {
-  Roman8Table roman8;
-  ASSERT_TRUE(LoadRoman8(roman8));
+  static SymbolSetTables symbol_sets;
+  std::string_view missing;
+  ASSERT_TRUE(LoadSymbolSets(symbol_sets, missing));
   EXPECT_EXIT(
       {
         static Renderer renderer;
         Failure failure;
         RenderOptions options;
         options.font_file = "/nonexistent/font.ttf";
-        OpenRenderer(renderer, options, kLetterPaper, roman8, failure);
+        OpenRenderer(renderer, options, kLetterPaper, symbol_sets, failure);
       },
       ::testing::ExitedWithCode(kExitTrouble),
       "ljpreview: /nonexistent/font.ttf: the font cannot be loaded \\(it comes "
       "with the package fonts-dejavu-core\\)");
 }
 
-TEST(CairoRendererTest, BoxesOnlyForTheModifierGraveAndTheByteWithoutCharacter) {
-  Roman8Table roman8;
-  ASSERT_TRUE(LoadRoman8(roman8));
+TEST(CairoRendererTest, BoxesOnlyForTheModifierGraveAndBytesWithoutCharacter) {
+  static SymbolSetTables symbol_sets;
+  std::string_view missing;
+  ASSERT_TRUE(LoadSymbolSets(symbol_sets, missing));
   static Renderer renderer;
   Failure failure;
   RenderOptions options;
   options.font_file = LJPREVIEW_FONT_FILE;
-  OpenRenderer(renderer, options, kLetterPaper, roman8, failure);
+  OpenRenderer(renderer, options, kLetterPaper, symbol_sets, failure);
   EXPECT_NEAR(renderer.advance_per_em, 1233.0 / 2048, 1e-9);
-  std::vector<int> boxes;
-  for (int byte = 32; byte < 256; ++byte) {
-    if ((byte < 127 || byte >= 160) && renderer.glyph[byte] == 0) {
-      boxes.push_back(byte);
+  struct Case {
+    const char* id;
+    std::vector<int> boxes;
+  } cases[] = {
+      // Roman-8's 169 is U+02CB, which DejaVu Sans Mono lacks; 255 has no
+      // character, nor have Windows Latin 1's five.
+      {"8U", {169, 255}}, {"10U", {}}, {"12U", {}}, {"17U", {}},
+      {"0N", {}},         {"2N", {}},  {"9N", {}},  {"19U", {129, 141, 143, 144, 157}},
+  };
+  for (const Case& k : cases) {
+    SymbolSet set = kRoman8;
+    ASSERT_TRUE(FindSymbolSet(k.id, set));
+    std::vector<int> boxes;
+    for (int byte = 32; byte < 256; ++byte) {
+      bool printable = byte < 127 || byte >= 160 ||
+                       (byte >= 128 && Prints128To159(set));
+      if (printable && renderer.glyph[set][byte] == 0) boxes.push_back(byte);
     }
+    EXPECT_EQ(boxes, k.boxes) << k.id;
   }
-  // 169 is U+02CB, which DejaVu Sans Mono lacks; 255 has no character.
-  EXPECT_EQ(boxes, (std::vector<int>{169, 255}));
   CloseRenderer(renderer, failure);
 }
 

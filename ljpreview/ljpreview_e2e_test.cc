@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "common/character_sets.h"
 #include "ljpreview/page_model.h"
+#include "ljpreview/symbol_sets.h"
 #include "ljprint/printer_codes.h"
 #include "tests/support/preview_support.h"
 #include "tests/support/pty_session.h"
@@ -110,6 +112,82 @@ TEST(PreviewTextTest, PagesEqualTheModelOfTheStream) {
         test_support::RunPreview({"--text", "--paper", k.paper, job.stream_path});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, test_support::ModelText(test_support::ModelPages(job.stream, k.columns)));
+  }
+}
+
+// Every printable character of a symbol set in lines of 32, as UTF-8 and
+// as the set's own bytes.
+struct SetText {
+  std::vector<std::string> utf8_lines;
+  std::vector<std::string> byte_lines;
+};
+
+SetText EveryCharacterOf(SymbolSet set, const SymbolSetTables& tables) {
+  SetText text;
+  int count = 0;
+  for (int byte = 33; byte < 256; ++byte) {
+    char32_t c = tables.set[set].code_point[byte];
+    bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    if (c == 0 || control) continue;
+    if (count++ % 32 == 0) {
+      text.utf8_lines.emplace_back();
+      text.byte_lines.emplace_back();
+    }
+    char utf8[4];
+    text.utf8_lines.back().append(utf8, common::PutUtf8(utf8, c));
+    text.byte_lines.back().push_back(static_cast<char>(byte));
+  }
+  return text;
+}
+
+// ljprint's stream of `text` with `args`, in the locale `lc_all`.
+std::string PrintedStream(const std::string& text,
+                          const std::vector<std::string>& args,
+                          const std::string& lc_all) {
+  test_support::TempDirectory dir;
+  test_support::WriteFileBytes(dir.File("text"), text);
+  test_support::CommandOptions options;
+  options.environment = {"LC_ALL=" + lc_all};
+  std::vector<std::string> all = args;
+  all.insert(all.end(), {"-o", "-", dir.File("text")});
+  test_support::CommandRun result =
+      test_support::RunCommand(DBTOOLS_LJPRINT_PATH, all, dir.path, options);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  return result.out;
+}
+
+TEST(PreviewTextTest, EveryCharacterOfEverySymbolSetComesBack) {
+  static SymbolSetTables tables;
+  std::string_view missing;
+  ASSERT_TRUE(LoadSymbolSets(tables, missing)) << missing;
+  for (SymbolSet set = 0; set < kSymbolSetCount; ++set) {
+    const common::CharacterSet& characters = SymbolSetCharacters(set);
+    SCOPED_TRACE(characters.name);
+    SetText text = EveryCharacterOf(set, tables);
+    std::string name(characters.name);
+    // UTF-8 in, by the locale's default, converted to the set...
+    std::string converted =
+        PrintedStream(test_support::TextOfLines(text.utf8_lines),
+                      {"--symbol-set", name}, "C.UTF-8");
+    // ...is the set's own bytes sent as they are, the set selected.
+    std::string sent = PrintedStream(test_support::TextOfLines(text.byte_lines),
+                                     {"--encoding", name}, "C");
+    EXPECT_EQ(converted, sent);
+    std::string selection = "\x1b(" + std::string(characters.symbol_set);
+    EXPECT_EQ(converted.substr(16, selection.size()), selection);
+
+    Job job;
+    job.stream_path = job.dir.File("LPT1");
+    test_support::WriteFileBytes(job.stream_path, converted);
+    test_support::CommandRun result =
+        test_support::RunPreview({"--text", job.stream_path});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::string want = std::string(120, ' ') + "PAGE    1\n\n\n";
+    for (const std::string& line : text.utf8_lines) {
+      want += std::string(20, ' ') + line + "\n";
+    }
+    EXPECT_EQ(result.out, want);
   }
 }
 
@@ -296,6 +374,27 @@ TEST(PreviewPdfTest, WordsOfTheWorkedExampleAndOfAGeneratedJob) {
     ExpectWordsWhereTheStreamPutsThem(text,
                                       ModelWords(pages, k.paper->logical_left));
   }
+}
+
+TEST(PreviewPdfTest, WordsInTheSelectedSymbolSet) {
+  Job job;
+  job.stream_path = job.dir.File("LPT1");
+  test_support::WriteFileBytes(
+      job.stream_path,
+      PrintedStream(test_support::TextOfLines(
+                        {"Caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97",
+                         "\xC5\x81\xC3\xB3" "d\xC5\xBA"}),
+                    {"--symbol-set", "cp852"}, "C.UTF-8"));
+  std::string pdf = job.dir.File("job.pdf");
+  test_support::CommandRun result =
+      test_support::RunPreview({"-o", pdf, job.stream_path});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::string> words;
+  for (const PdfWord& word : ReadPdfText(pdf).words) words.push_back(word.text);
+  std::sort(words.begin(), words.end());
+  EXPECT_EQ(words, (std::vector<std::string>{
+                       "1", "Caf\xC3\xA9", "PAGE", "\xC5\x81\xC3\xB3" "d\xC5\xBA",
+                       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"}));
 }
 
 TEST(PreviewPdfTest, PdfInfoAndEmbeddedFont) {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ljpreview/symbol_sets.h"
+
 namespace ljpreview {
 
 // The geometry of one paper size, in points.
@@ -47,7 +49,8 @@ struct PlacedChar {
   double cell_width = 0;
   std::int32_t line = 0;
   std::int32_t column = 0;
-  std::uint8_t byte = 0;  // as the stream sent it; 32 to 126, 160 to 255
+  std::uint8_t byte = 0;  // as the stream sent it; 32 to 126, 128 to 255
+  SymbolSet symbol_set = kRoman8;  // the set it was printed in
 };
 
 // One page of the job. Its storage is kept from page to page, so memory

@@ -6,7 +6,8 @@ namespace ljpreview {
 
 namespace {
 
-void FillGrid(const Page& page, const Roman8Table& roman8, TextGrid& grid) {
+void FillGrid(const Page& page, const SymbolSetTables& symbol_sets,
+              TextGrid& grid) {
   grid.lines = 0;
   grid.columns = 0;
   for (const PlacedChar& c : page.chars) {
@@ -17,7 +18,7 @@ void FillGrid(const Page& page, const Roman8Table& roman8, TextGrid& grid) {
                         static_cast<std::size_t>(grid.columns),
                     0);
   for (const PlacedChar& c : page.chars) {
-    char32_t shown = roman8.code_point[c.byte];
+    char32_t shown = symbol_sets.set[c.symbol_set].code_point[c.byte];
     if (shown == 0) shown = kMissingCharacter;
     grid.cells[static_cast<std::size_t>(c.line) * grid.columns + c.column] =
         shown;
@@ -38,7 +39,7 @@ void AppendGridLine(const TextGrid& grid, int line, std::string& out) {
     if (c < 0x80) {
       *p++ = c == 0 ? ' ' : static_cast<char>(c);
     } else {
-      p = PutUtf8(p, c);
+      p = common::PutUtf8(p, c);
     }
   }
   *p++ = '\n';
@@ -47,9 +48,9 @@ void AppendGridLine(const TextGrid& grid, int line, std::string& out) {
 
 }  // namespace
 
-void AppendPageText(const Page& page, const Roman8Table& roman8,
+void AppendPageText(const Page& page, const SymbolSetTables& symbol_sets,
                     TextGrid& grid, std::string& out) {
-  FillGrid(page, roman8, grid);
+  FillGrid(page, symbol_sets, grid);
   for (int line = 0; line < grid.lines; ++line) {
     AppendGridLine(grid, line, out);
   }

@@ -188,7 +188,7 @@ void WriteText(PreviewRun& run) {
 void FinishPage(PreviewRun& run) {
   if (run.options.text) {
     if (run.page.number > 1) run.text_out.push_back('\f');
-    AppendPageText(run.page, run.roman8, run.grid, run.text_out);
+    AppendPageText(run.page, run.symbol_sets, run.grid, run.text_out);
     WriteText(run);
   }
   if (run.renders_graphics) RenderPage(run.renderer, run.page, run.failure);
@@ -269,8 +269,10 @@ int RunLjpreview(PreviewRun& run, const std::vector<std::string>& arguments) {
     return kExitDone;
   }
   if (!run.options.paper_chosen) UseSystemPaper(run);
-  if (!LoadRoman8(run.roman8)) {
-    Fail(run.failure, "iconv", "has no HP-ROMAN8 character set");
+  std::string_view missing;
+  if (!LoadSymbolSets(run.symbol_sets, missing)) {
+    Fail(run.failure, "iconv",
+         "has no " + std::string(missing) + " character set");
   }
   OpenStream(run);
   run.renders_graphics =
@@ -283,7 +285,7 @@ int RunLjpreview(PreviewRun& run, const std::vector<std::string>& arguments) {
     render.dpi = run.options.dpi;
     render.title = run.input.name;
     render.input = run.input.identity;
-    OpenRenderer(run.renderer, render, *run.options.paper, run.roman8,
+    OpenRenderer(run.renderer, render, *run.options.paper, run.symbol_sets,
                  run.failure);
   }
   RenderStream(run);

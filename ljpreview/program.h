@@ -10,8 +10,8 @@
 #include "ljpreview/output_file.h"
 #include "ljpreview/page_model.h"
 #include "ljpreview/page_text.h"
-#include "ljpreview/roman8.h"
 #include "ljpreview/stream_parser.h"
+#include "ljpreview/symbol_sets.h"
 
 namespace ljpreview {
 
@@ -42,7 +42,7 @@ struct StreamInput {
 struct PreviewRun {
   Failure failure;
   PreviewOptions options;
-  Roman8Table roman8;
+  SymbolSetTables symbol_sets;
   StreamInput input;
   PrinterState printer;
   Page page;

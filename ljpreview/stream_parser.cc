@@ -1,6 +1,7 @@
 #include "ljpreview/stream_parser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -42,11 +43,17 @@ bool EjectPage(PrinterState& printer, Page& page) {
   return ejected;
 }
 
+void SelectSymbolSet(PrinterState& printer, SymbolSet set) {
+  printer.symbol_set = set;
+  printer.prints_128_to_159 = Prints128To159(set);
+}
+
 // The settings of a reset; the text length is the page length less 1 inch
 // in whole lines at 6 lines per inch, kept as a position on the page.
 void ResetSettings(PrinterState& printer) {
   printer.hmi = kResetHmi;
   printer.vmi = kResetVmi;
+  SelectSymbolSet(printer, kRoman8);
   CarriageReturn(printer);
   double lines = std::floor((printer.paper->height - 72.0) / kResetVmi +
                             kEpsilon);
@@ -91,9 +98,13 @@ void SkipSequence(PrinterState& printer, std::string_view why) {
   printer.skipped.first_what = std::move(what);
 }
 
-bool IsPrintable(unsigned char byte) {
-  return (byte >= 32 && byte <= 126) || byte >= 160;
+// Whether `byte` is text in a set that prints bytes 128 to 159 when
+// `prints_128_to_159` is set.
+bool IsPrintable(unsigned char byte, bool prints_128_to_159) {
+  return (byte >= 32 && byte <= 126) || byte >= 160 ||
+         (byte >= 128 && prints_128_to_159);
 }
+
 
 // A character that finds the page full is skipped, counted once a page.
 void NotePageFull(PrinterState& printer, std::uint64_t offset) {
@@ -113,10 +124,11 @@ std::size_t PlaceChars(PrinterState& printer, const unsigned char* bytes,
   const Paper& paper = *printer.paper;
   const double hmi = printer.hmi;
   const double last_x = paper.logical_width + kEpsilon - hmi;
+  const bool upper = printer.prints_128_to_159;
   double x = printer.x;
   std::int32_t column = printer.column;
   std::size_t i = 0;
-  for (; i < count && IsPrintable(bytes[i]); ++i) {
+  for (; i < count && IsPrintable(bytes[i], upper); ++i) {
     if (x > last_x) continue;  // past the right margin: the cursor stays
     if (bytes[i] != ' ') {
       PlacedChar c;
@@ -126,6 +138,7 @@ std::size_t PlaceChars(PrinterState& printer, const unsigned char* bytes,
       c.line = printer.line;
       c.column = column;
       c.byte = bytes[i];
+      c.symbol_set = printer.symbol_set;
       page.chars.push_back(c);
     }
     printer.marked = true;
@@ -148,7 +161,7 @@ std::size_t PrintRun(PrinterState& printer, const unsigned char* bytes,
   // moves the cursor and is not kept.
   double last_x = printer.paper->logical_width + kEpsilon - printer.hmi;
   std::size_t i = 0;
-  for (; i < count && IsPrintable(bytes[i]); ++i) {
+  for (; i < count && IsPrintable(bytes[i], printer.prints_128_to_159); ++i) {
     unsigned char byte = bytes[i];
     if (byte != ' ' && page.chars.size() == kMaxPageChars) {
       if (printer.x <= last_x) NotePageFull(printer, printer.offset + i);
@@ -192,7 +205,7 @@ void Backspace(PrinterState& printer) {
 
 // One byte of text; true when it ejected a page.
 bool TextByte(PrinterState& printer, unsigned char byte, Page& page) {
-  if (IsPrintable(byte)) {
+  if (IsPrintable(byte, printer.prints_128_to_159)) {
     PrintRun(printer, &byte, 1, page);
     return false;
   }
@@ -249,6 +262,22 @@ void SetLineSpacing(PrinterState& printer, double lines_per_inch) {
   if (!printer.line_fixed) printer.baseline = kTopMargin + 0.75 * printer.vmi;
 }
 
+// ESC ( ID: selects the symbol set of the ID (its number and the letter
+// `parameter`); one the printer lacks selects Roman-8 and is false.
+bool SymbolSetSelection(PrinterState& printer, char parameter, double value) {
+  SymbolSet set = kRoman8;
+  bool known = false;
+  if (value >= 0 && value < 10000 && value == std::floor(value)) {
+    char id[8];
+    char* end =
+        std::to_chars(id, id + sizeof id - 1, static_cast<int>(value)).ptr;
+    *end++ = parameter;
+    known = FindSymbolSet(std::string_view(id, end - id), set);
+  }
+  SelectSymbolSet(printer, set);
+  return known;
+}
+
 // ESC ( s ... : the font's attributes. Only the pitch changes the grid.
 bool FontAttribute(PrinterState& printer, char parameter, double value) {
   switch (parameter) {
@@ -277,7 +306,7 @@ bool ApplyElement(PrinterState& printer, char parameter, Page& page,
     return FontAttribute(printer, parameter, value);
   }
   if (s.parameterized == '(' && s.group == 0) {
-    return parameter == 'U' && value == 8;  // Roman-8, used throughout
+    return SymbolSetSelection(printer, parameter, value);
   }
   if (s.parameterized == '&' && s.group == 'l' && parameter == 'D') {
     if (!IsLineSpacing(value)) return false;
@@ -446,7 +475,8 @@ bool ParseUntilPage(PrinterState& printer, std::string_view& bytes,
   std::size_t used = 0;
   bool ejected = false;
   while (used < bytes.size() && !ejected) {
-    if (printer.state == ParseState::kText && IsPrintable(data[used])) {
+    if (printer.state == ParseState::kText &&
+        IsPrintable(data[used], printer.prints_128_to_159)) {
       // Text, the most of a stream, a run at a time.
       std::size_t run = PrintRun(printer, data + used, bytes.size() - used, page);
       used += run;

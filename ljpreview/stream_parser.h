@@ -1,7 +1,8 @@
 // The printer: reads a PCL byte stream and places its characters on pages,
 // by the rules of a PCL laser printer for the subset a text job uses.
 //
-// Text: bytes 32 to 126 and 160 to 255 print at the cursor, on a grid of
+// Text: bytes 32 to 126 and 160 to 255 (and 128 to 159 in the symbol sets
+// that print them) print at the cursor in the selected symbol set, on a grid of
 // HMI (points per column, set by the pitch) by VMI (points per line, set
 // by the line spacing), and move it one column right. A character whose
 // cell would pass the right margin (the right edge of the logical page)
@@ -16,7 +17,9 @@
 // feeds no sheet.
 //
 // Escape sequences: ESC E resets the printer (ejecting a marked page);
-// ESC ( s # H pitch, ESC & l # D line spacing, ESC ( 8 U Roman-8,
+// ESC ( s # H pitch, ESC & l # D line spacing, ESC ( ID the symbol set
+// (8U Roman-8 and the others of symbol_sets.h; an unknown ID selects
+// Roman-8 and is counted as skipped),
 // ESC ( s ... T font attributes (fixed spacing, upright, medium; height
 // and typeface change nothing here), ESC & l # H paper source (ejecting a
 // marked page). A parameterized sequence is ESC, a character 33-47, an
@@ -33,6 +36,7 @@
 #include <string_view>
 
 #include "ljpreview/page_model.h"
+#include "ljpreview/symbol_sets.h"
 
 namespace ljpreview {
 
@@ -84,6 +88,8 @@ struct PrinterState {
   double text_bottom = 0;  // lowest point a line's cell may reach
   bool marked = false;     // something was printed on the page
   bool page_full = false;  // the page holds kMaxPageChars characters
+  SymbolSet symbol_set = kRoman8;   // the selected symbol set
+  bool prints_128_to_159 = false;   // and whether those bytes are text
   int pages = 0;           // pages ejected so far
   bool ended_inside_page = false;  // the stream ended before its last FF
   std::uint64_t offset = 0;        // bytes of the stream read so far

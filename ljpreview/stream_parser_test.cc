@@ -218,7 +218,7 @@ TEST(StreamParserTest, SequencesAndBytesOutsideTheSubsetAreSkippedAndCounted) {
       {"unknown part of a known sequence", "\x1b(s1p10Ha\f", 1, 0,
        "ESC (s1p10H", "a"},
       {"proportional pitch value", "\x1b(s0H" "a\f", 1, 0, "ESC (s0H", "a"},
-      {"symbol set other than Roman-8", "\x1b(10Ua\f", 1, 0, "ESC (10U", "a"},
+      {"symbol set the printer lacks", "\x1b(7Ua\f", 1, 0, "ESC (7U", "a"},
       {"line spacing of 5 lines per inch", "\x1b&l5Da\f", 1, 0, "ESC &l5D",
        "a"},
       {"ESC alone before a control byte", "a\x1b\x01" "b\f", 2, 1,
@@ -250,6 +250,44 @@ TEST(StreamParserTest, SequencesAndBytesOutsideTheSubsetAreSkippedAndCounted) {
     expected.erase(std::remove(expected.begin(), expected.end(), ' '),
                    expected.end());
     EXPECT_EQ(printed, expected);
+  }
+}
+
+TEST(StreamParserTest, CharactersPrintInTheSelectedSymbolSet) {
+  struct Case {
+    const char* name;
+    std::string stream;
+    std::string printed;  // "BYTE/ID" of every character placed, in order
+    std::uint64_t skipped;
+  } cases[] = {
+      {"Roman-8 at power-up", "a\xC5\f", "61/8U C5/8U", 0},
+      {"PC-8 prints 128 to 159", "\x1b(10U\x80\x9F\xC9\f",
+       "80/10U 9F/10U C9/10U", 0},
+      {"Latin 1 keeps 128 to 159 as controls", "\x1b(0N\x80\xE9\f", "E9/0N",
+       1},
+      {"every ID", "\x1b(12Ua\x1b(17Ub\x1b(2Nc\x1b(9Nd\x1b(19U\x81\f",
+       "61/12U 62/17U 63/2N 64/9N 81/19U", 0},
+      {"a reset selects Roman-8", "\x1b(10Ua\x1b" "Eb\f", "61/10U 62/8U", 0},
+      {"an unknown ID selects Roman-8", "\x1b(10Ua\x1b(7Ub\x1b(10.5Uc\f",
+       "61/10U 62/8U 63/8U", 2},
+      {"within a combined sequence", "\x1b(10u8Ua\f", "61/8U", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Parsed parsed = Parse(k.stream);
+    std::string printed;
+    for (const Page& page : parsed.pages) {
+      for (const PlacedChar& c : page.chars) {
+        char item[16];
+        std::snprintf(item, sizeof item, "%s%02X/%s",
+                      printed.empty() ? "" : " ", c.byte,
+                      std::string(SymbolSetCharacters(c.symbol_set).symbol_set)
+                          .c_str());
+        printed += item;
+      }
+    }
+    EXPECT_EQ(printed, k.printed);
+    EXPECT_EQ(parsed.printer.skipped.count, k.skipped);
   }
 }
 
