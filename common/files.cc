@@ -124,7 +124,7 @@ std::uint64_t RegularFileSize(FileHandle& file, Site site) {
   if (!S_ISREG(info.st_mode)) {
     close(file.fd);
     if (S_ISDIR(info.st_mode)) HandleError(file, EISDIR, kReading, site);
-    FileError(kAccessDenied, site, file.name.view(), 0);
+    FileError(kAccessDenied, site, file.name.view(), kNotRegularFile);
   }
   file.id = IdOfStat(info);
   return static_cast<std::uint64_t>(info.st_size);

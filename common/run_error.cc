@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/positioned_file.h"
+
 namespace common {
 
 namespace {
@@ -80,7 +82,7 @@ void RunTimeError(int number, Site site) {
 
 void FileError(int number, Site site, std::string_view name, int err) {
   if (g_program_in_words != nullptr) {
-    WriteReportInWords(name, err != 0 ? std::strerror(err)
+    WriteReportInWords(name, err != 0 ? ErrorText(err).c_str()
                                       : ErrorWords(number));
   } else {
     char report[40];

@@ -39,8 +39,9 @@ enum ErrorNumber : int {
 [[noreturn]] void RunTimeError(int number, Site site);
 
 // As RunTimeError, for a failed operation on the file `name`; `err` is the
-// errno that caused it, 0 when there is none (a short read or write). The
-// report in words names the file and says what happened.
+// errno that caused it (or kNotRegularFile), 0 when there is none (a short
+// read or write). The report in words names the file and says what
+// happened.
 [[noreturn]] void FileError(int number, Site site, std::string_view name,
                             int err);
 

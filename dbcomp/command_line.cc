@@ -76,6 +76,10 @@ void ParseCompileCommand(int argc, char** argv, CompileCommand& command) {
     }
   }
   if (!has_name) common::FailUsage(kProgram, "missing NAME", kUsage);
+  // "" or "dir/" would compile the hidden file .DBL.
+  if (command.base_name.empty()) {
+    common::FailUsage(kProgram, "NAME has an empty base name", kUsage);
+  }
 }
 
 }  // namespace dbcomp

@@ -56,7 +56,8 @@ TEST(CompileCommandTest, UnusableCommandLinesExitWith2) {
   const std::vector<std::string> cases[] = {
       {},         {"-x", "FRUIT"}, {"--verbos", "FRUIT"},
       {"A", "B"}, {"--lf"},        {"-vx", "FRUIT"},
-      {"--line-ends", "FRUIT"},    {"--line-ends=unix", "FRUIT"}};
+      {"--line-ends", "FRUIT"},    {"--line-ends=unix", "FRUIT"},
+      {""},       {"data/"},       {"-v", ".DBL"}};
   for (const std::vector<std::string>& args : cases) {
     CompileCommand command;
     EXPECT_EXIT(Parse(args, command), testing::ExitedWithCode(2),

@@ -330,11 +330,16 @@ TEST_F(DbcompCommandLine, ReadFaultsAndADirectoryAsSource) {
   std::pair<std::string, std::string> earlier;
   CompileEarlierPair(earlier);
   // A source that opens and then fails its first read; an icon whose size
-  // says more than it holds; a source that is a directory.
+  // says more than it holds; a source that is a directory; sources and an
+  // icon whose size cannot be known (a FIFO, a device).
   ASSERT_EQ(symlink("/proc/self/mem", Path("MEM.DBL").c_str()), 0);
   Put("SHORT.DBL", ":CPU\r\n>4 0\r\n");
   ASSERT_EQ(symlink("/sys/devices/system/cpu/online", Path("CPU.ICN").c_str()), 0);
   std::filesystem::create_directory(Path("DIR.DBL"));
+  ASSERT_EQ(mkfifo(Path("FIFO.DBL").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", Path("DEV.DBL").c_str()), 0);
+  Put("ICON.DBL", ":NULL\r\n>4 0\r\n");
+  ASSERT_EQ(symlink("/dev/null", Path("NULL.ICN").c_str()), 0);
   struct Case {
     std::string name;
     int exit_code;
@@ -343,6 +348,9 @@ TEST_F(DbcompCommandLine, ReadFaultsAndADirectoryAsSource) {
       {"MEM", 161, "dbcomp: MEM.DBL: Input/output error\n"},
       {"SHORT", 100, "dbcomp: CPU.ICN: File shorter than its size\n"},
       {"DIR", 5, "dbcomp: DIR.DBL: Is a directory\n"},
+      {"FIFO", 5, "dbcomp: FIFO.DBL: not a regular file\n"},
+      {"DEV", 5, "dbcomp: DEV.DBL: not a regular file\n"},
+      {"ICON", 5, "dbcomp: NULL.ICN: not a regular file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
