@@ -127,7 +127,7 @@ std::string WriteLargeDatabase(std::uint32_t records) {
       std::uint32_t r = static_cast<std::uint32_t>(
           (i % records) * 2654435761u % records);
       std::uint32_t offset = 12 * r;
-      for (int b = 0; b < 4; ++b) {
+      for (std::size_t b = 0; b < 4; ++b) {
         entries[8 * n + b] = static_cast<std::uint8_t>(hash >> (8 * b));
         entries[8 * n + 4 + b] = static_cast<std::uint8_t>(offset >> (8 * b));
       }

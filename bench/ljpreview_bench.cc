@@ -36,7 +36,8 @@ std::string WriteJobText(int pages) {
   for (long i = 0; i < pages * 75L; ++i) {
     std::size_t length = 40 + static_cast<std::size_t>((i * 37) % 40);
     for (std::size_t c = 0; c < length; ++c) {
-      text.push_back(c % 7 == 6 ? ' ' : static_cast<char>('a' + (i + c) % 26));
+      char letter = static_cast<char>('a' + (i + static_cast<long>(c)) % 26);
+      text.push_back(c % 7 == 6 ? ' ' : letter);
     }
     text += "\r\n";
   }
@@ -79,7 +80,7 @@ double FloorSeconds(const std::string& stream, std::size_t output_bytes,
   auto start = Clock::now();
   std::size_t lines = 0;
   for (const char* p = stream.data(), *end = p + stream.size();
-       (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));) {
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
     ++lines;
     ++p;
   }

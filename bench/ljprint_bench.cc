@@ -36,9 +36,10 @@ std::string MakeText(long lines) {
   std::size_t used = 0;
   for (long i = 0; i < lines; ++i) {
     if (i % 500 == 499) {
-      used += std::snprintf(chunk + used, 8, ".FF");
+      used += static_cast<std::size_t>(std::snprintf(chunk + used, 8, ".FF"));
     } else if (i % 10 == 9) {
-      used += std::snprintf(chunk + used, 32, "%s", kCommands[(i / 10) % 7]);
+      used += static_cast<std::size_t>(
+          std::snprintf(chunk + used, 32, "%s", kCommands[(i / 10) % 7]));
     } else {
       std::size_t length = static_cast<std::size_t>((i * 37) % 80);
       std::memset(chunk + used, 'a' + i % 26, length);

@@ -127,10 +127,12 @@ void InstallHandlers() {
 void SetLineModes(int fd) {
   if (tcgetattr(fd, &g_saved_terminals.terminal_modes) != 0) return;
   g_line_modes = g_saved_terminals.terminal_modes;
-  g_line_modes.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+  g_line_modes.c_lflag &=
+      ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   g_line_modes.c_lflag |= ISIG;
-  g_line_modes.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
-  g_line_modes.c_oflag &= ~OPOST;
+  g_line_modes.c_iflag &=
+      ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+  g_line_modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   g_line_modes.c_cc[VMIN] = 1;
   g_line_modes.c_cc[VTIME] = 0;
   // Ctrl-\ arrives as a key, ignored like the other control characters;
@@ -328,9 +330,9 @@ void UseTerminalLineMode(Console& console) {
   g_text_modes = g_saved_terminals.terminal_modes;
   g_text_modes.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
   // The program echoes "^C" itself when it breaks.
-  g_text_modes.c_lflag &= ~ECHOCTL;
+  g_text_modes.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
   g_text_modes.c_iflag |= ICRNL;
-  g_text_modes.c_iflag &= ~(INLCR | IGNCR);
+  g_text_modes.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
   g_text_modes.c_oflag |= OPOST | ONLCR;
   g_text_modes_in_use = 1;
   ApplyLineModes();

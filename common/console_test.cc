@@ -37,7 +37,7 @@ struct PipeConsole {
     char buffer[4096];
     ssize_t n;
     while ((n = read(screen[0], buffer, sizeof buffer)) > 0) {
-      shown.append(buffer, n);
+      shown.append(buffer, static_cast<std::size_t>(n));
     }
     return shown;
   }

@@ -112,9 +112,9 @@ TEST(FilesTest, ANameIsSignificantUpTo79Characters) {
 TEST(FilesTest, ReportLineFormat) {
   char report[40];
   int n = FormatErrorReport(2, Site{0x0003, 0x00AF}, report);
-  EXPECT_EQ(std::string(report, n), "Runtime error 002 at 0003:00AF.\r\n");
+  EXPECT_EQ(std::string(report, static_cast<std::size_t>(n)), "Runtime error 002 at 0003:00AF.\r\n");
   n = FormatErrorReport(203, Site{0xBEEF, 0x0010}, report);
-  EXPECT_EQ(std::string(report, n), "Runtime error 203 at BEEF:0010.\r\n");
+  EXPECT_EQ(std::string(report, static_cast<std::size_t>(n)), "Runtime error 203 at BEEF:0010.\r\n");
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ void WriteReportInWords(std::string_view name, const char* words) {
     report[length - 1] = '\n';
   }
   // The program is ending; a failure to report cannot be reported.
-  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, report, length);
+  [[maybe_unused]] ssize_t written =
+      write(STDERR_FILENO, report, static_cast<std::size_t>(length));
 }
 
 }  // namespace
@@ -88,7 +89,8 @@ void FileError(int number, Site site, std::string_view name, int err) {
     char report[40];
     int length = FormatErrorReport(number, site, report);
     // The program is ending; a failure to report cannot be reported.
-    [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, report, length);
+    [[maybe_unused]] ssize_t written =
+        write(STDOUT_FILENO, report, static_cast<std::size_t>(length));
   }
   ExitProgram(number);
 }

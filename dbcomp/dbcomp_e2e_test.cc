@@ -493,8 +493,8 @@ TEST_F(DbcompRun, BundledExample) {
   std::int32_t previous = INT32_MIN;
   for (std::size_t r = 0; r < index.size(); r += 8) {
     std::uint32_t v[2] = {0, 0};
-    for (int f = 0; f < 2; ++f) {
-      for (int b = 3; b >= 0; --b) {
+    for (std::size_t f = 0; f < 2; ++f) {
+      for (std::size_t b = 4; b-- > 0;) {
         v[f] = v[f] << 8 | static_cast<unsigned char>(index[r + 4 * f + b]);
       }
     }

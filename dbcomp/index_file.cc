@@ -37,8 +37,10 @@ struct DigitWords {
 // the instructions of two words in general registers.
 [[gnu::always_inline]] inline DigitWords EightDigitsOfTwo(
     std::uint32_t first, std::uint32_t second) {
-  __m128i values =
-      _mm_unpacklo_epi64(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(second));
+  // The lanes take the values' bits as they are.
+  __m128i values = _mm_unpacklo_epi64(
+      _mm_cvtsi32_si128(static_cast<int>(first)),
+      _mm_cvtsi32_si128(static_cast<int>(second)));
   // x / 10000 as x * ceil(2^45 / 10000) >> 45, exact for 32 bits.
   __m128i high = _mm_srli_epi64(
       _mm_mul_epu32(values, _mm_set1_epi32(static_cast<int>(3518437209u))), 45);

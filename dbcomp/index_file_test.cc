@@ -188,7 +188,9 @@ TEST(StepEntryNumberTest, CountsUpToTheLargestTable) {
     StepEntryNumber(number);
     std::string text = std::to_string(k);
     ASSERT_EQ(number.length, static_cast<int>(text.size())) << k;
-    ASSERT_EQ(std::string(number.digits, number.length), text);
+    ASSERT_EQ(std::string(number.digits,
+                          static_cast<std::size_t>(number.length)),
+              text);
   }
 }
 

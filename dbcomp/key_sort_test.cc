@@ -61,15 +61,17 @@ struct ModelSort {
   std::string trace;
   std::uint32_t exchanges = 0;
 
+  // Entry `k`, numbered from 1.
+  Entry& At(int k) { return entries[static_cast<std::size_t>(k)]; }
   void Exchange(int p, int q) {
-    std::swap(entries[p], entries[q]);
+    std::swap(At(p), At(q));
     ++exchanges;
   }
   void Select(int low, int high) {
     for (int k = low; k < high; ++k) {
       int m = k;
       for (int t = k + 1; t <= high; ++t) {
-        if (entries[t].first < entries[m].first) m = t;
+        if (At(t).first < At(m).first) m = t;
       }
       if (m != k) Exchange(k, m);
     }
@@ -86,10 +88,10 @@ struct ModelSort {
         do {
           int i = low;
           int j = high;
-          std::int32_t pivot = entries[(low + high) / 2].first;
+          std::int32_t pivot = At((low + high) / 2).first;
           do {
-            while (entries[i].first < pivot) ++i;
-            while (entries[j].first > pivot) --j;
+            while (At(i).first < pivot) ++i;
+            while (At(j).first > pivot) --j;
             if (i <= j) Exchange(i++, j--);
           } while (i <= j);
           if (i < high) {
@@ -117,14 +119,14 @@ TEST_F(SortKeyTableTest, MatchesThePlainModelOnGeneratedTables) {
   for (int n : {100, 1000, kMaxKeys}) sizes.push_back(n);
   for (int n : sizes) {
     for (std::uint32_t spread : {1u, 3u, 50u, 0u}) {  // 0: any 32 bits
-      std::vector<std::int32_t> hashes(n);
+      std::vector<std::int32_t> hashes(static_cast<std::size_t>(n));
       for (std::int32_t& h : hashes) {
         std::uint32_t r = generator();
         h = static_cast<std::int32_t>(spread == 0 ? r : r % spread);
       }
       ModelSort model;
       model.entries.push_back({0, 0});
-      for (int k = 0; k < n; ++k) {
+      for (std::size_t k = 0; k < hashes.size(); ++k) {
         model.entries.push_back({hashes[k], static_cast<std::uint32_t>(k + 1)});
       }
       model.Run();
@@ -206,7 +208,9 @@ TEST_F(SortKeyTableTest, SmallTables) {
 
 TEST_F(SortKeyTableTest, LargestTables) {
   std::vector<std::int32_t> ascending(kMaxKeys);
-  for (int k = 0; k < kMaxKeys; ++k) ascending[k] = k * 1000 - 7000000;
+  for (std::size_t k = 0; k < ascending.size(); ++k) {
+    ascending[k] = static_cast<std::int32_t>(k) * 1000 - 7000000;
+  }
   std::vector<std::int32_t> equal(kMaxKeys, 42);
   std::vector<std::int32_t> random(kMaxKeys);
   std::mt19937 generator(12345);

@@ -25,8 +25,9 @@ CheckResult Check(const test_support::TestDatabase& built) {
   return {problems, test_support::WithoutDir(out.text, t.dir), db.index.bytes_read};
 }
 
-void SetEntryOffset(test_support::TestDatabase& db, int entry, std::uint32_t offset) {
-  for (int i = 0; i < 4; ++i) {
+void SetEntryOffset(test_support::TestDatabase& db, std::size_t entry,
+                    std::uint32_t offset) {
+  for (std::size_t i = 0; i < 4; ++i) {
     db.index[entry * 8 + 4 + i] = static_cast<char>(offset >> (8 * i));
   }
 }

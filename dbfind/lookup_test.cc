@@ -148,8 +148,8 @@ TEST(LookupTest, LongRunsAreFoundWhole) {
   Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
-  for (std::int32_t h = 0; h < 3; ++h) {
-    KeyRun run = FindKeyRun(out, db.index, h);
+  for (std::uint32_t h = 0; h < 3; ++h) {
+    KeyRun run = FindKeyRun(out, db.index, static_cast<std::int32_t>(h));
     EXPECT_EQ(run.first, 700u * h);
     EXPECT_EQ(run.count, h < 2 ? 700u : 600u);
   }

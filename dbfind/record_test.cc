@@ -9,13 +9,13 @@ namespace dbfind {
 namespace {
 
 // Sets the 16-bit field at `at` (3: Length, 5: Lines).
-std::string WithField16(std::string bytes, int at, int value) {
+std::string WithField16(std::string bytes, std::size_t at, int value) {
   bytes[at] = static_cast<char>(value & 0xFF);
   bytes[at + 1] = static_cast<char>(value >> 8);
   return bytes;
 }
 
-std::string WithByte(std::string bytes, int at, int value) {
+std::string WithByte(std::string bytes, std::size_t at, int value) {
   bytes[at] = static_cast<char>(value);
   return bytes;
 }

@@ -141,10 +141,10 @@ TEST(RoundTripTest, TheBundledExample) {
 
 // A source of thousands of keys: 4600 records of three keys each (written
 // in lower case), in every record kind.
-std::string GeneratedSource(int records) {
+std::string GeneratedSource(std::uint32_t records) {
   std::ostringstream s;
   s << "Generated database\r\n";
-  for (int r = 0; r < records; ++r) {
+  for (std::uint32_t r = 0; r < records; ++r) {
     s << ":k" << test_support::GeneratedKey(3 * r) << ", k" << test_support::GeneratedKey(3 * r + 1)
       << "/K" << test_support::GeneratedKey(3 * r + 2) << "\r\n";
     switch (r % 4) {
@@ -159,7 +159,7 @@ std::string GeneratedSource(int records) {
 }
 
 TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
-  const int kRecords = 4600;
+  const std::uint32_t kRecords = 4600;
   test_support::TempDirectory temp;
   const std::string& dir = temp.path;
   std::string source = GeneratedSource(kRecords);
@@ -170,7 +170,7 @@ TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
 
   // Each record holds the text that names it.
   bool found;
-  for (int r = 0; r < kRecords; r += 251) {
+  for (std::uint32_t r = 0; r < kRecords; r += 251) {
     std::string text = LookUpText(dir + "/GEN", "K" + test_support::GeneratedKey(3 * r + 1),
                                   found);
     EXPECT_TRUE(found);
@@ -181,7 +181,7 @@ TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
   }
   // Words that are no keys are not found, unless their KeyHash is a key's:
   // K1 hashes as KB does.
-  for (int i = 0; i < 300; ++i) {
+  for (std::uint32_t i = 0; i < 300; ++i) {
     std::string word = "Q" + test_support::GeneratedKey(i);
     LookUpText(dir + "/GEN", word, found);
     EXPECT_FALSE(found) << word;

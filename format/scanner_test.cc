@@ -98,7 +98,8 @@ void ExpectSplitAsModel(std::string_view line, WordList& list) {
   std::vector<std::string> expected = test_support::ModelWords(line);
   ASSERT_EQ(list.word_count, static_cast<int>(expected.size())) << line;
   for (int i = 1; i <= kMaxWords; ++i) {
-    std::string want = i <= list.word_count ? expected[i - 1] : "";
+    std::string want =
+        i <= list.word_count ? expected[static_cast<std::size_t>(i - 1)] : "";
     ASSERT_EQ(list.word(i).view(), want) << "word " << i << " of " << line;
   }
 }
@@ -127,7 +128,7 @@ TEST(SplitWordsTest, WordsOfEveryLengthAtEveryOffset) {
   for (std::size_t word_length = 1; word_length <= 70; ++word_length) {
     for (std::size_t offset = 0; offset < 64; ++offset) {
       std::string line(offset, ';');
-      for (int n = 0; line.size() < 300; ++n) {
+      for (std::size_t n = 0; line.size() < 300; ++n) {
         line += std::string(word_length, static_cast<char>('a' + n % 26));
         line += std::string(1 + n % 3, " ,/"[n % 3]);
         ExpectSplitAsModel(line, list);

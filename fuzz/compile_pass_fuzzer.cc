@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string index = GetFile("F.IDX");
   FUZZ_CHECK(index.size() == 8u * keys.key_count);
   const auto* ib = reinterpret_cast<const unsigned char*>(index.data());
-  for (int k = 1; k <= keys.key_count; ++k) {
+  for (std::size_t k = 1; k <= keys.key_count; ++k) {
     FUZZ_CHECK(static_cast<std::int32_t>(Le32(ib + 8 * (k - 1))) ==
                sorted[k - 1].first);
     FUZZ_CHECK(Le32(ib + 8 * (k - 1) + 4) == sorted[k - 1].second);

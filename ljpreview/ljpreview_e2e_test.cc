@@ -38,7 +38,8 @@ std::string GeneratedText() {
     if (i == 100) lines.push_back(".LM 30");
     std::string line = "row" + std::to_string(i);
     for (int w = 0; w < i % 7; ++w) {
-      line += std::string(1 + (i + w) % 3, ' ') + "w" + std::to_string(w) +
+      line += std::string(static_cast<std::size_t>(1 + (i + w) % 3), ' ') +
+              "w" + std::to_string(w) +
               std::string(static_cast<std::size_t>(w), 'x');
     }
     lines.push_back(line);

@@ -6,6 +6,13 @@ namespace ljpreview {
 
 namespace {
 
+// Where the cell at `line`, `column` lies in `grid.cells`.
+std::size_t CellAt(const TextGrid& grid, int line, int column) {
+  return static_cast<std::size_t>(line) *
+             static_cast<std::size_t>(grid.columns) +
+         static_cast<std::size_t>(column);
+}
+
 void FillGrid(const Page& page, const SymbolSetTables& symbol_sets,
               TextGrid& grid) {
   grid.lines = 0;
@@ -20,14 +27,12 @@ void FillGrid(const Page& page, const SymbolSetTables& symbol_sets,
   for (const PlacedChar& c : page.chars) {
     char32_t shown = symbol_sets.set[c.symbol_set].code_point[c.byte];
     if (shown == 0) shown = kMissingCharacter;
-    grid.cells[static_cast<std::size_t>(c.line) * grid.columns + c.column] =
-        shown;
+    grid.cells[CellAt(grid, c.line, c.column)] = shown;
   }
 }
 
 void AppendGridLine(const TextGrid& grid, int line, std::string& out) {
-  const char32_t* cells = grid.cells.data() +
-                          static_cast<std::size_t>(line) * grid.columns;
+  const char32_t* cells = grid.cells.data() + CellAt(grid, line, 0);
   int end = grid.columns;
   while (end > 0 && cells[end - 1] == 0) --end;
   // Written in place: at most 4 bytes a character and the line end.

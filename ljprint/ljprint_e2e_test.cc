@@ -59,7 +59,7 @@ std::string Header(int number, const std::string& title = "PAGE  ") {
 
 std::string HeaderArea(int number) { return Header(number) + "\r\n\r\n"; }
 
-std::string Body(const std::string& text, int margin = 20) {
+std::string Body(const std::string& text, std::size_t margin = 20) {
   return std::string(margin, ' ') + text + "\r\n";
 }
 
@@ -180,7 +180,7 @@ TEST(LjprintEndToEndTest, PrinterMayBeAFifo) {
     char buffer[4096];
     ssize_t n;
     while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0) {
-      received.append(buffer, n);
+      received.append(buffer, static_cast<std::size_t>(n));
     }
     if (fd >= 0) close(fd);
   });

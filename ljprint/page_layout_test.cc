@@ -29,7 +29,7 @@ std::string Header(int number, const std::string& title = "PAGE  ") {
   return std::string(126 - title.size(), ' ') + title + digits + kCrLf;
 }
 
-std::string Body(const std::string& text, int margin = 20) {
+std::string Body(const std::string& text, std::size_t margin = 20) {
   return std::string(margin, ' ') + text + kCrLf;
 }
 
@@ -312,7 +312,7 @@ std::string BodyAfter(const std::string& command) {
 TEST(PageLayoutTest, LeftMarginCommand) {
   struct Case {
     std::string command;
-    int margin;
+    std::size_t margin;
   } cases[] = {
       {".LM 10", 10},
       {".LM 10 ", 0},         // a trailing blank: no number

@@ -470,7 +470,8 @@ TEST_F(DbcompCommandLine, SecondRunWaitsForTheFirst) {
   test_support::StartCommand(second, kProgram, {"T"}, dir_);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   siginfo_t info{};
-  waitid(P_PID, second.pid, &info, WEXITED | WNOHANG | WNOWAIT);
+  waitid(P_PID, static_cast<id_t>(second.pid), &info,
+         WEXITED | WNOHANG | WNOWAIT);
   EXPECT_EQ(info.si_pid, 0) << "the second run did not wait";
 
   EXPECT_EQ(test_support::FinishCommand(first), 0);

@@ -320,11 +320,11 @@ TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
   termios before{};
   ASSERT_EQ(tcgetattr(printer_slave, &before), 0);
   std::filesystem::create_symlink(printer_name, Path("LPT1"));
-  struct Ending {
+  struct PrinterEnding {
     const char* typed;  // at the prompt; null: SIGTERM there
     int exit_code;
   } endings[] = {{"T.TXT\r", 0}, {"MISSING\r", 2}, {nullptr, 128 + SIGTERM}};
-  for (const Ending& e : endings) {
+  for (const PrinterEnding& e : endings) {
     SCOPED_TRACE(e.exit_code);
     session_ = test_support::PtySession{};
     test_support::StartPty(session_, DBTOOLS_LJPRINT_PATH, dir_);
@@ -363,7 +363,9 @@ TEST_F(TerminalModes, PromptRedrawnAfterStopAndContinue) {
     std::size_t shown = session_.screen.size();
     kill(session_.pid, SIGSTOP);
     siginfo_t stopped{};  // the stop has taken effect before the SIGCONT
-    ASSERT_EQ(waitid(P_PID, session_.pid, &stopped, WSTOPPED), 0);
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(session_.pid), &stopped,
+                     WSTOPPED),
+              0);
     kill(session_.pid, SIGCONT);
     EXPECT_TRUE(test_support::WaitForScreen(session_, "\r" + prompt + "MIS", 2000, shown))
         << session_.screen.substr(shown);

@@ -104,7 +104,8 @@ bool WaitUntilBlockedOnOutput(const CommandRun& run) {
     steady = unread == last && unread > capacity - 4096 ? steady + 1 : 0;
     last = unread;
     siginfo_t info{};
-    waitid(P_PID, run.pid, &info, WEXITED | WNOHANG | WNOWAIT);
+    waitid(P_PID, static_cast<id_t>(run.pid), &info,
+           WEXITED | WNOHANG | WNOWAIT);
     if (info.si_pid == run.pid) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -32,26 +32,27 @@ long NowMs() {
 // false once both are closed.
 bool Pump(PtySession& s, int wait_ms) {
   pollfd fds[2];
-  int count = 0;
+  nfds_t count = 0;
   if (s.master_fd >= 0) fds[count++] = {s.master_fd, POLLIN, 0};
   if (s.stdout_fd >= 0) fds[count++] = {s.stdout_fd, POLLIN, 0};
   if (count == 0) return false;
   int ready = poll(fds, count, wait_ms);
   if (ready <= 0) return true;
-  for (int i = 0; i < count; ++i) {
+  for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
     char buffer[65536];
     ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
     bool is_stdout = fds[i].fd == s.stdout_fd;
     if (n > 0) {
+      std::size_t got = static_cast<std::size_t>(n);
       if (is_stdout) {
-        s.out.append(buffer, n);
+        s.out.append(buffer, got);
         // Without a terminal the screen is standard output. (The master
         // being closed says nothing: it closes when the program ends, while
         // its standard output may still be unread.)
-        if (!s.has_terminal) s.screen.append(buffer, n);
+        if (!s.has_terminal) s.screen.append(buffer, got);
       } else {
-        s.screen.append(buffer, n);
+        s.screen.append(buffer, got);
       }
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       // EIO on the master means the last slave descriptor was closed.
@@ -163,7 +164,7 @@ void TypeKeys(PtySession& s, std::string_view keys) {
       if (n < 0 && errno == EINTR) continue;
       return;
     }
-    done += n;
+    done += static_cast<std::size_t>(n);
   }
 }
 
