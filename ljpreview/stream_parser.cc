@@ -272,7 +272,8 @@ bool SymbolSetSelection(PrinterState& printer, char parameter, double value) {
     char* end =
         std::to_chars(id, id + sizeof id - 1, static_cast<int>(value)).ptr;
     *end++ = parameter;
-    known = FindSymbolSet(std::string_view(id, end - id), set);
+    known = FindSymbolSet(
+        std::string_view(id, static_cast<std::size_t>(end - id)), set);
   }
   SelectSymbolSet(printer, set);
   return known;
