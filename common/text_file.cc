@@ -16,6 +16,7 @@ namespace {
 [[gnu::noinline]] bool RefillBuffer(TextFile& text, Site site) {
   if (text.exhausted) return false;
   text.position = 0;
+  text.whole_lines_end = 0;
   text.filled = ReadSome(text.file, text.buffer, sizeof text.buffer, site);
   if (text.filled == 0) text.exhausted = true;
   return text.filled > 0;
@@ -36,6 +37,7 @@ void StartText(TextFile& text, FileHandle file) {
   text.first_end_decides = false;
   text.lines_read = 0;
   text.first_lone_lf_line = 0;
+  text.whole_lines_end = 0;
 }
 
 // Whether LF stops a run: while it ends lines, or while the first line
@@ -64,6 +66,21 @@ void UseLineEnds(TextFile& text, LineEnds ends) {
 
 bool AtEndOfBuffer(TextFile& text, Site site) {
   return !FillBuffer(text, site) || text.buffer[text.position] == kEndOfText;
+}
+
+bool NextLineInBuffer(TextFile& text) {
+  if (text.position < text.whole_lines_end) return true;
+  // The last CR, Ctrl-Z or (in Linux text) LF, a CR not in the last byte;
+  // a lone LF of DOS text ends no line.
+  for (std::size_t i = text.filled; i-- > text.position;) {
+    char c = text.buffer[i];
+    if ((c == '\r' && i + 1 < text.filled) || c == kEndOfText ||
+        (c == '\n' && text.lf_ends_line)) {
+      text.whole_lines_end = i + 1;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::size_t ReadTextLine(TextFile& text, char* out, std::size_t capacity,

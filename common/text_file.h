@@ -44,6 +44,9 @@ struct TextFile {
   // Number of the first line that held a lone LF as an ordinary character
   // (only when `lf_ends_line` is off), 0 while there is none.
   std::size_t first_lone_lf_line = 0;
+  // Just past the last line end in `buffer` whose line is whole in it, for
+  // NextLineInBuffer; 0 while not looked for since the last read(2).
+  std::size_t whole_lines_end = 0;
   char buffer[kTextBufferSize];
 };
 
@@ -72,6 +75,13 @@ inline bool AtEndOfText(TextFile& text, Site site) {
   }
   return AtEndOfBuffer(text, site);
 }
+
+// Whether the buffer holds the whole of the next line with its line end,
+// so that reading it (and asking for the end of the text before it) makes
+// no read(2). A CR in the buffer's last byte is not enough: the LF of a
+// CR LF may follow in the next block. The buffer's last line end is looked
+// for once per block.
+bool NextLineInBuffer(TextFile& text);
 
 // Reads the next line into `out` (at most `capacity` characters kept) and
 // returns its length; at the end of the text it gives the empty line.

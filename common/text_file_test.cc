@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,46 @@ TEST(TextFileTest, AMissingFileIsError2) {
               testing::ExitedWithCode(2), "");
   EXPECT_EXIT(OpenTextFile(text, dir + "/nodir/missing", kTestSite),
               testing::ExitedWithCode(3), "");
+}
+
+// Whether the next line's reading needs a read(2), for a buffer holding
+// `unread` (as a pipe's read left it).
+TEST(TextFileTest, NextLineInBufferKnowsWhenTheLineGoesOn) {
+  struct Case {
+    const char* unread;
+    bool lf_ends_line;
+    bool whole;
+  } cases[] = {
+      {"", false, false},
+      {"partial", false, false},
+      {"line\r\n", false, true},
+      {"line\r\nnext", false, true},
+      {"line\r", false, false},  // the LF may be in the next block
+      {"line\rx", false, true},
+      {"a\nb", false, false},  // a lone LF of DOS text ends nothing
+      {"a\nb", true, true},
+      {"a\x1a", false, true},  // Ctrl-Z ends the text
+  };
+  static TextFile text;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unread);
+    std::string unread = c.unread;
+    text = TextFile{};
+    std::memcpy(text.buffer, unread.data(), unread.size());
+    text.filled = unread.size();
+    text.lf_ends_line = c.lf_ends_line;
+    EXPECT_EQ(NextLineInBuffer(text), c.whole);
+  }
+  // After the last whole line only the rest is left.
+  std::string unread = "one\r\ntwo\r\nthr";
+  text = TextFile{};
+  std::memcpy(text.buffer, unread.data(), unread.size());
+  text.filled = unread.size();
+  EXPECT_TRUE(NextLineInBuffer(text));
+  text.position = 5;
+  EXPECT_TRUE(NextLineInBuffer(text));
+  text.position = 10;
+  EXPECT_FALSE(NextLineInBuffer(text));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ constexpr common::Site kSiteSourceClose{0x0020, 0x0004};
 struct PrintRun {
   common::Console console;
   PrinterStream printer;
+  PrinterBuffer printer_buffer;  // command-line runs only
   common::ShortString<255> file_name;
   PageState page;
   common::TextFile source;
@@ -53,6 +54,7 @@ void PrintWholeText(PrintRun& run) {
   EndText(run.console);
   common::CloseTextFile(run.source, kSiteSourceClose);
   SendPrinterRestore(run.printer);
+  FlushPrinter(run.printer);
 }
 
 void RunDialogue(PrintRun& run) {
@@ -125,6 +127,7 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
     RefuseTextThatIsPrinter(run.console, run.printer, command.file);
     EmptyPrinterFile(run.printer, kSitePrinterOpen);
   }
+  GatherPrinterStream(run.printer, run.printer_buffer);
   SendPrinterSetup(run.printer);
   if (run.characters.symbol_set != nullptr) {
     SendSymbolSetSelection(run.printer, run.characters.symbol_set->symbol_set);

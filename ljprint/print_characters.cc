@@ -2,6 +2,7 @@
 
 #include "common/files.h"
 #include "common/output_line.h"
+#include "ljprint/text_source.h"
 
 namespace ljprint {
 
@@ -50,7 +51,9 @@ void PrintConvertedText(PageState& page, common::TextFile& text,
                         LineConversion& conversion, InputLine& line,
                         PrinterStream& printer, common::Site read_site) {
   common::ConversionTally& tally = conversion.tally;
-  while (!common::AtEndOfText(text, read_site)) {
+  for (;;) {
+    FlushBeforeRead(printer, text);
+    if (common::AtEndOfText(text, read_site)) break;
     std::size_t raw_length = common::ReadTextLine(
         text, conversion.raw, sizeof conversion.raw, read_site);
     common::ConversionTally before = tally;

@@ -1,10 +1,12 @@
 #include "ljprint/printer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "common/console.h"
 #include "common/files.h"
@@ -101,13 +103,65 @@ namespace {
 
 }  // namespace
 
-void WritePrinter(PrinterStream& printer, std::string_view bytes, common::Site site) {
-  // One write(2).
-  if (bytes.empty()) return;
+namespace {
+
+// One write(2) of `bytes`, finished out of line when cut short.
+void WriteDirectly(PrinterStream& printer, std::string_view bytes,
+                   common::Site site) {
   ssize_t n = write(printer.fd, bytes.data(), bytes.size());
   if (n != static_cast<ssize_t>(bytes.size())) {
     FinishPrinterWrite(printer, bytes, n, site);
   }
+}
+
+// A printer write that does not fit in what is left of the block: the
+// block goes out first; bytes as many as a whole block go straight on.
+[[gnu::noinline]] void GatherOverflow(PrinterStream& printer,
+                                      std::string_view bytes,
+                                      common::Site site) {
+  FlushPrinter(printer);
+  PrinterBuffer& buffer = *printer.buffer;
+  if (bytes.size() >= sizeof buffer.bytes) {
+    WriteDirectly(printer, bytes, site);
+    return;
+  }
+  std::memcpy(buffer.bytes, bytes.data(), bytes.size());
+  buffer.used = bytes.size();
+  buffer.last_site = site;
+}
+
+}  // namespace
+
+void GatherPrinterStream(PrinterStream& printer, PrinterBuffer& buffer) {
+  struct stat st;
+  if (fstat(printer.fd, &st) == 0 && S_ISCHR(st.st_mode)) return;
+  buffer.used = 0;
+  printer.buffer = &buffer;
+}
+
+void FlushPrinter(PrinterStream& printer) {
+  PrinterBuffer* buffer = printer.buffer;
+  if (buffer == nullptr || buffer->used == 0) return;
+  std::string_view bytes(buffer->bytes, buffer->used);
+  // Emptied first: a failure ends the run, and its bytes are not retried.
+  buffer->used = 0;
+  WriteDirectly(printer, bytes, buffer->last_site);
+}
+
+void WritePrinter(PrinterStream& printer, std::string_view bytes, common::Site site) {
+  if (bytes.empty()) return;
+  PrinterBuffer* buffer = printer.buffer;
+  if (buffer == nullptr) {
+    WriteDirectly(printer, bytes, site);  // one write(2)
+    return;
+  }
+  if (bytes.size() > sizeof buffer->bytes - buffer->used) {
+    GatherOverflow(printer, bytes, site);
+    return;
+  }
+  std::memcpy(buffer->bytes + buffer->used, bytes.data(), bytes.size());
+  buffer->used += bytes.size();
+  buffer->last_site = site;
 }
 
 int PrinterOpenErrorNumber(int err, const char* device_name) {

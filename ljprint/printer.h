@@ -3,15 +3,32 @@
 // A regular file is created, and emptied once the text is known not to be
 // the printer file itself; a device, FIFO or symlink to one is used as it
 // is; a terminal device is put in raw mode
-// so that no byte is translated. Each printer write is one write(2).
+// so that no byte is translated. Each printer write is one write(2), but
+// where a command-line run gathers the stream (PrinterBuffer).
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "common/files.h"
 #include "common/run_error.h"
 
 namespace ljprint {
+
+// Bytes of the stream gathered for one write(2): a million lines make
+// about a million printer writes, which one write(2) each made 85 %
+// kernel time. Half the second-level cache with the text's read buffer.
+constexpr std::size_t kPrinterBlockSize = 131072;
+
+// The stream of a command-line run into a regular file or a pipe, written
+// when the block is full, before a read of the text that may wait, and at
+// the end. A printer device keeps one write(2) per printer write, so that
+// its fault stops the job at the line it happened on.
+struct PrinterBuffer {
+  std::size_t used = 0;
+  common::Site last_site{};  // of the last write gathered: its failure's site
+  char bytes[kPrinterBlockSize];
+};
 
 struct PrinterStream {
   int fd = -1;
@@ -21,6 +38,7 @@ struct PrinterStream {
   // What the opened printer is, from one fstat: for the same-file check
   // against the text and for emptying a printer file.
   common::FileId id;
+  PrinterBuffer* buffer = nullptr;  // null: one write(2) per printer write
 };
 
 // Opens the printer; a failure is kept in `open_error_number`, not
@@ -36,6 +54,15 @@ void EmptyPrinterFile(PrinterStream& printer, common::Site site);
 // Reports a failed open kept by OpenPrinter.
 void CheckPrinterOpen(const PrinterStream& printer, common::Site site);
 
+// Gathers the stream in `buffer` from now on, unless the printer is a
+// character device (a printer port, a terminal).
+void GatherPrinterStream(PrinterStream& printer, PrinterBuffer& buffer);
+
+// Writes the gathered stream, if any, in one write(2) (continued while a
+// signal or a slow reader cuts it short). A failure is the printer's error
+// number, at the site of the last printer write gathered.
+void FlushPrinter(PrinterStream& printer);
+
 // Error number of a failed printer write.
 int PrinterErrorNumber(int err);
 
@@ -45,7 +72,7 @@ int PrinterErrorNumber(int err);
 int PrinterOpenErrorNumber(int err, const char* device_name);
 
 // Hands `bytes` to the printer: one write(2), continued while a signal or
-// a slow device cuts it short.
+// a slow device cuts it short; or adds them to the gathered stream.
 void WritePrinter(PrinterStream& printer, std::string_view bytes, common::Site site);
 
 }  // namespace ljprint

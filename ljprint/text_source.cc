@@ -48,8 +48,15 @@ void EndText(common::Console& console) {
   if (console.is_terminal) common::UseProgramModes(console);
 }
 
+void FlushBeforeRead(PrinterStream& printer, common::TextFile& text) {
+  if (printer.buffer != nullptr && !common::NextLineInBuffer(text)) {
+    FlushPrinter(printer);
+  }
+}
+
 bool PrintNextLine(PageState& page, common::TextFile& text, InputLine& line,
                    PrinterStream& printer, common::Site read_site) {
+  FlushBeforeRead(printer, text);
   if (common::AtEndOfText(text, read_site)) return false;
   common::ReadTextLine(text, line, read_site);
   HandleLine(page, line.view(), printer, text);

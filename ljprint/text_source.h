@@ -24,6 +24,12 @@ void RefuseTextThatIsPrinter(common::Console& console, const PrinterStream& prin
 void OpenText(common::Console& console, common::TextFile& text, std::string_view name,
               common::Site site);
 
+// Writes out the gathered printer stream before a line whose reading makes
+// a read(2): a read that waits (a pipe, a terminal) finds what was printed
+// so far on the printer, and a read that fails leaves the printer holding
+// what it would hold with one write(2) per printer write.
+void FlushBeforeRead(PrinterStream& printer, common::TextFile& text);
+
 // Reads the next line of `text` into `line` and hands it to the page
 // layout; false, with nothing read, at the end of the text.
 bool PrintNextLine(PageState& page, common::TextFile& text, InputLine& line,

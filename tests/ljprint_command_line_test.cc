@@ -1,7 +1,9 @@
 // ljprint from the command line, end to end: the same printer stream as
 // the dialogue into LPT1, a named output or standard output, --line-ends
 // and the DOS rule's warning, and the failures: their messages, exit codes
-// and the output left uncreated or untouched.
+// and the output left uncreated or untouched. The stream into a file or a
+// pipe goes in blocks: a full disk in the middle, a text that waits, and a
+// printer device that still gets one write(2) per printer write.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -10,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +71,8 @@ TEST_F(LjprintCommandLine, SameStreamAsTheDialogueWhereverItGoes) {
       {"many pages", GeneratedText(1000)},
       {"an empty text", ""},
       {"no line end at the end", "first\r\nlast"},
+      // Several blocks of the gathered stream.
+      {"more than a block", GeneratedText(40000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -316,6 +322,122 @@ TEST_F(LjprintCommandLine, FailuresNameTheFile) {
     EXPECT_EQ(Get("LPT1"), c.lpt1);
     EXPECT_FALSE(test_support::FileExists(Path("new.pcl")));
   }
+}
+
+// The disk filling up in the middle of a stream written in blocks: the
+// file keeps what fitted, the block cut short is a write fault, as a
+// printer write cut short is.
+TEST_F(LjprintCommandLine, DiskFillingUpInTheMiddleIsAWriteFault) {
+  Put("notes.txt", GeneratedText(40000));
+  std::string stream = PrintByDialogue("notes.txt");
+  // 300 KiB: inside the third block.
+  constexpr long kBlocks = 600;
+  ASSERT_GT(stream.size(), 3 * 131072u);
+  test_support::CommandOptions options;
+  options.file_size_blocks = kBlocks;
+  test_support::CommandRun run = Run({"-o", "out.pcl", "notes.txt"}, options);
+  EXPECT_EQ(run.exit_code, 160);
+  EXPECT_EQ(run.err, "ljprint: out.pcl: File too large\n");
+  EXPECT_EQ(Get("out.pcl"), stream.substr(0, kBlocks * 512));
+}
+
+// A text that waits for its writer: what was printed so far reaches the
+// printer before the program waits.
+TEST_F(LjprintCommandLine, StreamGoesOutBeforeWaitingForTheText) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  test_support::CommandOptions options;
+  options.stdin_path = Path("fifo");
+  test_support::CommandRun run;
+  test_support::StartCommand(run, kProgram, {"-o", "out.pcl"}, dir_, options);
+  int writer = open(Path("fifo").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::string first = "first\r\nsecond\r\nthi";
+  ASSERT_EQ(write(writer, first.data(), first.size()),
+            static_cast<ssize_t>(first.size()));
+  const std::string printed = test_support::kSetup + std::string(120, ' ') +
+                              "PAGE    1\r\n\r\n\r\n" + std::string(20, ' ') +
+                              "first\r\n" + std::string(20, ' ') + "second\r\n";
+  for (int i = 0; i < 1000 && Get("out.pcl") != printed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Get("out.pcl"), printed);
+  ASSERT_EQ(write(writer, "rd\r\n", 4), 4);
+  close(writer);
+  EXPECT_EQ(test_support::FinishCommand(run), 0);
+  EXPECT_EQ(Get("out.pcl"), printed + std::string(20, ' ') + "third\r\n\f" +
+                                test_support::kRestore);
+}
+
+// The sizes of the write(2) calls to files whose path starts with
+// `prefix`, from an strace -y of a run.
+std::vector<long> WriteSizes(const std::string& trace,
+                             const std::string& prefix) {
+  std::vector<long> sizes;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t path = line.find('<');
+    if (line.rfind("write(", 0) != 0 || path == std::string::npos ||
+        line.compare(path + 1, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    std::size_t end = line.rfind(')');
+    std::size_t comma = line.rfind(", ", end);
+    sizes.push_back(std::stol(line.substr(comma + 2, end - comma - 2)));
+  }
+  return sizes;
+}
+
+// A printer device (here a terminal) gets one write(2) per printer write,
+// as the dialogue makes them into LPT1, so that a fault stops the job at
+// its line.
+TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
+  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot run here";
+  }
+  Put("notes.txt", GeneratedText(300));
+  Put("answers", "notes.txt\n");
+  const std::vector<std::string> strace = {"strace", "-qq", "-y", "-s", "0",
+                                           "-e", "trace=write", "-e",
+                                           "signal=none", "-o"};
+  test_support::CommandOptions dialogue;
+  dialogue.stdin_path = Path("answers");
+  std::vector<std::string> args = strace;
+  args.insert(args.end(), {"dialogue.trace", kProgram});
+  ASSERT_EQ(test_support::RunCommand("/usr/bin/env", args, dir_, dialogue)
+                .exit_code,
+            0);
+  std::vector<long> expected = WriteSizes(Get("dialogue.trace"), dir_ + "/LPT1");
+  ASSERT_GT(expected.size(), 300u);
+
+  int master = -1, slave = -1;
+  char slave_name[64];
+  ASSERT_EQ(openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
+  std::thread drain([master] {
+    char buffer[4096];
+    while (read(master, buffer, sizeof buffer) > 0) {
+    }
+  });
+  test_support::CommandOptions c_locale;
+  c_locale.environment = {"LC_ALL=C"};
+  args = strace;
+  args.insert(args.end(), {"device.trace", kProgram, "-o", slave_name, "notes.txt"});
+  EXPECT_EQ(test_support::RunCommand("/usr/bin/env", args, dir_, c_locale)
+                .exit_code,
+            0);
+  close(slave);
+  drain.join();
+  close(master);
+  EXPECT_EQ(WriteSizes(Get("device.trace"), slave_name), expected);
+
+  // Into a file the same stream goes in blocks: the set-up before the
+  // text's first read, the text before the read that finds its end, the
+  // last page and the restore at the end.
+  args = strace;
+  args.insert(args.end(), {"file.trace", kProgram, "-o", "out.pcl", "notes.txt"});
+  EXPECT_EQ(test_support::RunCommand("/usr/bin/env", args, dir_, c_locale)
+                .exit_code,
+            0);
+  EXPECT_EQ(WriteSizes(Get("file.trace"), dir_ + "/out.pcl").size(), 3u);
 }
 
 // Ctrl-C while the text is awaited ends the run with 255 and gives a
