@@ -24,6 +24,7 @@ void EmitStray(Output& out, const Database& db, const IndexEntry& e,
   Emit(out, " ");
   Emit(out, why);
   Emit(out, "\n");
+  FlushOutputIfLarge(out);  // a run of them may be millions long
 }
 
 [[noreturn]] void FailAt(Output& out, const std::string& name,
@@ -65,6 +66,7 @@ void DumpDatabase(Output& out, Database& db, bool hex) {
       EmitNumber(out, e->key_hash);
       any = true;
       SkipEntry(stream);
+      FlushOutputIfLarge(out);  // one record may have millions of entries
     }
     Emit(out, any ? "\n" : " none (no index entry leads to this record)\n");
     EmitRecordBody(out, place, hex);

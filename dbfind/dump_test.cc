@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/support/dbfind_support.h"
 
 namespace dbfind {
@@ -87,6 +89,45 @@ TEST(DumpTest, ADamagedRecordEndsTheDumpAfterTheRecordsBeforeIt) {
               "^dbfind: .*FRUIT.DBS: offset 20: record Length 2 is less than "
               "the 8 bytes of its header");
   CloseDatabase(db);
+}
+
+// Memory stays bounded however the index leads into the data: millions of
+// entries that all lead into one record (one long KeyHash line), or past
+// its end (a run of stray lines). The dump goes to /dev/null.
+TEST(DumpTest, MemoryStaysBoundedWhateverTheIndex) {
+#ifdef DBTOOLS_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own memory would be measured";
+#endif
+  constexpr std::uint32_t kEntries = 3'000'000;  // 24 MB of index
+  struct Case {
+    const char* what;
+    std::uint32_t key_offset;
+  } cases[] = {{"all into one record", 0}, {"all past the end", 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDatabase t(test_support::BuildTestDatabase(
+        {{{"A"}, test_support::SingleLineRecord("a")}}));
+    // Written a piece at a time: the child's peak counts what this process
+    // held when it forked.
+    std::ofstream file(t.base + ".IDX", std::ios::binary | std::ios::trunc);
+    std::string piece;
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+      test_support::PutLittleEndian32(piece, i);
+      test_support::PutLittleEndian32(piece, c.key_offset);
+      if (piece.size() == 64 * 1024) {
+        file << piece;
+        piece.clear();
+      }
+    }
+    file << piece;
+    file.close();
+    test_support::CommandOptions options;
+    options.stdout_path = "/dev/null";
+    test_support::CommandRun run = test_support::RunCommand(
+        DBTOOLS_DBFIND_PATH, {"--dump", t.base}, ".", options);
+    EXPECT_EQ(run.exit_code, c.key_offset == 0 ? 0 : 1) << run.err;
+    EXPECT_LT(run.max_resident_kb, 20 * 1024);
+  }
 }
 
 }  // namespace

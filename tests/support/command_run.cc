@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,10 @@ namespace {
   int in = open(options.stdin_path.c_str(), O_RDONLY);
   if (in < 0) _exit(125);
   dup2(in, STDIN_FILENO);
+  if (!options.stdout_path.empty()) {
+    out_fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out_fd < 0) _exit(125);
+  }
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
   for (int fd : options.closed_streams) close(fd);
@@ -73,7 +78,9 @@ int FinishCommand(CommandRun& run) {
     run.stdout_pipe = -1;
   }
   int status = 0;
-  waitpid(run.pid, &status, 0);
+  rusage usage{};
+  wait4(run.pid, &status, 0, &usage);
+  run.max_resident_kb = usage.ru_maxrss;
   run.exit_code = ExitCodeOf(status);
   run.out += ReadFromStart(run.stdout_file);
   run.err = ReadFromStart(run.stderr_file);

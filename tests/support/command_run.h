@@ -17,6 +17,7 @@ struct CommandOptions {
   std::vector<std::string> environment;  // extra NAME=VALUE entries
   bool stdout_pipe = false;  // standard output a pipe that the test reads
   std::vector<int> closed_streams;  // of 0, 1, 2: started without them
+  std::string stdout_path;  // standard output to this file, when not empty
 };
 
 struct CommandRun {
@@ -25,6 +26,7 @@ struct CommandRun {
   int stdout_file = -1;  // memory files holding what was written
   int stderr_file = -1;
   int exit_code = -1;  // exit code, or 128 + signal number
+  long max_resident_kb = -1;  // the most memory it held, in KiB
   std::string out;     // standard output, after FinishCommand
   std::string err;     // standard error, after FinishCommand
 };
