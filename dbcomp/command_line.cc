@@ -1,6 +1,7 @@
 #include "dbcomp/command_line.h"
 
 #include "common/arguments.h"
+#include "dbcomp/file_names.h"
 
 namespace dbcomp {
 
@@ -38,18 +39,22 @@ constexpr std::string_view kHelp =
 
 constexpr std::string_view kVersion = "dbcomp 1.0\n";
 
-constexpr std::string_view kSourceExtension = ".DBL";
-
-// Splits NAME into its directory part and its base name.
+// Splits NAME into its directory part, its base name and an extension
+// ".DBL" or ".dbl".
 void SplitName(std::string_view name, CompileCommand& command) {
   command.name = name;
   std::size_t slash = name.rfind('/');
   std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
   command.directory = name.substr(0, base);
   std::string_view rest = name.substr(base);
-  if (rest.size() >= kSourceExtension.size() &&
-      rest.substr(rest.size() - kSourceExtension.size()) == kSourceExtension) {
-    rest.remove_suffix(kSourceExtension.size());
+  for (std::string_view extension :
+       {kUpperCaseExtensions.source, kLowerCaseExtensions.source}) {
+    if (rest.size() >= extension.size() &&
+        rest.substr(rest.size() - extension.size()) == extension) {
+      command.extension = rest.substr(rest.size() - extension.size());
+      rest.remove_suffix(extension.size());
+      break;
+    }
   }
   command.base_name = rest;
 }

@@ -14,7 +14,8 @@ struct CompileCommand {
   common::LineEnds line_ends = common::LineEnds::kAuto;  // of the source
   std::string_view name;       // NAME as given
   std::string_view directory;  // of NAME, with its '/'; empty for none
-  std::string_view base_name;  // NAME without directory and ".DBL"
+  std::string_view base_name;  // NAME without directory and extension
+  std::string_view extension;  // ".DBL" or ".dbl" as given; empty for none
 };
 
 // Reads the arguments into `command`. --help and --version are answered

@@ -32,7 +32,8 @@ TEST(CompileCommandTest, NameFormsAndOptions) {
       {{"FRUIT.DBL"}, "", "FRUIT", false, LineEnds::kAuto},
       {{"data/sub/FRUIT.DBL"}, "data/sub/", "FRUIT", false, LineEnds::kAuto},
       {{"/abs/FRUIT"}, "/abs/", "FRUIT", false, LineEnds::kAuto},
-      {{"fruit.dbl"}, "", "fruit.dbl", false, LineEnds::kAuto},  // names keep case
+      {{"fruit.dbl"}, "", "fruit", false, LineEnds::kAuto},
+      {{"fruit.Dbl"}, "", "fruit.Dbl", false, LineEnds::kAuto},  // no extension
       {{"A.DBL.DBL"}, "", "A.DBL", false, LineEnds::kAuto},  // one extension off
       {{"-v", "--lf", "FRUIT"}, "", "FRUIT", true, LineEnds::kLf},
       {{"--line-ends", "dos", "FRUIT"}, "", "FRUIT", false, LineEnds::kDos},
@@ -49,6 +50,18 @@ TEST(CompileCommandTest, NameFormsAndOptions) {
     EXPECT_EQ(command.base_name, c.base_name);
     EXPECT_EQ(command.verbose, c.verbose);
     EXPECT_EQ(command.line_ends, c.line_ends);
+  }
+}
+
+TEST(CompileCommandTest, TheExtensionGivenDecidesTheCase) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"FRUIT", ""},        {"FRUIT.DBL", ".DBL"}, {"d/fruit.dbl", ".dbl"},
+      {"FRUIT.dbl", ".dbl"}, {"fruit.Dbl", ""},     {"fruit.DBS", ""},
+  };
+  for (const auto& [name, extension] : cases) {
+    CompileCommand command;
+    Parse({name}, command);
+    EXPECT_EQ(command.extension, extension) << name;
   }
 }
 

@@ -192,6 +192,28 @@ void AddTextItem(common::Console& console, RecordBuffer& record_buffer,
   }
 }
 
+// The name of the icon file of `key_name` beside the source: KEYNAME.ICN,
+// or keyname.icn when `lower_case_too` and only that one exists.
+void FormIconName(const FileName& directory, const KeyName& key_name,
+                  bool lower_case_too, FileName& icon_name) {
+  common::AssignText(icon_name, directory.view());
+  common::AppendText(icon_name, key_name.view());
+  common::AppendText(icon_name, ".ICN");
+  if (!lower_case_too || common::NameExists(icon_name.view())) return;
+  FileName lower;
+  common::AssignText(lower, directory.view());
+  // Key words are upper-cased in ASCII only, so they are lowered so too.
+  char lowered[KeyName::kCapacity];
+  std::string_view key = key_name.view();
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char c = key[i];
+    lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  common::AppendText(lower, std::string_view(lowered, key.size()));
+  common::AppendText(lower, ".icn");
+  if (common::NameExists(lower.view())) icon_name = lower;
+}
+
 // The bytes of the file KEYNAME.ICN, after the parameter words. Its size
 // is checked before anything is read into the RecordBuffer.
 void AddIconItem(common::Console& console, RecordBuffer& record_buffer,
@@ -204,9 +226,7 @@ void AddIconItem(common::Console& console, RecordBuffer& record_buffer,
   common::WriteText(console, line.view());
 
   FileName icon_name;
-  common::AssignText(icon_name, directory.view());
-  common::AppendText(icon_name, key_name.view());
-  common::AppendText(icon_name, ".ICN");
+  FormIconName(directory, key_name, state.lower_case_icons, icon_name);
   std::uint64_t size;
   common::FileHandle icon = common::OpenRegularFile(icon_name.view(), kSiteOpenIcon, size);
   CheckRoom(console, state, size);

@@ -32,6 +32,9 @@ struct CompileState {
   // How the source's lines end (set by the caller); the dialogue's rule
   // unless the command line asks for another.
   common::LineEnds line_ends = common::LineEnds::kDos;
+  // An icon missing as KEYWORD.ICN is looked for as keyword.icn (set by
+  // the command line).
+  bool lower_case_icons = false;
   // Key words of the source that got no KeyTable entry because it was full:
   // the rest of the key line that filled it and the words of every later
   // key line (counted up to the end of the source or its end line).

@@ -17,22 +17,41 @@ void FormName(std::string_view directory, std::string_view base_name,
 }
 
 void FormAllNames(std::string_view directory, std::string_view base_name,
-                  std::size_t limit, FileNames& names) {
-  FormName(directory, base_name, ".IDX", limit, names.index_file_name);
-  FormName(directory, base_name, ".DBS", limit, names.data_file_name);
-  FormName(directory, base_name, ".DBL", limit, names.source_file_name);
+                  const Extensions& extensions, std::size_t limit,
+                  FileNames& names) {
+  names.extensions = extensions;
+  FormName(directory, base_name, extensions.index, limit, names.index_file_name);
+  FormName(directory, base_name, extensions.data, limit, names.data_file_name);
+  FormName(directory, base_name, extensions.source, limit,
+           names.source_file_name);
   common::AssignText(names.directory, directory);
 }
 
 }  // namespace
 
 void FormFileNames(std::string_view base_name, FileNames& names) {
-  FormAllNames("", base_name, kDialogueNameLength, names);
+  FormAllNames("", base_name, kUpperCaseExtensions, kDialogueNameLength, names);
 }
 
 void FormPathNames(std::string_view directory, std::string_view base_name,
-                   FileNames& names) {
-  FormAllNames(directory, base_name, FileName::kCapacity, names);
+                   const Extensions& extensions, FileNames& names) {
+  FormAllNames(directory, base_name, extensions, FileName::kCapacity, names);
+}
+
+const Extensions& ExtensionsOfSource(std::string_view directory,
+                                     std::string_view base_name,
+                                     std::string_view extension) {
+  if (extension == kLowerCaseExtensions.source) return kLowerCaseExtensions;
+  if (!extension.empty()) return kUpperCaseExtensions;
+  FileName upper, lower;
+  FormName(directory, base_name, kUpperCaseExtensions.source,
+           FileName::kCapacity, upper);
+  FormName(directory, base_name, kLowerCaseExtensions.source,
+           FileName::kCapacity, lower);
+  if (!common::NameExists(upper.view()) && common::NameExists(lower.view())) {
+    return kLowerCaseExtensions;
+  }
+  return kUpperCaseExtensions;
 }
 
 bool BaseNameFits(std::string_view base_name) {

@@ -24,7 +24,16 @@ using BaseName = common::ShortString<12>;
 // differ from each other.
 constexpr std::size_t kMaxBaseNameLength = 8;
 
+// The extensions of a compilation's files, all in one case: NAME.DBL
+// compiles into NAME.DBS and NAME.IDX, name.dbl into name.dbs and name.idx.
+struct Extensions {
+  std::string_view source, data, index, lock;
+};
+constexpr Extensions kUpperCaseExtensions{".DBL", ".DBS", ".IDX", ".LCK"};
+constexpr Extensions kLowerCaseExtensions{".dbl", ".dbs", ".idx", ".lck"};
+
 struct FileNames {
+  Extensions extensions = kUpperCaseExtensions;  // of the names below
   FileName source_file_name;  // NAME.DBL, read
   FileName data_file_name;    // NAME.DBS, written by the compile pass
   FileName index_file_name;   // NAME.IDX, written by the index pass
@@ -38,7 +47,14 @@ void FormFileNames(std::string_view base_name, FileNames& names);
 // Forms the three names of a command-line run: `directory` (empty or
 // ending in '/'), the base name and its extension, nothing cut.
 void FormPathNames(std::string_view directory, std::string_view base_name,
-                   FileNames& names);
+                   const Extensions& extensions, FileNames& names);
+
+// The extensions of a command-line run on NAME given with `extension`
+// (".DBL", ".dbl" or empty): the given one's case; without one, upper case
+// unless only the lower-case source exists.
+const Extensions& ExtensionsOfSource(std::string_view directory,
+                                     std::string_view base_name,
+                                     std::string_view extension);
 
 // Whether `base_name` is short enough for three distinct names.
 bool BaseNameFits(std::string_view base_name);

@@ -99,8 +99,12 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
                         "name too long: file names keep 79 characters",
                         kRefusedExitCode);
   }
-  FormPathNames(command.directory, command.base_name, run.names);
+  FormPathNames(command.directory, command.base_name,
+                ExtensionsOfSource(command.directory, command.base_name,
+                                   command.extension),
+                run.names);
   run.compile.line_ends = command.line_ends;
+  run.compile.lower_case_icons = true;
 
   // The source must open before the lock or any output is created.
   common::FileHandle probe = OpenSource(run);

@@ -27,7 +27,6 @@ constexpr common::Site kSiteSyncFinished{0x0014, 0x0011};
 constexpr common::Site kSiteRemoveIndex{0x0014, 0x0012};
 constexpr common::Site kSiteRemoveData{0x0014, 0x0013};
 
-constexpr std::string_view kLockExtension = ".LCK";
 constexpr std::size_t kExtensionLength = 4;  // ".DBS", ".IDX", ".LCK"...
 
 // `name` and the temporary suffix.
@@ -59,10 +58,10 @@ void FormReplacementNames(const FileNames& names, Replacement& replacement) {
   replacement.index_file_name = names.index_file_name;
   FormTemporaryName(names.data_file_name, replacement.data_temporary_name);
   FormTemporaryName(names.index_file_name, replacement.index_temporary_name);
-  // The source name less ".DBL", and the lock's extension.
+  // The source name less ".DBL", and the lock's extension in its case.
   common::AssignText(replacement.lock_file_name, names.source_file_name.view());
   replacement.lock_file_name.length -= kExtensionLength;
-  common::AppendText(replacement.lock_file_name, kLockExtension);
+  common::AppendText(replacement.lock_file_name, names.extensions.lock);
 }
 
 void FinishInterruptedReplacement(const Replacement& replacement) {

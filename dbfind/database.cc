@@ -18,35 +18,71 @@ void OpenOne(Output& out, const std::string& name, common::PositionedFile& file,
 
 }  // namespace
 
-std::string BaseNameOf(const std::string& name) {
-  static const char* const kExtensions[] = {".DBL", ".DBS", ".IDX"};
+std::string BaseNameOf(const std::string& name, ExtensionCase& extensions) {
+  static const char* const kExtensions[] = {".DBL", ".DBS", ".IDX",
+                                            ".dbl", ".dbs", ".idx"};
+  extensions = ExtensionCase::kAsFound;
   for (const char* extension : kExtensions) {
     std::size_t n = std::strlen(extension);
     // Something must be left of the last path element ("dir/.DBS" is not
     // the database "dir/").
     if (name.size() > n && name.compare(name.size() - n, n, extension) == 0 &&
         name[name.size() - n - 1] != '/') {
+      extensions = extension[1] == 'D' || extension[1] == 'I'
+                       ? ExtensionCase::kUpper
+                       : ExtensionCase::kLower;
       return name.substr(0, name.size() - n);
     }
   }
   return name;
 }
 
-std::string IndexFileNameFor(const std::string& base) { return base + ".IDX"; }
-std::string DataFileNameFor(const std::string& base) { return base + ".DBS"; }
-
-bool IndexWaitsForRename(const std::string& base) {
-  return common::NameExists(IndexFileNameFor(base) + kWaitingSuffix) &&
-         !common::NameExists(DataFileNameFor(base) + kWaitingSuffix);
+std::string IndexFileNameFor(const std::string& base,
+                             ExtensionCase extensions) {
+  return base + (extensions == ExtensionCase::kLower ? ".idx" : ".IDX");
 }
 
-void OpenDatabase(Output& out, const std::string& base, Database& db) {
-  db.index.name = IndexFileNameFor(base);
-  db.data.name = DataFileNameFor(base);
+std::string DataFileNameFor(const std::string& base, ExtensionCase extensions) {
+  return base + (extensions == ExtensionCase::kLower ? ".dbs" : ".DBS");
+}
+
+bool IndexWaitsForRename(const std::string& base, ExtensionCase extensions) {
+  return common::NameExists(IndexFileNameFor(base, extensions) +
+                            kWaitingSuffix) &&
+         !common::NameExists(DataFileNameFor(base, extensions) +
+                             kWaitingSuffix);
+}
+
+namespace {
+
+// Whether the index of `base` is there in the case of `extensions`, under
+// its own name or waiting for its rename.
+bool IndexThere(const std::string& base, ExtensionCase extensions) {
+  return common::NameExists(IndexFileNameFor(base, extensions)) ||
+         IndexWaitsForRename(base, extensions);
+}
+
+// `extensions`, kAsFound settled: upper case unless only the lower-case
+// index is there.
+ExtensionCase SettledCase(const std::string& base, ExtensionCase extensions) {
+  if (extensions != ExtensionCase::kAsFound) return extensions;
+  return !IndexThere(base, ExtensionCase::kUpper) &&
+                 IndexThere(base, ExtensionCase::kLower)
+             ? ExtensionCase::kLower
+             : ExtensionCase::kUpper;
+}
+
+}  // namespace
+
+void OpenDatabase(Output& out, const std::string& base, Database& db,
+                  ExtensionCase extensions) {
+  extensions = SettledCase(base, extensions);
+  db.index.name = IndexFileNameFor(base, extensions);
+  db.data.name = DataFileNameFor(base, extensions);
   // An index that waits is opened at once: ENOENT means that a dbcomp run
   // has just renamed it into place.
   int waiting_err = ENOENT;
-  if (IndexWaitsForRename(base)) {
+  if (IndexWaitsForRename(base, extensions)) {
     std::string waiting = db.index.name + kWaitingSuffix;
     waiting_err = common::OpenPositionedFile(waiting, db.index.file);
     if (waiting_err != 0 && waiting_err != ENOENT) {

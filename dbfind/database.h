@@ -84,13 +84,20 @@ struct Database {
   DataFile data;
 };
 
-// The base name that NAME stands for: NAME without a final ".DBL", ".DBS"
-// or ".IDX" (as dbcomp writes them, upper case), else NAME itself.
-std::string BaseNameOf(const std::string& name);
+// The case of a database's extensions: NAME.IDX and NAME.DBS as dbcomp
+// writes them for NAME.DBL, name.idx and name.dbs for name.dbl; kAsFound
+// is upper case unless only the lower-case index exists.
+enum class ExtensionCase { kAsFound, kUpper, kLower };
 
-// The file names of a database: the base name with ".IDX" and ".DBS".
-std::string IndexFileNameFor(const std::string& base);
-std::string DataFileNameFor(const std::string& base);
+// The base name that NAME stands for: NAME without a final ".DBL", ".DBS"
+// or ".IDX" or the same in lower case, whose case goes into `extensions`;
+// else NAME itself, and kAsFound.
+std::string BaseNameOf(const std::string& name, ExtensionCase& extensions);
+
+// The file names of a database: the base name with ".IDX" and ".DBS", in
+// lower case for kLower.
+std::string IndexFileNameFor(const std::string& base, ExtensionCase extensions);
+std::string DataFileNameFor(const std::string& base, ExtensionCase extensions);
 
 // What dbcomp's temporary names add to NAME.DBS and NAME.IDX while it
 // replaces them: it renames NAME.DBS.new into place first, so NAME.IDX.new
@@ -99,12 +106,13 @@ std::string DataFileNameFor(const std::string& base);
 constexpr const char kWaitingSuffix[] = ".new";
 
 // Whether the index of `base` waits under its temporary name so.
-bool IndexWaitsForRename(const std::string& base);
+bool IndexWaitsForRename(const std::string& base, ExtensionCase extensions);
 
 // Opens both files and takes their sizes; a file that cannot be opened
 // ends the run. An index that waits for its rename is the one read, with a
-// warning that tells to run dbcomp.
-void OpenDatabase(Output& out, const std::string& base, Database& db);
+// warning that tells to run dbcomp. kAsFound is settled first.
+void OpenDatabase(Output& out, const std::string& base, Database& db,
+                  ExtensionCase extensions = ExtensionCase::kAsFound);
 
 // Closes both files.
 void CloseDatabase(Database& db);

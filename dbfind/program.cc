@@ -35,8 +35,9 @@ constexpr std::string_view kHelp =
     "  -V, --version      show the version and exit\n"
     "  --                 end of the options (for a WORD that begins with -)\n"
     "\n"
-    "NAME may also be given with .DBL, .DBS or .IDX. The options may stand\n"
-    "before or after the operands.\n"
+    "NAME may also be given with .DBL, .DBS or .IDX, or the same in lower\n"
+    "case for name.idx and name.dbs; without one, NAME.IDX is read, else\n"
+    "name.idx. The options may stand before or after the operands.\n"
     "\n"
     "Exit codes: 0 done (every word found, a dump written, or both files\n"
     "sound), 1 a word not found, a check that failed, or a warning that the\n"
@@ -102,7 +103,7 @@ void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
     }
   }
   if (operands.empty()) FailUsage("NAME is missing");
-  options.base = BaseNameOf(std::string(operands[0]));
+  options.base = BaseNameOf(std::string(operands[0]), options.extensions);
   options.words.assign(operands.begin() + 1, operands.end());
   if (options.mode == Mode::kLookUp && options.words.empty()) {
     FailUsage("no WORD to look up");
@@ -127,18 +128,18 @@ int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
       Emit(run.out, kVersion);
       break;
     case Mode::kLookUp:
-      OpenDatabase(run.out, run.options.base, run.db);
+      OpenDatabase(run.out, run.options.base, run.db, run.options.extensions);
       WarnIfIndexOlder(run.out, run.db);
       RefuseUnevenIndex(run.out, run.db.index);
       code = LookUpWords(run);
       break;
     case Mode::kDump:
-      OpenDatabase(run.out, run.options.base, run.db);
+      OpenDatabase(run.out, run.options.base, run.db, run.options.extensions);
       WarnIfIndexOlder(run.out, run.db);
       DumpDatabase(run.out, run.db, run.options.hex);
       break;
     case Mode::kCheck:
-      OpenDatabase(run.out, run.options.base, run.db);
+      OpenDatabase(run.out, run.options.base, run.db, run.options.extensions);
       code = CheckDatabase(run.out, run.db, run.options.base) == 0
                  ? kExitDone
                  : kExitNotFound;

@@ -16,7 +16,8 @@ enum class Mode { kLookUp, kDump, kCheck, kHelp, kVersion };
 struct Options {
   Mode mode = Mode::kLookUp;
   bool hex = false;
-  std::string base;                // NAME
+  std::string base;                // NAME without its extension
+  ExtensionCase extensions = ExtensionCase::kAsFound;  // of the given one
   std::vector<std::string> words;  // WORD... of a lookup
 };
 

@@ -44,16 +44,30 @@ TEST(ProgramTest, CommandLinesAreRead) {
   EXPECT_EQ(r.options.base, "-NAME");
   EXPECT_EQ(r.options.words, (std::vector<std::string>{"-", ""}));
 
-  // NAME may name one of the files: the base name is taken.
-  const std::pair<const char*, const char*> names[] = {
-      {"FRUIT.DBS", "FRUIT"},       {"db/FRUIT.IDX", "db/FRUIT"},
-      {"FRUIT.DBL", "FRUIT"},       {"FRUIT.dbs", "FRUIT.dbs"},
-      {"db/.DBS", "db/.DBS"},       {".IDX", ".IDX"},
-      {"A.DBS.DBS", "A.DBS"},       {"FRUIT.DB", "FRUIT.DB"},
+  // NAME may name one of the files: the base name is taken, and the case
+  // of the extension given.
+  struct NameCase {
+    const char* name;
+    const char* base;
+    ExtensionCase extensions;
+  } names[] = {
+      {"FRUIT.DBS", "FRUIT", ExtensionCase::kUpper},
+      {"db/FRUIT.IDX", "db/FRUIT", ExtensionCase::kUpper},
+      {"FRUIT.DBL", "FRUIT", ExtensionCase::kUpper},
+      {"fruit.dbs", "fruit", ExtensionCase::kLower},
+      {"db/fruit.idx", "db/fruit", ExtensionCase::kLower},
+      {"FRUIT.dbl", "FRUIT", ExtensionCase::kLower},
+      {"FRUIT", "FRUIT", ExtensionCase::kAsFound},
+      {"FRUIT.Dbs", "FRUIT.Dbs", ExtensionCase::kAsFound},
+      {"db/.DBS", "db/.DBS", ExtensionCase::kAsFound},
+      {".idx", ".idx", ExtensionCase::kAsFound},
+      {"A.DBS.DBS", "A.DBS", ExtensionCase::kUpper},
+      {"FRUIT.DB", "FRUIT.DB", ExtensionCase::kAsFound},
   };
-  for (const auto& [name, base] : names) {
-    EXPECT_EQ(ParsedRun({"dbfind", "--check", name}).options.base, base)
-        << name;
+  for (const NameCase& c : names) {
+    FindRun run = ParsedRun({"dbfind", "--check", c.name});
+    EXPECT_EQ(run.options.base, c.base) << c.name;
+    EXPECT_EQ(run.options.extensions, c.extensions) << c.name;
   }
 
   EXPECT_EQ(ParsedRun({"dbfind", "--help", "--bogus"}).options.mode,

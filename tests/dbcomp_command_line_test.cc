@@ -217,6 +217,86 @@ TEST_F(DbcompCommandLine, TheReadmesMakefileRuleCompilesALinuxSource) {
   EXPECT_EQ(Check("PLACES"), 0);
 }
 
+// Lower-case names: the outputs' extensions in the case of the source's,
+// the source looked for as NAME.DBL, then name.dbl, the icons as
+// KEYWORD.ICN, then keyword.icn; dbfind finds the pair the same way.
+TEST_F(DbcompCommandLine, LowerCaseNames) {
+  const std::string source = ":ART,PICTURE\r\n>4 0\r\n:NOTE\r\nplain text\r\n";
+  std::filesystem::create_directory(Path("ref"));
+  Put("ref/REF.DBL", source);
+  Put("ref/ART.ICN", "upper icon");
+  ASSERT_EQ(Run({"ref/REF"}).exit_code, 0);
+  std::pair<std::string, std::string> upper_icon = Pair("ref/REF");
+  Put("ref/ART.ICN", "lower icon");
+  ASSERT_EQ(Run({"ref/REF"}).exit_code, 0);
+  std::pair<std::string, std::string> lower_icon = Pair("ref/REF");
+  auto lower_pair = [this] {
+    return std::make_pair(Get("places.dbs"), Get("places.idx"));
+  };
+
+  Put("places.dbl", source);
+  Put("art.icn", "lower icon");
+  for (std::string name : {"places.dbl", "places"}) {
+    SCOPED_TRACE(name);
+    test_support::CommandRun run = Run({name});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"art.icn", "places.dbl",
+                                                 "places.dbs", "places.idx",
+                                                 "ref"}));
+    EXPECT_EQ(lower_pair(), lower_icon);
+    std::filesystem::remove(Path("places.dbs"));
+    std::filesystem::remove(Path("places.idx"));
+  }
+  // KEYWORD.ICN comes first.
+  Put("ART.ICN", "upper icon");
+  ASSERT_EQ(Run({"places.dbl"}).exit_code, 0);
+  EXPECT_EQ(lower_pair(), upper_icon);
+  // NAME.DBL comes first: its outputs are NAME.DBS and NAME.IDX.
+  Put("places.DBL", ":OTHER\r\nline\r\n");
+  ASSERT_EQ(Run({"places"}).exit_code, 0);
+  EXPECT_TRUE(test_support::FileExists(Path("places.DBS")));
+  EXPECT_TRUE(test_support::FileExists(Path("places.IDX")));
+  EXPECT_EQ(lower_pair(), upper_icon);  // untouched
+
+  // dbfind: NAME.IDX first, else name.idx; a given extension decides.
+  struct Lookup {
+    std::string name, word;
+    int exit_code;
+  } lookups[] = {
+      {"places", "OTHER", 0},    {"places", "NOTE", 1},
+      {"places.idx", "NOTE", 0}, {"places.dbs", "PICTURE", 0},
+      {"places.IDX", "OTHER", 0}, {"places.dbl", "OTHER", 1},
+  };
+  for (const Lookup& l : lookups) {
+    test_support::CommandRun run =
+        test_support::RunCommand(kDbfind, {l.name, l.word}, dir_);
+    EXPECT_EQ(run.exit_code, l.exit_code) << l.name << " " << l.word << run.err;
+  }
+  std::filesystem::remove(Path("places.IDX"));
+  std::filesystem::remove(Path("places.DBS"));
+  EXPECT_EQ(test_support::RunCommand(kDbfind, {"places", "NOTE"}, dir_).exit_code, 0);
+  EXPECT_EQ(Check("places"), 0);
+
+  // Neither icon: the message names the upper-case one, as before.
+  std::filesystem::remove(Path("ART.ICN"));
+  std::filesystem::remove(Path("art.icn"));
+  test_support::CommandRun missing = Run({"places.dbl"});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_EQ(missing.err, "dbcomp: ART.ICN: No such file or directory\n");
+  EXPECT_EQ(lower_pair(), upper_icon);
+
+  // The 8 characters are the base name's, and the message names it.
+  Put("abcdefgh.dbl", source);
+  Put("ART.ICN", "upper icon");
+  EXPECT_EQ(Run({"abcdefgh.dbl"}).exit_code, 0);
+  test_support::CommandRun long_name = Run({"ref/abcdefghi.dbl"});
+  EXPECT_EQ(long_name.exit_code, 1);
+  EXPECT_EQ(long_name.err,
+            "dbcomp: abcdefghi: base name longer than 8 characters: not "
+            "compiled\n");
+}
+
 TEST_F(DbcompCommandLine, UsageHelpAndVersion) {
   const test_support::AnswerCase cases[] = {
       {{"--help"}, 0, "Usage: dbcomp [OPTIONS] NAME\n", ""},
