@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # completion_test.sh COMPLETION PROGRAM: the bash completion of dbfind
-# offers the options (all that --help lists), NAME from the *.IDX files
-# (and directories to descend into), and nothing for the key words.
+# offers the options (all that --help lists), NAME from the *.IDX and
+# *.idx files (and directories to descend into), and nothing for the key
+# words.
 set -u
 source "$1"
 source "$(dirname "$0")/../tests/support/completion_check.sh"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
-touch FRUIT.IDX FRUIT.DBS FRUIT.DBL NOTES.IDX "two words.IDX" readme.txt
+touch FRUIT.IDX FRUIT.DBS FRUIT.DBL NOTES.IDX "two words.IDX" readme.txt \
+  places.idx places.IDX places.dbs
 mkdir sub && touch sub/BIRDS.IDX
 
-check "FRUIT|NOTES|sub/|two words" dbfind ""
+check "FRUIT|NOTES|places|sub/|two words" dbfind ""
+check "places" dbfind p
 check "FRUIT" dbfind F
 check "FRUIT" dbfind -x F
 check "FRUIT" dbfind --check F
