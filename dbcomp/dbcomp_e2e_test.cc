@@ -2,12 +2,10 @@
 // pseudo-terminal, typed at like a user.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,30 +19,13 @@ namespace dbcomp {
 
 namespace {
 
+using test_support::DialogueFor;
+using test_support::kWorkedSort;
+using test_support::LogoIcon;
+using test_support::WorkedExampleData;
+
 constexpr char kProgram[] = DBTOOLS_DBCOMP_PATH;
 constexpr char kExamples[] = DBTOOLS_EXAMPLES_DIR;
-
-// The dialogue up to and including the two empty lines after the echo.
-std::string DialogueFor(const std::string& typed, const std::string& base) {
-  return test_support::kDialogue + typed + "\r\n  Database filename : " + base +
-         ".DBS\r\n  Index    filename : " + base + ".IDX\r\n\r\n\r\n";
-}
-
-std::string LogoIcon() {
-  std::string icon;
-  for (int b = 0; b < 32; ++b) icon += static_cast<char>(0xF0 - b);
-  return icon;
-}
-
-std::string WorkedExampleData() {
-  return std::string("\x00\x00\x00\x14\x00\x01\x00\x00", 8) + "\x0B" +
-         "A red fruit" + std::string("\x02\x07\x01\x32\x00\x02\x00\x00", 8) +
-         "\x05GREEN" + "\x14Pears grow on trees." + "\x0ERipe in autumn" +
-         std::string("\x01\x00\x03\x18\x00\x00\x00\x00", 8) +
-         "\x05" "apple" "\x04pear" "\x04plum" +
-         std::string("\x04\x00\x00\x28\x00\x00\x00\x00", 8) + LogoIcon() +
-         std::string("\x00\x00\x00\x08\x00\x00\x00\x00", 8);
-}
 
 // The sorted KeyTable of the worked example: LOGO, PEAR, APPLE, FRUIT,
 // EMPTY, FRUITS.
@@ -69,7 +50,6 @@ std::string WorkedExampleIndex() {
 
 constexpr char kWorkedItems[] =
     "Single line data item\r\nText item\r\nIndex item\r\nIcon LOGO\r\n";
-constexpr char kWorkedSort[] = "s = 0\r\nswap = 6\r\n";
 constexpr char kWorkedListing[] =
     "\r\n\r\n"
     "1,-2147214873,              94\r\n"
@@ -214,160 +194,6 @@ TEST_F(DbcompRun, SourceThatIsADirectoryIsRefusedAtTheOpening) {
   EXPECT_EQ(session_.screen, DialogueFor("D", "D"));
   EXPECT_EQ(Get("D.DBS"), "earlier data");
   EXPECT_EQ(Files(), (std::vector<std::string>{"D.DBL", "D.DBS"}));
-}
-
-// Size of the address space of process `pid` in KB, from /proc.
-long AddressSpaceKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string field;
-  while (status >> field) {
-    if (field == "VmSize:") {
-      long kilobytes = 0;
-      status >> kilobytes;
-      return kilobytes;
-    }
-  }
-  return 0;
-}
-
-// No memory for the work areas: error 203 once the source is open, before
-// any output file exists. The address space is limited to what the program
-// had when it waited at the prompt, measured in a first run.
-TEST_F(DbcompRun, NoMemoryForWorkAreas) {
-#if defined(DBTOOLS_SANITIZED)
-  GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
-#endif
-  Put("T.DBL", ":A\r\nx\r\n");
-  test_support::StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt));
-  long at_prompt = AddressSpaceKilobytes(session_.pid);
-  ASSERT_GT(at_prompt, 0);
-  test_support::TypeKeys(session_, "\x03");
-  ASSERT_EQ(Finish(), 255);
-
-  session_ = test_support::PtySession{};
-  test_support::PtyOptions options;
-  options.address_limit = (at_prompt + 16) * 1024;
-  test_support::StartPty(session_, kProgram, dir_, options);
-  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
-  test_support::TypeKeys(session_, "T\r");
-  EXPECT_EQ(Finish(), 203);
-  EXPECT_EQ(session_.out.substr(0, 28), "Runtime error 203 at 0010:00");
-  EXPECT_EQ(session_.screen, DialogueFor("T", "T"));
-  EXPECT_EQ(Files(), std::vector<std::string>{"T.DBL"});
-}
-
-// The lowest descriptor number process `pid` has free: the one its next
-// open would get.
-int LowestFreeDescriptor(pid_t pid) {
-  std::set<int> open_descriptors;
-  std::string dir = "/proc/" + std::to_string(pid) + "/fd";
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    open_descriptors.insert(std::stoi(entry.path().filename().string()));
-  }
-  int lowest = 0;
-  while (open_descriptors.count(lowest) != 0) ++lowest;
-  return lowest;
-}
-
-// No free file handle: error 4 where the next file would be opened. The
-// descriptors the program holds at the prompt are looked at in a first run.
-TEST_F(DbcompRun, NoFreeFileHandle) {
-#if defined(DBTOOLS_SANITIZED)
-  GTEST_SKIP() << "the address sanitizer opens files of its own at exit";
-#endif
-  Put("T.DBL", ":A\r\nx\r\n");
-  test_support::StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt));
-  int lowest_free = LowestFreeDescriptor(session_.pid);
-  test_support::TypeKeys(session_, "\x03");
-  ASSERT_EQ(Finish(), 255);
-
-  struct Case {
-    int free_handles;
-    std::string report;
-    std::vector<std::string> files;
-  } cases[] = {
-      {0, "Runtime error 004 at 0010:0001.\r\n", {"T.DBL"}},  // the source
-      {1, "Runtime error 004 at 0011:0001.\r\n", {"T.DBL"}},  // data file
-      {2, "Runtime error 004 at 0011:0002.\r\n", {"T.DBL", "T.DBS"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.free_handles);
-    std::filesystem::remove(Path("T.DBS"));
-    session_ = test_support::PtySession{};
-    test_support::PtyOptions options;
-    options.nofile_limit = lowest_free + c.free_handles;
-    test_support::StartPty(session_, kProgram, dir_, options);
-    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
-    test_support::TypeKeys(session_, "T\r");
-    EXPECT_EQ(Finish(), 4) << session_.out;
-    EXPECT_EQ(session_.out, c.report);
-    EXPECT_EQ(Files(), c.files);
-  }
-}
-
-// The index file cannot be created or written: the data file is
-// complete, and no listing line is shown for a record not written.
-TEST_F(DbcompRun, IndexFileFails) {
-  Put("FRUIT.DBL", test_support::kWorkedExample);
-  Put("LOGO.ICN", LogoIcon());
-  struct Case {
-    const char* name;
-    bool directory;  // else a symlink to /dev/full
-    int number;
-    std::string report;
-  } cases[] = {
-      {"a directory in its place", true, 5,
-       "Runtime error 005 at 0013:0001.\r\n"},
-      {"disk full", false, 101, "Runtime error 101 at 0013:0002.\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(Path("FRUIT.IDX"));
-    if (c.directory) {
-      std::filesystem::create_directory(Path("FRUIT.IDX"));
-    } else {
-      std::filesystem::create_symlink("/dev/full", Path("FRUIT.IDX"));
-    }
-    session_ = test_support::PtySession{};
-    StartAndType("FRUIT");
-    EnterAfter(kWorkedSort);
-    EXPECT_EQ(Finish(), c.number);
-    EXPECT_EQ(session_.out, c.report);
-    EXPECT_EQ(Get("FRUIT.DBS"), WorkedExampleData());
-    // The listing's two empty lines come before the file is created.
-    std::string tail = std::string(kWorkedSort) + "\r\n\r\n\r\n";
-    ASSERT_GE(session_.screen.size(), tail.size());
-    EXPECT_EQ(session_.screen.substr(session_.screen.size() - tail.size()),
-              tail);
-  }
-}
-
-TEST_F(DbcompRun, ReadOnlyIndexFileWhenNotRoot) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
-  Put("FRUIT.DBL", test_support::kWorkedExample);
-  Put("LOGO.ICN", LogoIcon());
-  Put("FRUIT.IDX", "earlier index");
-  chmod(Path("FRUIT.IDX").c_str(), 0444);
-  StartAndType("FRUIT");
-  EnterAfter(kWorkedSort);
-  EXPECT_EQ(Finish(), 5);
-  EXPECT_EQ(session_.out, "Runtime error 005 at 0013:0001.\r\n");
-  EXPECT_EQ(Get("FRUIT.DBS"), WorkedExampleData());
-  EXPECT_EQ(Get("FRUIT.IDX"), "earlier index");
-}
-
-TEST_F(DbcompRun, DiskFullWhileWritingData) {
-  Put("FRUIT.DBL", test_support::kWorkedExample);
-  std::filesystem::create_symlink("/dev/full", Path("FRUIT.DBS"));
-  StartAndType("FRUIT");
-  EXPECT_EQ(Finish(), 101);
-  EXPECT_EQ(session_.out, "Runtime error 101 at 0011:0004.\r\n");
-  EXPECT_FALSE(test_support::FileExists(Path("FRUIT.IDX")));
-  // The item line of the record comes before its write.
-  EXPECT_EQ(session_.screen,
-            DialogueFor("FRUIT", "FRUIT") + "Single line data item\r\n");
 }
 
 // Failures of the compile pass keep the records written before them and

@@ -24,28 +24,8 @@ const std::string kProgram = DBTOOLS_LJPRINT_PATH;
 
 const std::string kClear = "\x1b[2J\x1b[H";
 
-// The screen from the start down to the prompt.
-std::string DialogueToPrompt() {
-  return kClear +
-         "HP Laser Jet Text Printer\r\n"
-         "Print a text file to hp laser jet printer using condensed chars\r\n"
-         "\r\n"
-         "  additional nonprintable commands :    default value          \r\n"
-         "---------------------------------------------------------------\r\n"
-         "     .FF   =  formfeed/newpage       (without parameter)       \r\n"
-         "     .PN n =  start page number               1                \r\n"
-         "     .NP   =  no page number         (without parameter)       \r\n"
-         "     .TT s =  page number title             \"PAGE\"             \r\n"
-         "     .LM n =  set left margin                 20               \r\n"
-         "\r\n"
-         "\r\n"
-         "Source file name : ";
-}
-
-// The screen down to "Printing ... " after `name` was typed.
-std::string DialogueToPrinting(const std::string& name) {
-  return DialogueToPrompt() + name + "\r\n\r\nPrinting ... \r\n\r\n";
-}
+using test_support::DialogueToPrinting;
+using test_support::DialogueToPrompt;
 
 std::string CompleteDialogue(const std::string& name) {
   return DialogueToPrinting(name) + "\r\nFinished.\r\n";
@@ -220,26 +200,6 @@ TEST(LjprintEndToEndTest, SourceThatCannotBeOpenedStopsAfterTheSetup) {
     EXPECT_EQ(r.printer, test_support::kSetup) << c.name;
     EXPECT_EQ(r.printer.size(), 16u) << c.name;
   }
-}
-
-TEST(LjprintEndToEndTest, FailingPrinterStopsAtTheFirstWrite) {
-  std::string dir = test_support::MakeTempDir();
-  test_support::WriteFileBytes(dir + "/text", "one\r\n");
-  ASSERT_EQ(symlink("/dev/full", (dir + "/LPT1").c_str()), 0);
-  RunResult r = RunLjprint(dir, "text");
-  EXPECT_EQ(r.exit_code, 159);
-  EXPECT_EQ(r.out, "Runtime error 159 at 0022:0001.\r\n");
-  EXPECT_EQ(r.screen, DialogueToPrinting("text"));
-}
-
-TEST(LjprintEndToEndTest, PrinterThatCannotBeOpenedIsReportedAfterClearing) {
-  std::string dir = test_support::MakeTempDir();
-  ASSERT_EQ(mkdir((dir + "/LPT1").c_str(), 0700), 0);
-  test_support::PtySession session;
-  test_support::StartPty(session, kProgram, dir);
-  EXPECT_EQ(test_support::FinishPty(session), 5);
-  EXPECT_EQ(session.screen, kClear);
-  EXPECT_EQ(session.out, "Runtime error 005 at 0020:0001.\r\n");
 }
 
 TEST(LjprintEndToEndTest, CtrlCAtThePromptEndsWithCaret) {

@@ -4,16 +4,17 @@
 // stay, nothing follows them, and an earlier index file is untouched when
 // the run ends before the index pass.
 //
-// Faults covered elsewhere (dbcomp/dbcomp_e2e_test.cc): no free file handle
-// for the source, data and icon files (4), the address space too small for
-// the work areas (203), the index file a directory or on a full disk, a read-only index
-// file, a missing icon file, a record longer than the RecordBuffer.
+// What the source itself makes fail (a missing source or icon file, a
+// record longer than the RecordBuffer) is tested with dbcomp's other whole
+// runs, in dbcomp/dbcomp_e2e_test.cc.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,18 @@ class DbcompFaults : public test_support::DirectoryTest {
     EXPECT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
     test_support::TypeKeys(session_, base + "\r");
     return test_support::FinishPty(session_);
+  }
+  // Starts dbcomp and types `typed` and Enter at its prompt.
+  void StartAndType(const std::string& typed) {
+    test_support::StartPty(session_, kProgram, dir_);
+    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt))
+        << session_.screen;
+    test_support::TypeKeys(session_, typed + "\r");
+  }
+  // Waits for `text` on the screen, then presses Enter.
+  void EnterAfter(const std::string& text) {
+    ASSERT_TRUE(test_support::WaitForScreen(session_, text)) << session_.screen;
+    test_support::TypeKeys(session_, "\r");
   }
 };
 
@@ -290,6 +303,162 @@ TEST_F(DbcompFaults, EachHeapBlockRefusedIsError203) {
     EXPECT_EQ(Get("T.IDX"), "earlier index");
   }
 #endif
+}
+
+// Size of the address space of process `pid` in KB, from /proc.
+long AddressSpaceKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string field;
+  while (status >> field) {
+    if (field == "VmSize:") {
+      long kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes;
+    }
+  }
+  return 0;
+}
+
+// No memory for the work areas: error 203 once the source is open, before
+// any output file exists. The address space is limited to what the program
+// had when it waited at the prompt, measured in a first run.
+TEST_F(DbcompFaults, NoMemoryForWorkAreas) {
+#if defined(DBTOOLS_SANITIZED)
+  GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#endif
+  Put("T.DBL", ":A\r\nx\r\n");
+  test_support::StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt));
+  long at_prompt = AddressSpaceKilobytes(session_.pid);
+  ASSERT_GT(at_prompt, 0);
+  test_support::TypeKeys(session_, "\x03");
+  ASSERT_EQ(test_support::FinishPty(session_), 255);
+
+  session_ = test_support::PtySession{};
+  test_support::PtyOptions options;
+  options.address_limit = (at_prompt + 16) * 1024;
+  test_support::StartPty(session_, kProgram, dir_, options);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+  test_support::TypeKeys(session_, "T\r");
+  EXPECT_EQ(test_support::FinishPty(session_), 203);
+  EXPECT_EQ(session_.out.substr(0, 28), "Runtime error 203 at 0010:00");
+  EXPECT_EQ(session_.screen, test_support::DialogueFor("T", "T"));
+  EXPECT_EQ(Files(), std::vector<std::string>{"T.DBL"});
+}
+
+// The lowest descriptor number process `pid` has free: the one its next
+// open would get.
+int LowestFreeDescriptor(pid_t pid) {
+  std::set<int> open_descriptors;
+  std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    open_descriptors.insert(std::stoi(entry.path().filename().string()));
+  }
+  int lowest = 0;
+  while (open_descriptors.count(lowest) != 0) ++lowest;
+  return lowest;
+}
+
+// No free file handle: error 4 where the next file would be opened. The
+// descriptors the program holds at the prompt are looked at in a first run.
+TEST_F(DbcompFaults, NoFreeFileHandle) {
+#if defined(DBTOOLS_SANITIZED)
+  GTEST_SKIP() << "the address sanitizer opens files of its own at exit";
+#endif
+  Put("T.DBL", ":A\r\nx\r\n");
+  test_support::StartPty(session_, kProgram, dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt));
+  int lowest_free = LowestFreeDescriptor(session_.pid);
+  test_support::TypeKeys(session_, "\x03");
+  ASSERT_EQ(test_support::FinishPty(session_), 255);
+
+  struct Case {
+    int free_handles;
+    std::string report;
+    std::vector<std::string> files;
+  } cases[] = {
+      {0, "Runtime error 004 at 0010:0001.\r\n", {"T.DBL"}},  // the source
+      {1, "Runtime error 004 at 0011:0001.\r\n", {"T.DBL"}},  // data file
+      {2, "Runtime error 004 at 0011:0002.\r\n", {"T.DBL", "T.DBS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free_handles);
+    std::filesystem::remove(Path("T.DBS"));
+    session_ = test_support::PtySession{};
+    test_support::PtyOptions options;
+    options.nofile_limit = lowest_free + c.free_handles;
+    test_support::StartPty(session_, kProgram, dir_, options);
+    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+    test_support::TypeKeys(session_, "T\r");
+    EXPECT_EQ(test_support::FinishPty(session_), 4) << session_.out;
+    EXPECT_EQ(session_.out, c.report);
+    EXPECT_EQ(Files(), c.files);
+  }
+}
+
+
+// The index file cannot be created or written: the data file is
+// complete, and no listing line is shown for a record not written.
+TEST_F(DbcompFaults, IndexFileFails) {
+  Put("FRUIT.DBL", test_support::kWorkedExample);
+  Put("LOGO.ICN", test_support::LogoIcon());
+  struct Case {
+    const char* name;
+    bool directory;  // else a symlink to /dev/full
+    int number;
+    std::string report;
+  } cases[] = {
+      {"a directory in its place", true, 5,
+       "Runtime error 005 at 0013:0001.\r\n"},
+      {"disk full", false, 101, "Runtime error 101 at 0013:0002.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Path("FRUIT.IDX"));
+    if (c.directory) {
+      std::filesystem::create_directory(Path("FRUIT.IDX"));
+    } else {
+      std::filesystem::create_symlink("/dev/full", Path("FRUIT.IDX"));
+    }
+    session_ = test_support::PtySession{};
+    StartAndType("FRUIT");
+    EnterAfter(test_support::kWorkedSort);
+    EXPECT_EQ(test_support::FinishPty(session_), c.number);
+    EXPECT_EQ(session_.out, c.report);
+    EXPECT_EQ(Get("FRUIT.DBS"), test_support::WorkedExampleData());
+    // The listing's two empty lines come before the file is created.
+    std::string tail = std::string(test_support::kWorkedSort) + "\r\n\r\n\r\n";
+    ASSERT_GE(session_.screen.size(), tail.size());
+    EXPECT_EQ(session_.screen.substr(session_.screen.size() - tail.size()),
+              tail);
+  }
+}
+
+TEST_F(DbcompFaults, ReadOnlyIndexFileWhenNotRoot) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  Put("FRUIT.DBL", test_support::kWorkedExample);
+  Put("LOGO.ICN", test_support::LogoIcon());
+  Put("FRUIT.IDX", "earlier index");
+  chmod(Path("FRUIT.IDX").c_str(), 0444);
+  StartAndType("FRUIT");
+  EnterAfter(test_support::kWorkedSort);
+  EXPECT_EQ(test_support::FinishPty(session_), 5);
+  EXPECT_EQ(session_.out, "Runtime error 005 at 0013:0001.\r\n");
+  EXPECT_EQ(Get("FRUIT.DBS"), test_support::WorkedExampleData());
+  EXPECT_EQ(Get("FRUIT.IDX"), "earlier index");
+}
+
+
+TEST_F(DbcompFaults, DiskFullWhileWritingData) {
+  Put("FRUIT.DBL", test_support::kWorkedExample);
+  std::filesystem::create_symlink("/dev/full", Path("FRUIT.DBS"));
+  StartAndType("FRUIT");
+  EXPECT_EQ(test_support::FinishPty(session_), 101);
+  EXPECT_EQ(session_.out, "Runtime error 101 at 0011:0004.\r\n");
+  EXPECT_FALSE(test_support::FileExists(Path("FRUIT.IDX")));
+  // The item line of the record comes before its write.
+  EXPECT_EQ(session_.screen,
+            test_support::DialogueFor("FRUIT", "FRUIT") + "Single line data item\r\n");
 }
 
 }  // namespace

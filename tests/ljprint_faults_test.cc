@@ -2,8 +2,8 @@
 // line and exit code, the screen as far as the run got, and what the
 // printer received: a failure sends no PrinterRestore.
 //
-// Covered elsewhere (ljprint/ljprint_e2e_test.cc): a missing text or
-// directory (2, 3), the printer on a full disk (159), LPT1 a directory (5).
+// A text that the typed name does not find (2, 3) is tested with ljprint's
+// other whole runs, in ljprint/ljprint_e2e_test.cc.
 #include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +90,24 @@ TEST_F(LjprintFaults, NoFreeFileHandle) {
   EXPECT_TRUE(ScreenEndsWith(AfterPrinting("T.TXT")));
   EXPECT_EQ(Get("LPT1"), test_support::kSetup);
 
+}
+
+// The printer on a full disk: its first write, the set-up, fails.
+TEST_F(LjprintFaults, FailingPrinterStopsAtTheFirstWrite) {
+  Put("text", "one\r\n");
+  ASSERT_EQ(symlink("/dev/full", Path("LPT1").c_str()), 0);
+  EXPECT_EQ(Run("text"), 159);
+  EXPECT_EQ(session_.out, "Runtime error 159 at 0022:0001.\r\n");
+  EXPECT_EQ(session_.screen, test_support::DialogueToPrinting("text"));
+}
+
+// LPT1 a directory: refused at its opening, right after the clear.
+TEST_F(LjprintFaults, PrinterThatCannotBeOpenedIsReportedAfterClearing) {
+  ASSERT_EQ(mkdir(Path("LPT1").c_str(), 0700), 0);
+  test_support::StartPty(session_, kProgram, dir_);
+  EXPECT_EQ(test_support::FinishPty(session_), 5);
+  EXPECT_EQ(session_.screen, kClear);
+  EXPECT_EQ(session_.out, "Runtime error 005 at 0020:0001.\r\n");
 }
 
 // LPT1 a file on a disk that fills up: the printer keeps what was stored,
