@@ -169,16 +169,18 @@ void BM_PdfPages(benchmark::State& state) {
   ljpreview::RenderOptions options;
   options.font_file = LJPREVIEW_FONT_FILE;
   options.pdf_path = path;
-  ljpreview::Failure failure;
+  ljpreview::PartialFiles partial;
   int pages = 0;
   double seconds = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    ljpreview::OpenRenderer(renderer, options, ljpreview::kLetterPaper, symbol_sets, failure);
+    ljpreview::OpenRenderer(renderer, options, ljpreview::kLetterPaper,
+                            symbol_sets);
     StreamCursor cursor{stream};
     ljpreview::StartPrinter(printer, ljpreview::kLetterPaper);
-    while (NextPage(cursor, printer, page)) ljpreview::RenderPage(renderer, page, failure);
-    ljpreview::CloseRenderer(renderer, failure);
+    while (NextPage(cursor, printer, page))
+      ljpreview::RenderPage(renderer, page, partial);
+    ljpreview::CloseRenderer(renderer, partial);
     pages = printer.pages;
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }

@@ -2,6 +2,7 @@
 
 #include "common/files.h"
 #include "common/output_line.h"
+#include "common/program_exit.h"
 #include "common/run_error.h"
 
 namespace common {
@@ -20,15 +21,6 @@ bool TakeArgument(ArgumentScan& scan, std::string_view& arg) {
   if (scan.next >= scan.count) return false;
   arg = scan.values[scan.next++];
   return true;
-}
-
-// Writes `first` and `second` to standard output or error and ends the
-// run with `code`.
-[[noreturn]] void WriteAndExit(bool to_errors, std::string_view first,
-                               std::string_view second, int code) {
-  WriteMessage(first, to_errors);
-  WriteMessage(second, to_errors);
-  ExitProgram(code);
 }
 
 }  // namespace
@@ -99,7 +91,10 @@ bool IsLineEndsOption(ArgumentScan& scan, std::string_view arg,
 }
 
 void ShowAndExit(std::string_view first, std::string_view second) {
-  WriteAndExit(false, first, second, 0);
+  WriteMessage(first, false);
+  WriteMessage(second, false);
+  // Nothing is open or created yet: the answer ends the run at once.
+  ExitProgram(0);
 }
 
 void FailUsage(std::string_view program, std::string_view problem,
@@ -113,7 +108,8 @@ void FailUsage(std::string_view program, std::string_view problem,
   PutText(line, "Try '");
   PutText(line, program);
   PutText(line, " --help'.\n");
-  WriteAndExit(true, line.view(), "", kUsageExitCode);
+  WriteMessage(line.view(), true);
+  throw ReportedFailure(kUsageExitCode);
 }
 
 void AnswerOtherOption(std::string_view arg, const ProgramTexts& texts) {
@@ -134,7 +130,8 @@ void FailCommand(std::string_view program, std::string_view subject,
   PutText(line, ": ");
   PutText(line, message);
   PutText(line, "\n");
-  WriteAndExit(true, line.view(), "", code);
+  WriteMessage(line.view(), true);
+  throw ReportedFailure(code);
 }
 
 void WarnOfLoneLineFeeds(std::string_view program, std::string_view file,

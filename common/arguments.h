@@ -68,13 +68,13 @@ constexpr int kUsageExitCode = 2;
 // exit code 0: the answer to --help and --version.
 [[noreturn]] void ShowAndExit(std::string_view first, std::string_view second);
 
-// Ends the run with "PROGRAM: PROBLEM", the usage line and a pointer to
-// --help on standard error, and exit code 2.
+// Writes "PROGRAM: PROBLEM", the usage line and a pointer to --help on
+// standard error and throws the reported failure of exit code 2.
 [[noreturn]] void FailUsage(std::string_view program, std::string_view problem,
                             std::string_view usage);
 
-// Ends a command-line run with "PROGRAM: SUBJECT: MESSAGE" on standard
-// error and exit code `code`.
+// Writes "PROGRAM: SUBJECT: MESSAGE" on standard error and throws the
+// reported failure of exit code `code`.
 [[noreturn]] void FailCommand(std::string_view program,
                               std::string_view subject,
                               std::string_view message, int code);

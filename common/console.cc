@@ -158,8 +158,9 @@ void SetLineModes(int fd) {
       continue;
     }
     if (n <= 0) {
-      RunTimeError(n < 0 ? ErrorNumberForErrno(errno, kWriting) : kShortWrite,
-                   kSiteScreenWrite);
+      throw RunTimeFailure(
+          n < 0 ? ErrorNumberForErrno(errno, kWriting) : kShortWrite,
+          kSiteScreenWrite);
     }
     done += static_cast<std::size_t>(n);
     if (done == bytes.size()) return;
@@ -233,7 +234,8 @@ bool ReadKey(Console& console, unsigned char& key, const TypedLine& typed) {
       pollfd waits[2] = {{console.key_fd, POLLIN, 0},
                          {g_break_pipe[0], POLLIN, 0}};
       if (poll(waits, 2, -1) < 0 && errno != EINTR) {
-        RunTimeError(ErrorNumberForErrno(errno, kReading), kSiteKeyRead);
+        throw RunTimeFailure(ErrorNumberForErrno(errno, kReading),
+                             kSiteKeyRead);
       }
       if (waits[0].revents == 0) continue;  // woken for the break check
     }
@@ -241,7 +243,7 @@ bool ReadKey(Console& console, unsigned char& key, const TypedLine& typed) {
     if (n == 1) return true;
     if (n == 0) return false;
     if (errno == EINTR) continue;
-    RunTimeError(ErrorNumberForErrno(errno, kReading), kSiteKeyRead);
+    throw RunTimeFailure(ErrorNumberForErrno(errno, kReading), kSiteKeyRead);
   }
 }
 
@@ -305,14 +307,14 @@ void Echo(Console& console, std::string_view text) {
 }
 
 // Discards typed-ahead keys of `key_terminal` (none when -1), echoes the
-// break on `screen_fd` and ends the program.
+// break on `screen_fd` and throws the break's failure.
 [[noreturn]] void EndWithBreak(int key_terminal, int screen_fd) {
   g_break_pressed = 0;
   if (key_terminal >= 0) tcflush(key_terminal, TCIFLUSH);
   static constexpr char kBreakEcho[] = "^C\r\n";
   [[maybe_unused]] ssize_t n =
       write(screen_fd, kBreakEcho, sizeof kBreakEcho - 1);
-  ExitProgram(kBreakExitCode);
+  throw ReportedFailure(kBreakExitCode);
 }
 
 }  // namespace

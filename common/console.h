@@ -77,8 +77,9 @@ void ReadLine(Console& console, ShortString<Capacity>& line) {
 // Reads a typed line and discards it: the pause until Enter.
 void WaitForEnter(Console& console);
 
-// Ends the run with "^C" when Ctrl-Break has been pressed since the last
-// check; called by every console write and read.
+// When Ctrl-Break has been pressed since the last check, echoes "^C" and
+// throws the reported failure of exit code 255; called by every console
+// write and read.
 void CheckBreak(Console& console);
 
 // The same for waits outside the console (an open or read of a FIFO, a

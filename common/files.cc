@@ -86,23 +86,23 @@ bool DirectoryOfTargetExists(std::string_view name) {
   return DirectoryOfNameExists(path);
 }
 
-// Ends the run for a failed opening of `path` with `err`.
-[[noreturn]] void OpenError(const char* path, int err, Site site) {
-  FileError(ErrorNumberForOpen(err, path), site, path, err);
+// The failure of an opening of `path` with `err`.
+Failure OpenFailure(const char* path, int err, Site site) {
+  return FileFailure(ErrorNumberForOpen(err, path), site, path, err);
 }
 
-// Ends the run for a failed read, write or close of `file`.
-[[noreturn]] void HandleError(const FileHandle& file, int err,
-                              IoDirection direction, Site site) {
-  FileError(ErrorNumberForErrno(err, direction), site, file.name.view(),
-            err);
+// The failure of a read, write or close of `file`.
+Failure IoFailure(const FileHandle& file, int err, IoDirection direction,
+                  Site site) {
+  return FileFailure(ErrorNumberForErrno(err, direction), site,
+                     file.name.view(), err);
 }
 
 FileHandle OpenWithFlags(std::string_view name, int flags, Site site) {
   char path[kSignificantNameLength + 1];
-  if (!MakePath(name, path)) FileError(kFileNotFound, site, "", ENOENT);
+  if (!MakePath(name, path)) throw FileFailure(kFileNotFound, site, "", ENOENT);
   int fd = OpenWaiting(path, flags | O_CLOEXEC);
-  if (fd < 0) OpenError(path, errno, site);
+  if (fd < 0) throw OpenFailure(path, errno, site);
   FileHandle file;
   file.fd = fd;
   AssignText(file.name, path);
@@ -120,11 +120,11 @@ FileId IdOfStat(const struct stat& info) {
 // its identity in `file`, so that no second fstat asks for it.
 std::uint64_t RegularFileSize(FileHandle& file, Site site) {
   struct stat info;
-  if (fstat(file.fd, &info) != 0) HandleError(file, errno, kReading, site);
+  if (fstat(file.fd, &info) != 0) throw IoFailure(file, errno, kReading, site);
   if (!S_ISREG(info.st_mode)) {
     close(file.fd);
-    if (S_ISDIR(info.st_mode)) HandleError(file, EISDIR, kReading, site);
-    FileError(kAccessDenied, site, file.name.view(), kNotRegularFile);
+    if (S_ISDIR(info.st_mode)) throw IoFailure(file, EISDIR, kReading, site);
+    throw FileFailure(kAccessDenied, site, file.name.view(), kNotRegularFile);
   }
   file.id = IdOfStat(info);
   return static_cast<std::uint64_t>(info.st_size);
@@ -239,7 +239,7 @@ FileHandle OpenForReading(std::string_view name, Site site) {
   bool known = fstat(file.fd, &info) == 0;
   if (known && S_ISDIR(info.st_mode)) {
     close(file.fd);
-    HandleError(file, EISDIR, kReading, site);
+    throw IoFailure(file, EISDIR, kReading, site);
   }
   file.regular = known && S_ISREG(info.st_mode);
   return file;
@@ -269,7 +269,7 @@ std::size_t ReadSome(const FileHandle& file, void* bytes, std::size_t count,
     if (n >= 0) return static_cast<std::size_t>(n);
     // EAGAIN: a non-blocking terminal whose input a Ctrl-C flushed.
     if (errno != EINTR && errno != EAGAIN) {
-      HandleError(file, errno, kReading, site);
+      throw IoFailure(file, errno, kReading, site);
     }
   }
 }
@@ -280,7 +280,7 @@ void ReadBlock(const FileHandle& file, void* bytes, std::size_t count,
   while (done < count) {
     std::size_t n =
         ReadSome(file, static_cast<char*>(bytes) + done, count - done, site);
-    if (n == 0) FileError(kShortRead, site, file.name.view(), 0);
+    if (n == 0) throw FileFailure(kShortRead, site, file.name.view(), 0);
     done += n;
   }
 }
@@ -300,8 +300,8 @@ namespace {
       CheckBreakWhileWaiting();  // a FIFO whose reader does not read
       continue;
     }
-    if (n < 0) HandleError(file, errno, kWriting, site);
-    if (n == 0) FileError(kShortWrite, site, file.name.view(), 0);
+    if (n < 0) throw IoFailure(file, errno, kWriting, site);
+    if (n == 0) throw FileFailure(kShortWrite, site, file.name.view(), 0);
     done += static_cast<std::size_t>(n);
     if (done == count) return;
   }
@@ -328,7 +328,7 @@ void CloseFile(FileHandle& file, Site site) {
   file.fd = -1;
   // close(2) must not be retried on EINTR: the descriptor is gone anyway.
   if (close(fd) != 0 && errno != EINTR) {
-    HandleError(file, errno, kWriting, site);
+    throw IoFailure(file, errno, kWriting, site);
   }
 }
 
@@ -340,7 +340,7 @@ void CheckWritable(std::string_view name, Site site) {
   char path[kSignificantNameLength + 1];
   if (!MakePath(name, path)) return;
   if (access(path, W_OK) != 0 && errno != ENOENT) {
-    OpenError(path, errno, site);
+    throw OpenFailure(path, errno, site);
   }
 }
 
@@ -354,12 +354,12 @@ void CheckReplaceable(std::string_view name, Site site) {
   struct stat dir_info;
   if (stat(dir, &dir_info) != 0 ||
       faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) != 0) {
-    OpenError(path, errno, site);
+    throw OpenFailure(path, errno, site);
   }
   struct stat info;
   if (lstat(path, &info) != 0) {
     if (errno == ENOENT) return;
-    OpenError(path, errno, site);
+    throw OpenFailure(path, errno, site);
   }
   int err = 0;
   if (S_ISDIR(info.st_mode)) {
@@ -369,7 +369,8 @@ void CheckReplaceable(std::string_view name, Site site) {
              MarkedUnchangeable(path) || MarkedUnchangeable(dir)) {
     err = EPERM;
   }
-  if (err != 0) FileError(ErrorNumberForErrno(err, kWriting), site, path, err);
+  if (err != 0)
+    throw FileFailure(ErrorNumberForErrno(err, kWriting), site, path, err);
 }
 
 bool StickyRuleAllows(bool sticky, std::uint32_t directory_owner,
@@ -385,13 +386,14 @@ FileHandle LockFile(std::string_view name, Site site) {
     FileHandle lock =
         OpenWithFlags(name, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, site);
     struct stat info;
-    if (fstat(lock.fd, &info) != 0) HandleError(lock, errno, kReading, site);
+    if (fstat(lock.fd, &info) != 0)
+      throw IoFailure(lock, errno, kReading, site);
     if (!S_ISREG(info.st_mode)) {
       close(lock.fd);
-      FileError(kAccessDenied, site, lock.name.view(), 0);
+      throw FileFailure(kAccessDenied, site, lock.name.view(), 0);
     }
     while (flock(lock.fd, LOCK_EX) != 0) {
-      if (errno != EINTR) HandleError(lock, errno, kWriting, site);
+      if (errno != EINTR) throw IoFailure(lock, errno, kWriting, site);
     }
     // Each run removes the lock file at its end: the one this run waited
     // for may have no name any more, and a later run may hold a new one.
@@ -420,7 +422,7 @@ FilePermissions PermissionsOfName(std::string_view name) {
 FileHandle CreateNewFileFor(std::string_view name,
                             const FilePermissions& taken, Site site) {
   char path[kSignificantNameLength + 1];
-  if (!MakePath(name, path)) FileError(kFileNotFound, site, "", ENOENT);
+  if (!MakePath(name, path)) throw FileFailure(kFileNotFound, site, "", ENOENT);
   char dir[kSignificantNameLength + 2];
   DirectoryOf(path, dir);
   // A file that takes over a mode is private until it has it: its bytes
@@ -433,7 +435,7 @@ FileHandle CreateNewFileFor(std::string_view name,
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     fd = CreateExclusively(path, mode);
   }
-  if (fd < 0) OpenError(path, errno, site);
+  if (fd < 0) throw OpenFailure(path, errno, site);
   FileHandle file;
   file.fd = fd;
   file.unnamed = unnamed;
@@ -446,7 +448,7 @@ FileHandle CreateNewFileFor(std::string_view name,
     if (fchmod(fd, static_cast<mode_t>(taken.mode)) != 0) {
       int err = errno;
       close(fd);
-      HandleError(file, err, kWriting, site);
+      throw IoFailure(file, err, kWriting, site);
     }
   }
   return file;
@@ -459,14 +461,14 @@ void NameNewFile(FileHandle& file, Site site) {
   for (int attempt = 1; LinkDescriptor(file.fd, path) != 0; ++attempt) {
     if (errno != EEXIST || attempt == kCreateAttempts ||
         (unlink(path) != 0 && errno != ENOENT)) {
-      HandleError(file, errno, kWriting, site);
+      throw IoFailure(file, errno, kWriting, site);
     }
   }
   file.unnamed = false;
 }
 
 void SyncFile(const FileHandle& file, Site site) {
-  if (fsync(file.fd) != 0) HandleError(file, errno, kWriting, site);
+  if (fsync(file.fd) != 0) throw IoFailure(file, errno, kWriting, site);
 }
 
 void SyncDirectoryOf(std::string_view name, Site site) {
@@ -475,7 +477,7 @@ void SyncDirectoryOf(std::string_view name, Site site) {
   FileHandle directory = OpenWithFlags(dir, O_RDONLY | O_DIRECTORY, site);
   // Some file systems cannot sync a directory; the renames stand anyway.
   if (fsync(directory.fd) != 0 && errno != EINVAL) {
-    HandleError(directory, errno, kWriting, site);
+    throw IoFailure(directory, errno, kWriting, site);
   }
   CloseFile(directory, site);
 }
@@ -484,9 +486,9 @@ void RenameFile(std::string_view from, std::string_view to, Site site) {
   char from_path[kSignificantNameLength + 1];
   char to_path[kSignificantNameLength + 1];
   if (!MakePath(from, from_path) || !MakePath(to, to_path)) {
-    FileError(kFileNotFound, site, "", ENOENT);
+    throw FileFailure(kFileNotFound, site, "", ENOENT);
   }
-  if (rename(from_path, to_path) != 0) OpenError(to_path, errno, site);
+  if (rename(from_path, to_path) != 0) throw OpenFailure(to_path, errno, site);
 }
 
 void RemoveFile(std::string_view name) {
@@ -497,7 +499,8 @@ void RemoveFile(std::string_view name) {
 void RemoveExistingFile(std::string_view name, Site site) {
   char path[kSignificantNameLength + 1];
   if (!MakePath(name, path)) return;
-  if (unlink(path) != 0 && errno != ENOENT) OpenError(path, errno, site);
+  if (unlink(path) != 0 && errno != ENOENT)
+    throw OpenFailure(path, errno, site);
 }
 
 bool NameExists(std::string_view name) {
@@ -529,7 +532,7 @@ bool SameFile(const FileId& a, const FileId& b) {
 
 void* AllocateBlock(std::size_t size, Site site) {
   void* block = std::malloc(size);
-  if (block == nullptr) RunTimeError(kHeapOverflow, site);
+  if (block == nullptr) throw RunTimeFailure(kHeapOverflow, site);
   return block;
 }
 

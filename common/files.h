@@ -1,5 +1,5 @@
-// File operations of the platform layer. Every failure ends the run with
-// the run-time error report at the caller's Site.
+// File operations of the platform layer. Every failure throws a Failure
+// carrying the caller's Site.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
+#include "tests/support/caught_failure.h"
 #include "tests/support/temp_files.h"
 
 namespace common {
@@ -69,34 +70,51 @@ TEST(FilesTest, OnlyARegularFileOpensWithItsSize) {
   EXPECT_EQ(size, 5u);
   CloseFile(file, kTestSite);
   for (std::string name : {dir + "/fifo", std::string("/dev/null"), dir}) {
-    EXPECT_EXIT(OpenRegularFile(name, kTestSite, size),
-                ::testing::ExitedWithCode(5), "")
-        << name;
+    Failure failure = test_support::FailureOf(
+        [&] { OpenRegularFile(name, kTestSite, size); });
+    EXPECT_EQ(failure.number, 5) << name;
+    EXPECT_TRUE(test_support::SameSite(failure.site, kTestSite)) << name;
   }
 }
 
-TEST(FilesTest, FailuresEndTheRunWithTheirNumber) {
+TEST(FilesTest, FailuresCarryTheirNumberAndSite) {
   std::string dir = test_support::MakeTempDir();
-  EXPECT_EXIT(CreateForWriting(dir + "/none/x", kTestSite),
-              testing::ExitedWithCode(3), "");
+  auto number_of = [](auto&& body) {
+    Failure failure = test_support::FailureOf(body);
+    EXPECT_TRUE(test_support::SameSite(failure.site, kTestSite));
+    return failure.number;
+  };
+  EXPECT_EQ(number_of([&] { CreateForWriting(dir + "/none/x", kTestSite); }),
+            3);
   std::string read_only = dir + "/ro";
   test_support::WriteFileBytes(read_only, "x");
   chmod(read_only.c_str(), 0444);
   if (geteuid() != 0) {
-    EXPECT_EXIT(CreateForWriting(read_only, kTestSite),
-                testing::ExitedWithCode(5), "");
+    EXPECT_EQ(number_of([&] { CreateForWriting(read_only, kTestSite); }), 5);
   }
-  EXPECT_EXIT(CreateForWriting(dir, kTestSite), testing::ExitedWithCode(5),
-              "");
+  EXPECT_EQ(number_of([&] { CreateForWriting(dir, kTestSite); }), 5);
   FileHandle full = CreateForWriting("/dev/full", kTestSite);
-  EXPECT_EXIT(WriteBlock(full, "abc", 3, kTestSite),
-              testing::ExitedWithCode(101), "");
+  EXPECT_EQ(number_of([&] { WriteBlock(full, "abc", 3, kTestSite); }), 101);
   FileHandle one = OpenForReading(read_only, kTestSite);
   char bytes[4];
-  EXPECT_EXIT(ReadBlock(one, bytes, 4, kTestSite),
-              testing::ExitedWithCode(100), "");
+  EXPECT_EQ(number_of([&] { ReadBlock(one, bytes, 4, kTestSite); }), 100);
   CloseFile(one, kTestSite);
   CloseFile(full, kTestSite);
+}
+
+// The command line's words: the file's name and what its errno says, or
+// the error number's own words when there is no errno.
+TEST(FilesTest, FailuresNameTheFileInWords) {
+  std::string dir = test_support::MakeTempDir();
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  Failure missing =
+      test_support::FailureOf([] { OpenForReading("NONE", kTestSite); });
+  EXPECT_EQ(missing.name, "NONE");
+  EXPECT_EQ(missing.words, "No such file or directory");
+  EXPECT_EQ(FailureMessage(missing, "dbcomp"),
+            "dbcomp: NONE: No such file or directory\n");
+  Failure no_name = RunTimeFailure(kHeapOverflow, kTestSite);
+  EXPECT_EQ(FailureMessage(no_name, "dbcomp"), "dbcomp: Out of memory\n");
 }
 
 TEST(FilesTest, ANameIsSignificantUpTo79Characters) {

@@ -46,6 +46,11 @@ void ExitProgram(int code) {
   std::exit(code);
 }
 
+void EndWithFailure(const Failure& failure, const char* program) {
+  ReportFailure(failure, program);
+  ExitProgram(failure.number);
+}
+
 void InstallRemovalHandlers() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);

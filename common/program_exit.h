@@ -1,11 +1,12 @@
-// The ways a program ends: on every one of them (a normal end, a run-time
-// error, Ctrl-C, a signal) the terminals get their modes back and the
-// temporary files are removed. Below the console and the error report,
-// which both end runs through it.
+// The ways a program ends: on every one of them (a normal end, a failure
+// caught in main, Ctrl-C, a signal) the terminals get their modes back and
+// the temporary files are removed. The one module that ends a program.
 #pragma once
 
 #include <signal.h>
 #include <termios.h>
+
+#include "common/run_error.h"
 
 namespace common {
 
@@ -32,6 +33,10 @@ void RestoreTerminalModes();
 // Restores the terminal, removes the registered temporary files and ends
 // the program with `code`.
 [[noreturn]] void ExitProgram(int code);
+
+// Reports `failure` (see ReportFailure; `program` null for the dialogue)
+// and ends the program with its number: the catch of each program's main.
+[[noreturn]] void EndWithFailure(const Failure& failure, const char* program);
 
 // Ctrl-C (SIGINT) restores the terminal modes, removes the temporary files
 // and ends the run with exit code 255; SIGTERM, SIGHUP and SIGQUIT do the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <string>
 
 #include "common/temporary_files.h"
@@ -60,6 +61,17 @@ TEST(ProgramExitTest, ForgottenFilesStay) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(test_support::ReadFileBytes(name), "complete");
+}
+
+// The catch of each program's main: the report in its form, then the exit
+// with the failure's number.
+TEST(ProgramExitTest, AFailureIsReportedAndEndsTheRunWithItsNumber) {
+  const Site site{0x0010, 0x0001};
+  EXPECT_EXIT(EndWithFailure(FileFailure(2, site, "T.DBL", ENOENT), "dbcomp"),
+              ::testing::ExitedWithCode(2),
+              "^dbcomp: T.DBL: No such file or directory\n$");
+  EXPECT_EXIT(EndWithFailure(ReportedFailure(1), "dbcomp"),
+              ::testing::ExitedWithCode(1), "^$");
 }
 
 }  // namespace

@@ -3,43 +3,43 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "common/positioned_file.h"
 
 namespace common {
 
-namespace {
-
-// The program name of the report in words; null for the dialogue's report
-// line. Set once at the start of a run, like the terminal modes it is
-// needed by every way out.
-const char* g_program_in_words = nullptr;
-
-// Writes "PROGRAM: NAME: WORDS" and a line feed to standard error, without
-// "NAME: " when there is no name.
-void WriteReportInWords(std::string_view name, const char* words) {
-  char report[256];
-  int length;
-  if (name.empty()) {
-    length = std::snprintf(report, sizeof report, "%s: %s\n",
-                           g_program_in_words, words);
-  } else {
-    length = std::snprintf(report, sizeof report, "%s: %.*s: %s\n",
-                           g_program_in_words, static_cast<int>(name.size()),
-                           name.data(), words);
-  }
-  if (length > static_cast<int>(sizeof report) - 1) {
-    length = sizeof report - 1;
-    report[length - 1] = '\n';
-  }
-  // The program is ending; a failure to report cannot be reported.
-  [[maybe_unused]] ssize_t written =
-      write(STDERR_FILENO, report, static_cast<std::size_t>(length));
+Failure RunTimeFailure(int number, Site site) {
+  Failure failure;
+  failure.site = site;
+  failure.number = number;
+  failure.words = ErrorWords(number);
+  return failure;
 }
 
-}  // namespace
+Failure FileFailure(int number, Site site, std::string_view name, int err) {
+  Failure failure;
+  failure.site = site;
+  failure.number = number;
+  failure.name = name;
+  failure.words = err != 0 ? ErrorText(err) : ErrorWords(number);
+  return failure;
+}
+
+Failure MessageFailure(std::string_view subject, std::string_view words,
+                       int code) {
+  Failure failure;
+  failure.number = code;
+  failure.name = subject;
+  failure.words = words;
+  return failure;
+}
+
+Failure ReportedFailure(int code) {
+  Failure failure;
+  failure.number = code;
+  failure.reported = true;
+  return failure;
+}
 
 int FormatErrorReport(int number, Site site, char* out) {
   return std::snprintf(out, 40, "Runtime error %03d at %04X:%04X.\r\n",
@@ -77,26 +77,25 @@ const char* ErrorWords(int number) {
   }
 }
 
-void RunTimeError(int number, Site site) {
-  FileError(number, site, "", 0);
+std::string FailureMessage(const Failure& failure, const char* program) {
+  std::string line = program;
+  line += ": ";
+  if (!failure.name.empty()) line.append(failure.name).append(": ");
+  line.append(failure.words).push_back('\n');
+  return line;
 }
 
-void FileError(int number, Site site, std::string_view name, int err) {
-  if (g_program_in_words != nullptr) {
-    WriteReportInWords(name, err != 0 ? ErrorText(err).c_str()
-                                      : ErrorWords(number));
-  } else {
+void ReportFailure(const Failure& failure, const char* program) {
+  if (failure.reported) return;
+  if (program == nullptr) {
     char report[40];
-    int length = FormatErrorReport(number, site, report);
-    // The program is ending; a failure to report cannot be reported.
+    int length = FormatErrorReport(failure.number, failure.site, report);
     [[maybe_unused]] ssize_t written =
         write(STDOUT_FILENO, report, static_cast<std::size_t>(length));
+    return;
   }
-  ExitProgram(number);
-}
-
-void ReportFailuresInWords(const char* program) {
-  g_program_in_words = program;
+  std::string line = FailureMessage(failure, program);
+  WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
 }  // namespace common

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/caught_failure.h"
 #include "tests/support/temp_files.h"
 
 namespace common {
@@ -260,10 +261,14 @@ TEST(TextFileTest, EveryRuleHoldsWhereverABlockEnds) {
 TEST(TextFileTest, AMissingFileIsError2) {
   static TextFile text;
   std::string dir = test_support::MakeTempDir();
-  EXPECT_EXIT(OpenTextFile(text, dir + "/missing", kTestSite),
-              testing::ExitedWithCode(2), "");
-  EXPECT_EXIT(OpenTextFile(text, dir + "/nodir/missing", kTestSite),
-              testing::ExitedWithCode(3), "");
+  Failure missing = test_support::FailureOf(
+      [&] { OpenTextFile(text, dir + "/missing", kTestSite); });
+  EXPECT_EQ(missing.number, 2);
+  EXPECT_TRUE(test_support::SameSite(missing.site, kTestSite));
+  Failure no_directory = test_support::FailureOf(
+      [&] { OpenTextFile(text, dir + "/nodir/missing", kTestSite); });
+  EXPECT_EQ(no_directory.number, 3);
+  EXPECT_TRUE(test_support::SameSite(no_directory.site, kTestSite));
 }
 
 // Whether the next line's reading needs a read(2), for a buffer holding

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/caught_failure.h"
 #include "tests/support/test_arguments.h"
 
 namespace dbcomp {
@@ -73,8 +74,13 @@ TEST(CompileCommandTest, UnusableCommandLinesExitWith2) {
       {""},       {"data/"},       {"-v", ".DBL"}};
   for (const std::vector<std::string>& args : cases) {
     CompileCommand command;
-    EXPECT_EXIT(Parse(args, command), testing::ExitedWithCode(2),
-                "Usage: dbcomp \\[OPTIONS\\] NAME");
+    std::string errors;
+    common::Failure failure =
+        test_support::FailureOf([&] { Parse(args, command); }, errors);
+    EXPECT_EQ(failure.number, 2);
+    EXPECT_TRUE(failure.reported);
+    EXPECT_TRUE(
+        test_support::Matches(errors, "Usage: dbcomp \\[OPTIONS\\] NAME"));
   }
 }
 

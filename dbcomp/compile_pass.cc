@@ -65,7 +65,7 @@ bool NextItemLine(CompileState& state) {
   common::PutLineEnd(line);
   common::WriteRefusal(console, line.view());
   common::CloseFile(state.data_file, kSiteCloseData);
-  common::ExitProgram(kRefusedExitCode);
+  throw common::ReportedFailure(kRefusedExitCode);
 }
 
 // Ends the run unless `count` more bytes fit in the RecordBuffer.

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "dbcomp/dialogue.h"
 #include "format/key_hash.h"
+#include "tests/support/caught_failure.h"
 #include "tests/support/dbcomp_sources.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/test_console.h"
@@ -439,8 +441,10 @@ TEST_F(CompilePassTest, RecordLongerThanBufferStopsTheRun) {
     test_support::WriteFileBytes("T.DBL", ":first\r\nkept\r\n" + c.item + ":after\r\nx\r\n");
     test_support::TestConsole test;
     test_support::OpenTestConsole(test);
-    EXPECT_EXIT(CompilePass(test.console, names_, keys_, buffer_, *state_),
-                ::testing::ExitedWithCode(1), "");
+    common::Failure failure = test_support::FailureOf(
+        [&] { CompilePass(test.console, names_, keys_, buffer_, *state_); });
+    EXPECT_EQ(failure.number, kRefusedExitCode);
+    EXPECT_TRUE(failure.reported);
     std::string screen = test_support::ScreenText(test);
     test_support::CloseTestConsole(test);
     EXPECT_NE(screen.find(c.message + " longer than 16000 bytes: "

@@ -44,7 +44,7 @@ void ShowEchoLines(common::Console& console, const BaseName& base_name) {
 
 void RefuseLongBaseName(common::Console& console) {
   common::WriteRefusal(console, "Base name longer than 8 characters: not compiled\r\n");
-  common::ExitProgram(kRefusedExitCode);
+  throw common::ReportedFailure(kRefusedExitCode);
 }
 
 }  // namespace dbcomp

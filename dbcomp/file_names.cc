@@ -84,7 +84,7 @@ void RefuseOutputsThatAreOneFile(common::Console& console, const FileNames& name
   common::PutText(line, clash.other->view());
   common::PutText(line, ": not compiled");
   common::WriteLine(console, line.view());
-  common::ExitProgram(kRefusedExitCode);
+  throw common::ReportedFailure(kRefusedExitCode);
 }
 
 }  // namespace dbcomp

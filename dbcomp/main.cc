@@ -86,7 +86,6 @@ void RunDialogue(CompilerRun& run) {
 void RunCommandLine(CompilerRun& run, int argc, char** argv) {
   CompileCommand& command = run.command;
   ParseCompileCommand(argc, argv, command);
-  common::ReportFailuresInWords("dbcomp");
   common::InstallRemovalHandlers();
   common::OpenStreamConsole(run.console, "dbcomp", command.verbose);
   if (!BaseNameFits(command.base_name)) {
@@ -142,10 +141,14 @@ int main(int argc, char** argv) {
   common::IgnoreFileSizeSignal();
   // Static storage: the compile state holds the source's 128 KB read buffer.
   static dbcomp::CompilerRun run;
-  if (argc > 1) {
-    dbcomp::RunCommandLine(run, argc, argv);
-  } else {
-    dbcomp::RunDialogue(run);
+  try {
+    if (argc > 1) {
+      dbcomp::RunCommandLine(run, argc, argv);
+    } else {
+      dbcomp::RunDialogue(run);
+    }
+  } catch (const common::Failure& failure) {
+    common::EndWithFailure(failure, argc > 1 ? "dbcomp" : nullptr);
   }
   dbcomp::ReleaseWorkAreas(run.keys, run.record_buffer);
   // The files are complete, but key words were left out of the index.

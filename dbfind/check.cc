@@ -86,8 +86,7 @@ void CheckIndexAlone(CheckState& check, EntryStream& stream) {
   bool first = true;
   std::int32_t previous = 0;
   for (std::uint64_t at = 0; at < index.entry_count;) {
-    std::size_t n =
-        ReadIndexEntries(check.out, index, at, chunk.data(), chunk.size());
+    std::size_t n = ReadIndexEntries(index, at, chunk.data(), chunk.size());
     at += n;
     for (std::size_t i = 0; i < n; ++i) {
       const IndexEntry& e = chunk[i];
@@ -105,7 +104,7 @@ void CheckIndexAlone(CheckState& check, EntryStream& stream) {
       previous = e.key_hash;
       first = false;
     }
-    AddEntries(check.out, stream, chunk.data(), n);
+    AddEntries(stream, chunk.data(), n);
   }
 }
 
@@ -120,7 +119,7 @@ void ReportEntriesBefore(CheckState& check, EntryStream& stream,
                          std::uint64_t offset, std::uint64_t start,
                          std::uint64_t length) {
   const IndexEntry* e;
-  while ((e = PeekEntry(check.out, stream)) && e->key_offset < offset) {
+  while ((e = PeekEntry(stream)) && e->key_offset < offset) {
     if (e->key_offset < check.db.data.size) {  // else reported already
       ReportEntry(check, *e, InsideRecord(start, length));
     }
@@ -139,7 +138,7 @@ void CheckRecords(CheckState& check, EntryStream& stream) {
   bool broken = false;
   while (offset < data.size) {
     RecordPlace place;
-    ReadRecordAt(check.out, data, offset, place);
+    ReadRecordAt(data, offset, place);
     ReportEntriesBefore(check, stream, offset, previous_start, previous_length);
     if (!place.readable) {
       Report(check, data.name, place.problem.offset, place.problem.text);
@@ -148,7 +147,7 @@ void CheckRecords(CheckState& check, EntryStream& stream) {
     }
     std::uint64_t leading = 0;
     const IndexEntry* e;
-    while ((e = PeekEntry(check.out, stream)) && e->key_offset == offset) {
+    while ((e = PeekEntry(stream)) && e->key_offset == offset) {
       ++leading;
       SkipEntry(stream);
     }
@@ -170,7 +169,7 @@ void CheckRecords(CheckState& check, EntryStream& stream) {
     // bury its cause under a line per entry.
     std::uint64_t beyond = 0;
     const IndexEntry* e;
-    while ((e = PeekEntry(check.out, stream)) && e->key_offset < data.size) {
+    while ((e = PeekEntry(stream)) && e->key_offset < data.size) {
       ++beyond;
       SkipEntry(stream);
     }

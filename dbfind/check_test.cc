@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "tests/support/caught_failure.h"
 #include "tests/support/dbfind_support.h"
 
 namespace dbfind {
@@ -222,11 +223,20 @@ TEST(CheckTest, MissingFilesCannotBeRead) {
   const std::string& dir = temp.path;
   Output out = test_support::KeptOutput();
   Database db;
-  EXPECT_EXIT(OpenDatabase(out, dir + "/NONE", db), testing::ExitedWithCode(2),
-              "^dbfind: .*/NONE.IDX: No such file or directory\n$");
+  common::Failure none =
+      test_support::FailureOf([&] { OpenDatabase(out, dir + "/NONE", db); });
+  EXPECT_EQ(none.number, 2);
+  EXPECT_TRUE(test_support::MessageMatches(
+      none, "dbfind", "^dbfind: .*/NONE.IDX: No such file or directory\n$"));
+  CloseDatabase(db);
+  db = Database{};
   test_support::WriteFileBytes(dir + "/HALF.IDX", "");
-  EXPECT_EXIT(OpenDatabase(out, dir + "/HALF", db), testing::ExitedWithCode(2),
-              "^dbfind: .*/HALF.DBS: No such file or directory\n$");
+  common::Failure half =
+      test_support::FailureOf([&] { OpenDatabase(out, dir + "/HALF", db); });
+  EXPECT_EQ(half.number, 2);
+  EXPECT_TRUE(test_support::MessageMatches(
+      half, "dbfind", "^dbfind: .*/HALF.DBS: No such file or directory\n$"));
+  CloseDatabase(db);
 }
 
 }  // namespace

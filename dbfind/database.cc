@@ -9,10 +9,10 @@ namespace dbfind {
 
 namespace {
 
-void OpenOne(Output& out, const std::string& name, common::PositionedFile& file,
+void OpenOne(const std::string& name, common::PositionedFile& file,
              std::uint64_t& size) {
   int err = common::OpenPositionedFile(name, file);
-  if (err != 0) Fail(out, name, common::ErrorText(err));
+  if (err != 0) throw FindFailure(name, common::ErrorText(err));
   size = file.size;
 }
 
@@ -86,7 +86,7 @@ void OpenDatabase(Output& out, const std::string& base, Database& db,
     std::string waiting = db.index.name + kWaitingSuffix;
     waiting_err = common::OpenPositionedFile(waiting, db.index.file);
     if (waiting_err != 0 && waiting_err != ENOENT) {
-      Fail(out, waiting, common::ErrorText(waiting_err));
+      throw FindFailure(waiting, common::ErrorText(waiting_err));
     }
     if (waiting_err == 0) {
       db.index.name = waiting;
@@ -98,9 +98,9 @@ void OpenDatabase(Output& out, const std::string& base, Database& db,
     }
   }
   if (waiting_err != 0) {
-    OpenOne(out, db.index.name, db.index.file, db.index.size);
+    OpenOne(db.index.name, db.index.file, db.index.size);
   }
-  OpenOne(out, db.data.name, db.data.file, db.data.size);
+  OpenOne(db.data.name, db.data.file, db.data.size);
   db.index.entry_count = db.index.size / kIndexEntrySize;
   // Nothing of a file opened before may be served from the window or the
   // search tree.
@@ -132,11 +132,11 @@ void WarnIfIndexOlder(Output& out, const Database& db) {
   }
 }
 
-void RefuseUnevenIndex(Output& out, const IndexFile& index) {
+void RefuseUnevenIndex(const IndexFile& index) {
   if (index.size % kIndexEntrySize != 0) {
-    Fail(out, index.name,
-         "size " + std::to_string(index.size) +
-             " is not a multiple of 8 (dbfind --check tells more)");
+    throw FindFailure(
+        index.name, "size " + std::to_string(index.size) +
+                        " is not a multiple of 8 (dbfind --check tells more)");
   }
 }
 
@@ -149,15 +149,14 @@ IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number) {
   return entry;
 }
 
-IndexEntry ReadIndexEntry(Output& out, IndexFile& index, std::uint64_t number) {
+IndexEntry ReadIndexEntry(IndexFile& index, std::uint64_t number) {
   IndexEntry entry{};
-  ReadIndexEntries(out, index, number, &entry, 1);
+  ReadIndexEntries(index, number, &entry, 1);
   return entry;
 }
 
-std::size_t ReadIndexEntries(Output& out, IndexFile& index,
-                             std::uint64_t first, IndexEntry* entries,
-                             std::size_t count) {
+std::size_t ReadIndexEntries(IndexFile& index, std::uint64_t first,
+                             IndexEntry* entries, std::size_t count) {
   constexpr std::size_t kChunk = 8192;
   std::uint8_t bytes[kChunk * kIndexEntrySize];
   std::size_t total = 0;
@@ -171,9 +170,10 @@ std::size_t ReadIndexEntries(Output& out, IndexFile& index,
     int err = common::ReadAt(index.file, at, bytes, want * kIndexEntrySize, done);
     ++index.reads;
     index.bytes_read += done;
-    if (err != 0) Fail(out, index.name, common::ErrorText(err));
+    if (err != 0) throw FindFailure(index.name, common::ErrorText(err));
     if (done < want * kIndexEntrySize) {
-      Fail(out, index.name, "the file became shorter while it was read");
+      throw FindFailure(index.name,
+                        "the file became shorter while it was read");
     }
     for (std::size_t i = 0; i < want; ++i) {
       entries[total + i] =
@@ -184,8 +184,8 @@ std::size_t ReadIndexEntries(Output& out, IndexFile& index,
   return total;
 }
 
-const std::uint8_t* ReadDataBytes(Output& out, DataFile& data,
-                                  std::uint64_t offset, std::size_t count) {
+const std::uint8_t* ReadDataBytes(DataFile& data, std::uint64_t offset,
+                                  std::size_t count) {
   if (data.window_size < kMaxRecordLength + data.read_ahead) {
     data.window_size = kMaxRecordLength + data.read_ahead;
     data.window.reset(new std::uint8_t[data.window_size]);
@@ -210,10 +210,10 @@ const std::uint8_t* ReadDataBytes(Output& out, DataFile& data,
   int err = common::ReadAt(data.file, offset + kept, window + kept, want - kept, done);
   ++data.reads;
   data.bytes_read += done;
-  if (err != 0) Fail(out, data.name, common::ErrorText(err));
+  if (err != 0) throw FindFailure(data.name, common::ErrorText(err));
   data.window_length = kept + done;
   if (data.window_length < count) {
-    Fail(out, data.name, "the file became shorter while it was read");
+    throw FindFailure(data.name, "the file became shorter while it was read");
   }
   return window;
 }

@@ -130,25 +130,24 @@ void WarnIfIndexOlder(Output& out, const Database& db);
 
 // Ends the run when the index size is not a multiple of 8: a cut index
 // cannot be trusted for a lookup or a dump (the check tells more).
-void RefuseUnevenIndex(Output& out, const IndexFile& index);
+void RefuseUnevenIndex(const IndexFile& index);
 
 // Decodes the 8 bytes of an index entry.
 IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number);
 
 // Reads entry `number` (below entry_count).
-IndexEntry ReadIndexEntry(Output& out, IndexFile& index, std::uint64_t number);
+IndexEntry ReadIndexEntry(IndexFile& index, std::uint64_t number);
 
 // Reads up to `count` entries from `first` on; returns how many (fewer
 // only at the last whole entry).
-std::size_t ReadIndexEntries(Output& out, IndexFile& index,
-                             std::uint64_t first, IndexEntry* entries,
-                             std::size_t count);
+std::size_t ReadIndexEntries(IndexFile& index, std::uint64_t first,
+                             IndexEntry* entries, std::size_t count);
 
 // Bytes [offset, offset + count) of the data file, which the caller has
 // found to lie within the file; count is at most kMaxRecordLength. Valid
 // until the next call. Bytes of the window from `offset` on are kept, so
 // no byte is read twice for a record that starts in the window.
-const std::uint8_t* ReadDataBytes(Output& out, DataFile& data,
-                                  std::uint64_t offset, std::size_t count);
+const std::uint8_t* ReadDataBytes(DataFile& data, std::uint64_t offset,
+                                  std::size_t count);
 
 }  // namespace dbfind

@@ -27,41 +27,41 @@ void EmitStray(Output& out, const Database& db, const IndexEntry& e,
   FlushOutputIfLarge(out);  // a run of them may be millions long
 }
 
-[[noreturn]] void FailAt(Output& out, const std::string& name,
-                         const Problem& problem) {
-  Fail(out, name,
-       "offset " + std::to_string(problem.offset) + ": " + problem.text +
-           " (dbfind --check tells more)");
+// The failure of a record the dump cannot go past.
+common::Failure ProblemFailure(const std::string& name,
+                               const Problem& problem) {
+  return FindFailure(name, "offset " + std::to_string(problem.offset) + ": " +
+                               problem.text + " (dbfind --check tells more)");
 }
 
 }  // namespace
 
 void DumpDatabase(Output& out, Database& db, bool hex) {
-  RefuseUnevenIndex(out, db.index);
+  RefuseUnevenIndex(db.index);
   db.data.read_ahead = kWalkReadAhead;
   EntryStream stream;
   StartEntryStream(stream);
-  LoadEntryStream(out, db.index, stream);
+  LoadEntryStream(db.index, stream);
   std::vector<Problem> problems;
   std::uint64_t records = 0;
   std::uint64_t strays = 0;
   std::uint64_t offset = 0;
   while (offset < db.data.size) {
     RecordPlace place;
-    ReadRecordAt(out, db.data, offset, place);
-    if (!place.readable) FailAt(out, db.data.name, place.problem);
+    ReadRecordAt(db.data, offset, place);
+    if (!place.readable) throw ProblemFailure(db.data.name, place.problem);
     problems.clear();
     CheckRecordBody(place, problems);
-    if (!problems.empty()) FailAt(out, db.data.name, problems.front());
+    if (!problems.empty()) throw ProblemFailure(db.data.name, problems.front());
     const IndexEntry* e;
-    while ((e = PeekEntry(out, stream)) && e->key_offset < offset) {
+    while ((e = PeekEntry(stream)) && e->key_offset < offset) {
       EmitStray(out, db, *e, "falls inside the record before", strays);
       SkipEntry(stream);
     }
     EmitRecordHeader(out, place);
     Emit(out, "  KeyHash:");
     bool any = false;
-    while ((e = PeekEntry(out, stream)) && e->key_offset == offset) {
+    while ((e = PeekEntry(stream)) && e->key_offset == offset) {
       Emit(out, any ? ", " : " ");
       EmitNumber(out, e->key_hash);
       any = true;
@@ -75,7 +75,7 @@ void DumpDatabase(Output& out, Database& db, bool hex) {
     offset += place.header.length;
   }
   const IndexEntry* e;
-  while ((e = PeekEntry(out, stream))) {
+  while ((e = PeekEntry(stream))) {
     EmitStray(out, db, *e,
               e->key_offset < db.data.size ? "falls inside the last record"
                                            : "is past the end of the data",

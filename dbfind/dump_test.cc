@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "tests/support/caught_failure.h"
 #include "tests/support/dbfind_support.h"
 
 namespace dbfind {
@@ -85,9 +86,13 @@ TEST(DumpTest, ADamagedRecordEndsTheDumpAfterTheRecordsBeforeIt) {
   Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
-  EXPECT_EXIT(DumpDatabase(out, db, false), testing::ExitedWithCode(2),
-              "^dbfind: .*FRUIT.DBS: offset 20: record Length 2 is less than "
-              "the 8 bytes of its header");
+  common::Failure failure =
+      test_support::FailureOf([&] { DumpDatabase(out, db, false); });
+  EXPECT_EQ(failure.number, 2);
+  EXPECT_TRUE(test_support::MessageMatches(
+      failure, "dbfind",
+      "^dbfind: .*FRUIT.DBS: offset 20: record Length 2 is less than "
+      "the 8 bytes of its header"));
   CloseDatabase(db);
 }
 

@@ -49,13 +49,13 @@ std::size_t BufferEntries(const EntryStream& stream) {
   return n > 0 ? n : 1;
 }
 
-[[noreturn]] void FailScratch(Output& out, int err) {
-  Fail(out, "scratch file", common::ErrorText(err));
+common::Failure ScratchFailure(int err) {
+  return FindFailure("scratch file", common::ErrorText(err));
 }
 
 // Reads the next buffer of `run` from the scratch file; false when the run
 // is used up.
-bool FillRun(Output& out, EntryStream& stream, EntryRun& run) {
+bool FillRun(EntryStream& stream, EntryRun& run) {
   if (run.left == 0) return false;
   std::size_t n = BufferEntries(stream);
   if (n > run.left) n = static_cast<std::size_t>(run.left);
@@ -63,8 +63,8 @@ bool FillRun(Output& out, EntryStream& stream, EntryRun& run) {
   std::size_t done = 0;
   int err = common::ReadAt(stream.scratch, run.next * sizeof(IndexEntry),
                            run.buffer.data(), n * sizeof(IndexEntry), done);
-  if (err != 0) FailScratch(out, err);
-  if (done < n * sizeof(IndexEntry)) FailScratch(out, EIO);
+  if (err != 0) throw ScratchFailure(err);
+  if (done < n * sizeof(IndexEntry)) throw ScratchFailure(EIO);
   run.next += n;
   run.left -= n;
   run.pos = 0;
@@ -78,13 +78,12 @@ std::uint64_t RunKey(const EntryStream& stream, std::size_t run) {
 
 // Makes `runs` the runs being merged: fills each buffer and plays the
 // tournament from the leaves up, keeping each match's loser.
-void StartMerge(Output& out, EntryStream& stream, std::vector<EntryRun> runs) {
+void StartMerge(EntryStream& stream, std::vector<EntryRun> runs) {
   stream.runs = std::move(runs);
   std::size_t k = stream.runs.size();
   std::vector<std::uint64_t> won(2 * k);
   for (std::size_t r = 0; r < k; ++r) {
-    won[k + r] = FillRun(out, stream, stream.runs[r]) ? RunKey(stream, r)
-                                                      : kRunDone;
+    won[k + r] = FillRun(stream, stream.runs[r]) ? RunKey(stream, r) : kRunDone;
   }
   stream.losers.assign(k, kRunDone);
   for (std::size_t i = k; i-- > 1;) {
@@ -98,12 +97,12 @@ void StartMerge(Output& out, EntryStream& stream, std::vector<EntryRun> runs) {
 // The least entry of the runs being merged, or nullptr. After a skip the
 // winner's run moves on and its new key plays the matches on its way to
 // the root: one comparison per level.
-const IndexEntry* MergeTop(Output& out, EntryStream& stream) {
+const IndexEntry* MergeTop(EntryStream& stream) {
   if (stream.skipped && stream.winner != kRunDone) {
     stream.skipped = false;
     std::size_t run = static_cast<std::uint32_t>(stream.winner);
     EntryRun& top = stream.runs[run];
-    std::uint64_t key = ++top.pos < top.buffer.size() || FillRun(out, stream, top)
+    std::uint64_t key = ++top.pos < top.buffer.size() || FillRun(stream, top)
                             ? RunKey(stream, run)
                             : kRunDone;
     for (std::size_t i = (stream.runs.size() + run) / 2; i >= 1; i /= 2) {
@@ -117,37 +116,37 @@ const IndexEntry* MergeTop(Output& out, EntryStream& stream) {
 }
 
 // Appends `count` entries to the scratch file.
-void WriteScratch(Output& out, EntryStream& stream, const IndexEntry* entries,
+void WriteScratch(EntryStream& stream, const IndexEntry* entries,
                   std::size_t count) {
   int err = common::WriteAt(stream.scratch, stream.scratch_end * sizeof(IndexEntry),
                             entries, count * sizeof(IndexEntry));
-  if (err != 0) FailScratch(out, err);
+  if (err != 0) throw ScratchFailure(err);
   stream.scratch_end += count;
 }
 
 // Merges every `fan_in` runs into one, appended to the scratch file.
-std::vector<EntryRun> MergeGroups(Output& out, EntryStream& stream,
+std::vector<EntryRun> MergeGroups(EntryStream& stream,
                                   const std::vector<EntryRun>& runs) {
   std::vector<EntryRun> merged;
   std::vector<IndexEntry> gathered;
   gathered.reserve(BufferEntries(stream));
   for (std::size_t g = 0; g < runs.size(); g += stream.fan_in) {
     std::size_t end = std::min(runs.size(), g + stream.fan_in);
-    StartMerge(out, stream,
+    StartMerge(stream,
                std::vector<EntryRun>(runs.begin() + static_cast<long>(g),
                                      runs.begin() + static_cast<long>(end)));
     EntryRun result;
     result.next = stream.scratch_end;
-    while (const IndexEntry* e = MergeTop(out, stream)) {
+    while (const IndexEntry* e = MergeTop(stream)) {
       gathered.push_back(*e);
       stream.skipped = true;
       if (gathered.size() == gathered.capacity()) {
-        WriteScratch(out, stream, gathered.data(), gathered.size());
+        WriteScratch(stream, gathered.data(), gathered.size());
         result.left += gathered.size();
         gathered.clear();
       }
     }
-    WriteScratch(out, stream, gathered.data(), gathered.size());
+    WriteScratch(stream, gathered.data(), gathered.size());
     result.left += gathered.size();
     gathered.clear();
     merged.push_back(std::move(result));
@@ -158,36 +157,36 @@ std::vector<EntryRun> MergeGroups(Output& out, EntryStream& stream,
 
 // Sorts the entries given since the last run and writes them to the
 // scratch file as a run.
-void WriteRun(Output& out, EntryStream& stream) {
+void WriteRun(EntryStream& stream) {
   if (stream.scratch.fd < 0) {
     int err = common::OpenScratchFile(stream.scratch);
-    if (err != 0) FailScratch(out, err);
+    if (err != 0) throw ScratchFailure(err);
   }
   SortByOffset(stream.window.data(), stream.window.size(), stream.spare);
   EntryRun run;
   run.next = stream.scratch_end;
   run.left = stream.window.size();
   stream.written_runs.push_back(std::move(run));
-  WriteScratch(out, stream, stream.window.data(), stream.window.size());
+  WriteScratch(stream, stream.window.data(), stream.window.size());
   stream.window.clear();
 }
 
 // Ends the giving: sorts the entries in memory when they all fit, else
 // writes the last run and merges the runs down to `fan_in` at most.
-void FinishEntries(Output& out, EntryStream& stream) {
+void FinishEntries(EntryStream& stream) {
   stream.loaded = true;
   if (stream.scratch.fd < 0) {
     SortByOffset(stream.window.data(), stream.window.size(), stream.spare);
     std::vector<IndexEntry>().swap(stream.spare);
     return;
   }
-  if (!stream.window.empty()) WriteRun(out, stream);
+  if (!stream.window.empty()) WriteRun(stream);
   std::vector<IndexEntry>().swap(stream.window);  // the merge has its own buffers
   std::vector<IndexEntry>().swap(stream.spare);
   std::vector<EntryRun> runs = std::move(stream.written_runs);
   stream.written_runs.clear();
-  while (runs.size() > stream.fan_in) runs = MergeGroups(out, stream, runs);
-  StartMerge(out, stream, std::move(runs));
+  while (runs.size() > stream.fan_in) runs = MergeGroups(stream, runs);
+  StartMerge(stream, std::move(runs));
 }
 
 }  // namespace
@@ -201,11 +200,11 @@ void StartEntryStream(EntryStream& stream) {
   stream.merges = 0;
 }
 
-void AddEntries(Output& out, EntryStream& stream, const IndexEntry* entries,
+void AddEntries(EntryStream& stream, const IndexEntry* entries,
                 std::size_t count) {
   std::vector<IndexEntry>& window = stream.window;
   while (count > 0) {
-    if (window.size() == stream.capacity) WriteRun(out, stream);
+    if (window.size() == stream.capacity) WriteRun(stream);
     std::size_t n = std::min(count, stream.capacity - window.size());
     if (window.capacity() < window.size() + n) {
       window.reserve(std::min(stream.capacity,
@@ -217,20 +216,19 @@ void AddEntries(Output& out, EntryStream& stream, const IndexEntry* entries,
   }
 }
 
-void LoadEntryStream(Output& out, IndexFile& index, EntryStream& stream) {
+void LoadEntryStream(IndexFile& index, EntryStream& stream) {
   ++stream.passes;
   std::vector<IndexEntry> chunk(8192);
   for (std::uint64_t at = 0; at < index.entry_count;) {
-    std::size_t n =
-        ReadIndexEntries(out, index, at, chunk.data(), chunk.size());
-    AddEntries(out, stream, chunk.data(), n);
+    std::size_t n = ReadIndexEntries(index, at, chunk.data(), chunk.size());
+    AddEntries(stream, chunk.data(), n);
     at += n;
   }
 }
 
-const IndexEntry* PeekEntry(Output& out, EntryStream& stream) {
-  if (!stream.loaded) FinishEntries(out, stream);
-  if (stream.scratch.fd >= 0) return MergeTop(out, stream);
+const IndexEntry* PeekEntry(EntryStream& stream) {
+  if (!stream.loaded) FinishEntries(stream);
+  if (stream.scratch.fd >= 0) return MergeTop(stream);
   return stream.next < stream.window.size() ? &stream.window[stream.next]
                                             : nullptr;
 }

@@ -60,15 +60,15 @@ struct EntryStream {
 void StartEntryStream(EntryStream& stream);
 
 // Gives the next `count` entries in index order, before the first PeekEntry.
-void AddEntries(Output& out, EntryStream& stream, const IndexEntry* entries,
+void AddEntries(EntryStream& stream, const IndexEntry* entries,
                 std::size_t count);
 
 // Gives every entry of the index, read in one pass.
-void LoadEntryStream(Output& out, IndexFile& index, EntryStream& stream);
+void LoadEntryStream(IndexFile& index, EntryStream& stream);
 
 // The next entry, or nullptr when none is left; the first call sorts what
 // was given.
-const IndexEntry* PeekEntry(Output& out, EntryStream& stream);
+const IndexEntry* PeekEntry(EntryStream& stream);
 
 // Goes past the entry that PeekEntry gave.
 void SkipEntry(EntryStream& stream);

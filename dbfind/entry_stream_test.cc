@@ -41,9 +41,9 @@ TEST(EntryStreamTest, YieldsEveryEntryInOffsetOrderWithBoundedMemory) {
     stream.capacity = c.capacity;
     stream.fan_in = c.fan_in;
     StartEntryStream(stream);
-    LoadEntryStream(out, db.index, stream);
+    LoadEntryStream(db.index, stream);
     std::vector<std::pair<std::uint32_t, std::uint64_t>> got;
-    while (const IndexEntry* e = PeekEntry(out, stream)) {
+    while (const IndexEntry* e = PeekEntry(stream)) {
       got.push_back({e->key_offset, e->number});
       EXPECT_LE(stream.window.size(), c.capacity);
       for (const EntryRun& run : stream.runs) {
@@ -75,10 +75,10 @@ TEST(EntryStreamTest, ALargeIndexComesInOrderFromTheScratchFile) {
     EntryStream stream;
     stream.capacity = capacity;
     StartEntryStream(stream);
-    LoadEntryStream(out, db.index, stream);
+    LoadEntryStream(db.index, stream);
     std::uint64_t seen = 0;
     IndexEntry previous{};
-    while (const IndexEntry* e = PeekEntry(out, stream)) {
+    while (const IndexEntry* e = PeekEntry(stream)) {
       if (seen > 0) {
         ASSERT_TRUE(previous.key_offset < e->key_offset ||
                     (previous.key_offset == e->key_offset &&
@@ -104,8 +104,8 @@ TEST(EntryStreamTest, AnEmptyIndexYieldsNothing) {
   OpenDatabase(out, t.base, db);
   EntryStream stream;
   StartEntryStream(stream);
-  LoadEntryStream(out, db.index, stream);
-  EXPECT_EQ(PeekEntry(out, stream), nullptr);
+  LoadEntryStream(db.index, stream);
+  EXPECT_EQ(PeekEntry(stream), nullptr);
   CloseDatabase(db);
 }
 

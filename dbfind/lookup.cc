@@ -23,12 +23,12 @@ struct SearchBlock {
 
 // Entry `number`, met at node `node` of the search tree (0: a node not
 // kept, as in a search that does not start at entry 0).
-IndexEntry SearchTreeEntry(Output& out, IndexFile& index, std::uint64_t number,
+IndexEntry SearchTreeEntry(IndexFile& index, std::uint64_t number,
                            std::uint64_t node) {
-  if (node == 0) return ReadIndexEntry(out, index, number);
+  if (node == 0) return ReadIndexEntry(index, number);
   std::uint64_t bit = std::uint64_t{1} << node;
   if ((index.tree_known & bit) == 0) {
-    index.tree[node] = ReadIndexEntry(out, index, number);
+    index.tree[node] = ReadIndexEntry(index, number);
     index.tree_known |= bit;
   }
   return index.tree[node];
@@ -36,7 +36,7 @@ IndexEntry SearchTreeEntry(Output& out, IndexFile& index, std::uint64_t number,
 
 // First entry from `from` whose KeyHash is not below (or, with `above`, is
 // above) `key_hash`; leaves the entries it read last in `block`.
-std::uint64_t SearchIndex(Output& out, IndexFile& index, std::uint64_t from,
+std::uint64_t SearchIndex(IndexFile& index, std::uint64_t from,
                           std::int32_t key_hash, bool above,
                           SearchBlock& block) {
   auto goes_before = [&](std::int32_t h) {
@@ -49,7 +49,7 @@ std::uint64_t SearchIndex(Output& out, IndexFile& index, std::uint64_t from,
   IndexEntry at_high{};
   while (high - low > kSearchBlock) {
     std::uint64_t middle = low + (high - low) / 2;
-    IndexEntry e = SearchTreeEntry(out, index, middle, node);
+    IndexEntry e = SearchTreeEntry(index, middle, node);
     bool before = goes_before(e.key_hash);
     if (before) {
       low = middle + 1;
@@ -62,7 +62,7 @@ std::uint64_t SearchIndex(Output& out, IndexFile& index, std::uint64_t from,
     if (node >= kSearchTreeNodes) node = 0;  // below the nodes kept
   }
   block.first = low;
-  block.count = ReadIndexEntries(out, index, low, block.entries, high - low);
+  block.count = ReadIndexEntries(index, low, block.entries, high - low);
   if (block.after_known) block.entries[block.count] = at_high;
   std::size_t i = 0;
   while (i < block.count && goes_before(block.entries[i].key_hash)) ++i;
@@ -71,8 +71,7 @@ std::uint64_t SearchIndex(Output& out, IndexFile& index, std::uint64_t from,
 
 // The entries of the run, one per distinct KeyOffset (the first in index
 // order), in ascending KeyOffset order.
-std::vector<IndexEntry> DistinctTargets(Output& out, IndexFile& index,
-                                        const KeyRun& run) {
+std::vector<IndexEntry> DistinctTargets(IndexFile& index, const KeyRun& run) {
   auto same_offset = [](const IndexEntry& a, const IndexEntry& b) {
     return a.key_offset == b.key_offset;
   };
@@ -91,21 +90,22 @@ std::vector<IndexEntry> DistinctTargets(Output& out, IndexFile& index,
       if (at == end) break;
     }
     std::uint64_t left = end - at;
-    std::size_t n = ReadIndexEntries(out, index, at, chunk,
-                                     left < 1024 ? left : 1024);
+    std::size_t n =
+        ReadIndexEntries(index, at, chunk, left < 1024 ? left : 1024);
     targets.insert(targets.end(), chunk, chunk + n);
     at += n;
   }
   return targets;
 }
 
-void FailAtRecord(Output& out, Database& db, const Problem& problem,
-                  const IndexEntry& entry) {
-  Fail(out, db.data.name,
-       "offset " + std::to_string(problem.offset) + ": " + problem.text +
-           " (reached from " + db.index.name + " offset " +
-           std::to_string(entry.number * kIndexEntrySize) +
-           "; dbfind --check tells more)");
+common::Failure RecordFailure(const Database& db, const Problem& problem,
+                              const IndexEntry& entry) {
+  return FindFailure(db.data.name,
+                     "offset " + std::to_string(problem.offset) + ": " +
+                         problem.text + " (reached from " + db.index.name +
+                         " offset " +
+                         std::to_string(entry.number * kIndexEntrySize) +
+                         "; dbfind --check tells more)");
 }
 
 }  // namespace
@@ -119,10 +119,10 @@ int ScanQueryWords(std::string_view argument, format::WordList& words) {
   return words.word_count > 0 ? words.word_count : 1;
 }
 
-KeyRun FindKeyRun(Output& out, IndexFile& index, std::int32_t key_hash) {
+KeyRun FindKeyRun(IndexFile& index, std::int32_t key_hash) {
   KeyRun run;
   SearchBlock block;
-  run.first = SearchIndex(out, index, 0, key_hash, false, block);
+  run.first = SearchIndex(index, 0, key_hash, false, block);
   if (run.first == index.entry_count) return run;
   // The run's entries that the search read: from run.first to the end of
   // the block, and the entry after it.
@@ -137,7 +137,7 @@ KeyRun FindKeyRun(Output& out, IndexFile& index, std::int32_t key_hash) {
   // Most runs are short: look at the entries that follow in one read
   // before searching for the end.
   IndexEntry following[64];
-  std::size_t n = ReadIndexEntries(out, index, next, following, 64);
+  std::size_t n = ReadIndexEntries(index, next, following, 64);
   std::size_t k = 0;
   while (k < n && following[k].key_hash == key_hash) {
     if (run.known < std::size(run.head)) run.head[run.known++] = following[k];
@@ -145,14 +145,13 @@ KeyRun FindKeyRun(Output& out, IndexFile& index, std::int32_t key_hash) {
   }
   run.count += k;
   if (k < n || next + n == index.entry_count) return run;
-  run.count = SearchIndex(out, index, next + n, key_hash, true, block) -
-              run.first;
+  run.count = SearchIndex(index, next + n, key_hash, true, block) - run.first;
   return run;
 }
 
 bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex) {
   std::int32_t key_hash = format::HashKeyWord(word);
-  KeyRun run = FindKeyRun(out, db.index, key_hash);
+  KeyRun run = FindKeyRun(db.index, key_hash);
   EmitQuoted(out, word);
   Emit(out, ": KeyHash ");
   EmitNumber(out, key_hash);
@@ -160,7 +159,7 @@ bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex) {
     Emit(out, ", not found\n");
     return false;
   }
-  std::vector<IndexEntry> targets = DistinctTargets(out, db.index, run);
+  std::vector<IndexEntry> targets = DistinctTargets(db.index, run);
   Emit(out, ", ");
   EmitNumber(out, static_cast<std::int64_t>(targets.size()));
   if (targets.size() == 1) {
@@ -172,14 +171,14 @@ bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex) {
   std::vector<Problem> problems;
   for (const IndexEntry& target : targets) {
     RecordPlace place;
-    ReadRecordAt(out, db.data, target.key_offset, place);
-    if (!place.readable) FailAtRecord(out, db, place.problem, target);
+    ReadRecordAt(db.data, target.key_offset, place);
+    if (!place.readable) throw RecordFailure(db, place.problem, target);
     problems.clear();
     CheckRecordBody(place, problems);
-    if (!problems.empty()) FailAtRecord(out, db, problems.front(), target);
+    if (!problems.empty()) throw RecordFailure(db, problems.front(), target);
     EmitRecordHeader(out, place);
     EmitRecordBody(out, place, hex);
-    if (!FollowedByRecord(out, db.data, place)) {
+    if (!FollowedByRecord(db.data, place)) {
       Warn(out, db.index.name,
            "offset " + std::to_string(target.number * kIndexEntrySize) +
                ": KeyOffset " + std::to_string(target.key_offset) +

@@ -38,7 +38,7 @@ int ScanQueryWords(std::string_view argument, format::WordList& words);
 // end of that block takes one read of the 64 entries after it, and a
 // longer run is ended by a second search. No entry is read twice. Relies
 // on the index being in ascending order.
-KeyRun FindKeyRun(Output& out, IndexFile& index, std::int32_t key_hash);
+KeyRun FindKeyRun(IndexFile& index, std::int32_t key_hash);
 
 // Looks up one scanned word and writes what it leads to: a line naming the
 // word, its KeyHash and the number of records (noting that a KeyHash

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "format/key_hash.h"
+#include "tests/support/caught_failure.h"
 #include "tests/support/dbfind_support.h"
 
 namespace dbfind {
@@ -51,12 +52,13 @@ TEST(LookupTest, BinarySearchReadsLogarithmicallyManyEntries) {
   ASSERT_EQ(db.index.entry_count, 15000u);
   for (std::uint32_t k = 0; k < 15000; k += 97) {
     db.index.reads = 0;
-    KeyRun run = FindKeyRun(out, db.index, format::HashKeyWord("K" + test_support::GeneratedKey(k)));
+    KeyRun run = FindKeyRun(
+        db.index, format::HashKeyWord("K" + test_support::GeneratedKey(k)));
     EXPECT_EQ(run.count, 1u);
     EXPECT_LE(db.index.reads, 7u);  // 5 halvings to 512 entries, 2 blocks
   }
   db.index.reads = 0;
-  EXPECT_EQ(FindKeyRun(out, db.index, format::HashKeyWord("NOKEY")).count, 0u);
+  EXPECT_EQ(FindKeyRun(db.index, format::HashKeyWord("NOKEY")).count, 0u);
   EXPECT_LE(db.index.reads, 7u);
   CloseDatabase(db);
 }
@@ -69,21 +71,23 @@ TEST(LookupTest, ManyLookupsReadTheTopOfTheSearchOnce) {
   Database db;
   OpenDatabase(out, t.base, db);
   // 15000 entries: 5 halvings down to 468 or 469 entries, then the block.
-  KeyRun run = FindKeyRun(out, db.index, format::HashKeyWord("K" + test_support::GeneratedKey(77)));
+  KeyRun run = FindKeyRun(
+      db.index, format::HashKeyWord("K" + test_support::GeneratedKey(77)));
   EXPECT_EQ(run.count, 1u);
   EXPECT_EQ(db.index.reads, 6u);
   EXPECT_LE(db.index.bytes_read, 8u * (5 + 469));
   // The 31 nodes of the 5 levels are read the first time they are met.
   db.index.reads = 0;
   for (std::uint32_t k = 0; k < 15000; k += 7) {
-    FindKeyRun(out, db.index, format::HashKeyWord("K" + test_support::GeneratedKey(k)));
+    FindKeyRun(db.index,
+               format::HashKeyWord("K" + test_support::GeneratedKey(k)));
   }
   EXPECT_LE(db.index.reads, 2u * (15000 / 7 + 1) + 31 - 5);
   for (std::uint32_t k = 0; k < 15000; k += 7) {
     std::int32_t key_hash = format::HashKeyWord("K" + test_support::GeneratedKey(k));
     db.index.reads = 0;
     db.index.bytes_read = 0;
-    run = FindKeyRun(out, db.index, key_hash);
+    run = FindKeyRun(db.index, key_hash);
     ASSERT_EQ(run.count, 1u);
     EXPECT_EQ(run.known, 1u);  // the run comes with the search
     // The block, and the 64 entries after it for a run at its very end.
@@ -129,7 +133,7 @@ TEST(LookupTest, RunsAreFoundAtTheEndsOfTheSignedRange) {
   } cases[] = {{INT_MIN, 0, 2}, {-1, 2, 1}, {0, 3, 3},      {5, 6, 1},
                {INT_MAX, 7, 1}, {1, 6, 0},  {INT_MIN + 1, 2, 0}};
   for (const Case& c : cases) {
-    KeyRun run = FindKeyRun(out, db.index, c.hash);
+    KeyRun run = FindKeyRun(db.index, c.hash);
     EXPECT_EQ(run.count, c.count) << c.hash;
     if (c.count > 0) {
       EXPECT_EQ(run.first, c.first) << c.hash;
@@ -149,12 +153,12 @@ TEST(LookupTest, LongRunsAreFoundWhole) {
   Database db;
   OpenDatabase(out, t.base, db);
   for (std::uint32_t h = 0; h < 3; ++h) {
-    KeyRun run = FindKeyRun(out, db.index, static_cast<std::int32_t>(h));
+    KeyRun run = FindKeyRun(db.index, static_cast<std::int32_t>(h));
     EXPECT_EQ(run.first, 700u * h);
     EXPECT_EQ(run.count, h < 2 ? 700u : 600u);
   }
-  EXPECT_EQ(FindKeyRun(out, db.index, 3).count, 0u);
-  EXPECT_EQ(FindKeyRun(out, db.index, -1).count, 0u);
+  EXPECT_EQ(FindKeyRun(db.index, 3).count, 0u);
+  EXPECT_EQ(FindKeyRun(db.index, -1).count, 0u);
   CloseDatabase(db);
 }
 
@@ -285,9 +289,12 @@ TEST(LookupTest, ADamagedRecordEndsTheRunNamingFileAndOffset) {
     Output out = test_support::KeptOutput();
     Database db;
     OpenDatabase(out, t.base, db);
-    EXPECT_EXIT(LookUpWord(out, db, words[i], false),
-                testing::ExitedWithCode(2),
-                std::string("^dbfind: .*FRUIT.DBS: ") + cases[i].message);
+    common::Failure failure =
+        test_support::FailureOf([&] { LookUpWord(out, db, words[i], false); });
+    EXPECT_EQ(failure.number, 2);
+    EXPECT_TRUE(test_support::MessageMatches(
+        failure, "dbfind",
+        std::string("^dbfind: .*FRUIT.DBS: ") + cases[i].message));
     CloseDatabase(db);
   }
 }

@@ -4,11 +4,17 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/program_exit.h"
 #include "dbfind/program.h"
 
 int main(int argc, char** argv) {
   common::OpenStandardDescriptors();
   static dbfind::FindRun run;  // holds the record window, too big for a small stack
   std::vector<std::string> arguments(argv, argv + argc);
-  return dbfind::RunDbfind(run, arguments);
+  try {
+    return dbfind::RunDbfind(run, arguments);
+  } catch (const common::Failure& failure) {
+    dbfind::FlushOutputAfterFailure(run.out);  // what led to it comes first
+    common::EndWithFailure(failure, "dbfind");
+  }
 }

@@ -1,7 +1,5 @@
 #include "dbfind/output.h"
 
-#include <cstdlib>
-
 #include "common/positioned_file.h"
 
 namespace dbfind {
@@ -74,7 +72,7 @@ void FlushOutputIfLarge(Output& out) {
 
 void FlushOutput(Output& out) {
   int err = WriteGathered(out);
-  if (err != 0) Fail(out, "standard output", common::ErrorText(err));
+  if (err != 0) throw FindFailure("standard output", common::ErrorText(err));
 }
 
 void Warn(Output& out, std::string_view subject, std::string_view message) {
@@ -88,11 +86,11 @@ void Warn(Output& out, std::string_view subject, std::string_view message) {
   ++out.warnings;
 }
 
-void Fail(Output& out, std::string_view subject, std::string_view message) {
-  WriteGathered(out);  // a failure here cannot be told anywhere but below
-  std::string line = MessageLine(subject, message);
-  common::WriteAll(2, line.data(), line.size());
-  std::exit(kExitTrouble);
+common::Failure FindFailure(std::string_view subject,
+                            std::string_view message) {
+  return common::MessageFailure(subject, message, kExitTrouble);
 }
+
+void FlushOutputAfterFailure(Output& out) { WriteGathered(out); }
 
 }  // namespace dbfind

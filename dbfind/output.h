@@ -1,10 +1,12 @@
-// Standard output of dbfind, gathered and written in large pieces, and the
-// one routine that ends a run on a failure.
+// Standard output of dbfind, gathered and written in large pieces, and
+// the failure that ends a run.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "common/run_error.h"
 
 namespace dbfind {
 
@@ -43,9 +45,12 @@ void FlushOutput(Output& out);
 // standard error, and counts the warning; the run goes on.
 void Warn(Output& out, std::string_view subject, std::string_view message);
 
-// Flushes the output, writes "dbfind: SUBJECT: MESSAGE" to standard error
-// and ends the program with exit code 2.
-[[noreturn]] void Fail(Output& out, std::string_view subject,
-                       std::string_view message);
+// The failure told as "dbfind: SUBJECT: MESSAGE" on standard error, with
+// exit code 2; main writes out what has gathered before it.
+common::Failure FindFailure(std::string_view subject, std::string_view message);
+
+// Writes out what has gathered when the run has failed: a failure to write
+// it cannot be told anywhere but in the failure's own message.
+void FlushOutputAfterFailure(Output& out);
 
 }  // namespace dbfind

@@ -130,7 +130,7 @@ int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
     case Mode::kLookUp:
       OpenDatabase(run.out, run.options.base, run.db, run.options.extensions);
       WarnIfIndexOlder(run.out, run.db);
-      RefuseUnevenIndex(run.out, run.db.index);
+      RefuseUnevenIndex(run.db.index);
       code = LookUpWords(run);
       break;
     case Mode::kDump:

@@ -35,7 +35,7 @@ void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments);
 
 // Does what the options ask and returns the exit code: 0 done (every word
 // found, a dump written, or both files sound), 1 a word not found, a check
-// that failed or a warning given, 2 (through Fail) bad usage or a file
+// that failed or a warning given, 2 (a thrown FindFailure) bad usage or a file
 // that cannot be read.
 int RunDbfind(FindRun& run, const std::vector<std::string>& arguments);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "tests/support/caught_failure.h"
 #include "tests/support/dbfind_support.h"
 
 namespace dbfind {
@@ -89,10 +90,15 @@ TEST(ProgramTest, BadUsageEndsTheRunWithCode2) {
       {{"dbfind", "-x", "--check", "FRUIT"}, "-x does not go with --check"},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(ParsedRun(c.arguments), testing::ExitedWithCode(2),
-                std::string("^dbfind: ") + c.message +
+    std::string errors;
+    common::Failure failure =
+        test_support::FailureOf([&] { ParsedRun(c.arguments); }, errors);
+    EXPECT_EQ(failure.number, 2);
+    EXPECT_TRUE(failure.reported);
+    EXPECT_TRUE(test_support::Matches(
+        errors, std::string("^dbfind: ") + c.message +
                     "\nUsage: dbfind \\[-x\\] NAME WORD...\n"
-                    "(.*\n){2}Try 'dbfind --help'.\n$");
+                    "(.*\n){2}Try 'dbfind --help'.\n$"));
   }
 }
 

@@ -114,8 +114,7 @@ void EmitHexDump(Output& out, const std::uint8_t* bytes, std::size_t count) {
 
 }  // namespace
 
-void ReadRecordAt(Output& out, DataFile& data, std::uint64_t offset,
-                  RecordPlace& place) {
+void ReadRecordAt(DataFile& data, std::uint64_t offset, RecordPlace& place) {
   place.offset = offset;
   place.bytes = nullptr;
   place.readable = false;
@@ -133,7 +132,7 @@ void ReadRecordAt(Output& out, DataFile& data, std::uint64_t offset,
     return;
   }
   place.header = format::DecodeRecordHeader(
-      ReadDataBytes(out, data, offset, format::kRecordHeaderSize));
+      ReadDataBytes(data, offset, format::kRecordHeaderSize));
   std::uint16_t length = place.header.length;
   if (length < format::kRecordHeaderSize) {
     place.problem.text = "record Length " + Number(length) +
@@ -146,7 +145,7 @@ void ReadRecordAt(Output& out, DataFile& data, std::uint64_t offset,
                          Number(data.size) + ")";
     return;
   }
-  place.bytes = ReadDataBytes(out, data, offset, length);
+  place.bytes = ReadDataBytes(data, offset, length);
   place.readable = true;
 }
 
@@ -185,12 +184,12 @@ void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems) {
   CheckFilled(place, pos, problems);
 }
 
-bool FollowedByRecord(Output& out, DataFile& data, const RecordPlace& place) {
+bool FollowedByRecord(DataFile& data, const RecordPlace& place) {
   std::uint64_t end = place.offset + place.header.length;
   if (end == data.size) return true;
   if (data.size - end < format::kRecordHeaderSize) return false;
-  format::RecordHeader next =
-      format::DecodeRecordHeader(ReadDataBytes(out, data, end, format::kRecordHeaderSize));
+  format::RecordHeader next = format::DecodeRecordHeader(
+      ReadDataBytes(data, end, format::kRecordHeaderSize));
   return next.length >= format::kRecordHeaderSize && next.length <= data.size - end &&
          next.reserved == 0;
 }

@@ -32,8 +32,7 @@ struct RecordPlace {
 };
 
 // Reads the record that starts at `offset` of the data file.
-void ReadRecordAt(Output& out, DataFile& data, std::uint64_t offset,
-                  RecordPlace& place);
+void ReadRecordAt(DataFile& data, std::uint64_t offset, RecordPlace& place);
 
 // Appends to `problems` what is wrong with the fields and body of a
 // readable record: ShortStrings that run past it, bytes left over, counts
@@ -44,7 +43,7 @@ void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems);
 // header with Length 8 or more that fits the file, Reserved 0), or the
 // file ends there, as after every record of a sound data file. Reads the
 // next header, so `place.bytes` is no longer valid.
-bool FollowedByRecord(Output& out, DataFile& data, const RecordPlace& place);
+bool FollowedByRecord(DataFile& data, const RecordPlace& place);
 
 // The ShortStrings of a record that passed CheckRecordBody holding a line
 // feed: how many, and the offset of the first one.

@@ -57,11 +57,11 @@ std::vector<std::vector<std::string>> KeyLines(const std::string& source) {
 }
 
 // The offsets of the records of a sound data file, in file order.
-std::vector<std::uint64_t> RecordOffsets(Output& out, Database& db) {
+std::vector<std::uint64_t> RecordOffsets(Database& db) {
   std::vector<std::uint64_t> offsets;
   RecordPlace place;
   for (std::uint64_t at = 0; at < db.data.size; at += place.header.length) {
-    ReadRecordAt(out, db.data, at, place);
+    ReadRecordAt(db.data, at, place);
     EXPECT_TRUE(place.readable) << at;
     if (!place.readable) break;
     offsets.push_back(at);
@@ -78,16 +78,16 @@ std::set<std::int32_t> ExpectEveryKeyFound(const std::string& base,
   OpenDatabase(out, base, db);
   EXPECT_EQ(CheckDatabase(out, db, "DB"), 0u) << out.text.substr(0, 3000);
   std::vector<std::vector<std::string>> key_lines = KeyLines(source);
-  std::vector<std::uint64_t> offsets = RecordOffsets(out, db);
+  std::vector<std::uint64_t> offsets = RecordOffsets(db);
   EXPECT_EQ(offsets.size(), key_lines.size());
   std::set<std::int32_t> hashes;
   for (std::size_t i = 0; i < key_lines.size() && i < offsets.size(); ++i) {
     for (const std::string& key : key_lines[i]) {
       hashes.insert(format::HashKeyWord(key));
-      KeyRun run = FindKeyRun(out, db.index, format::HashKeyWord(key));
+      KeyRun run = FindKeyRun(db.index, format::HashKeyWord(key));
       bool leads_to_its_record = false;
       for (std::uint64_t k = run.first; k < run.first + run.count; ++k) {
-        if (ReadIndexEntry(out, db.index, k).key_offset == offsets[i]) {
+        if (ReadIndexEntry(db.index, k).key_offset == offsets[i]) {
           leads_to_its_record = true;
         }
       }

@@ -39,7 +39,7 @@
 
 namespace {
 
-// What the run works on, outside every frame the exit trap abandons.
+// What the runs work on, kept from one input to the next.
 struct Fixture {
   common::Console console;
   dbcomp::FileNames names;
@@ -100,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                size - 2));
   unlink("F.IDX");
 
-  int ended;
-  RUN_TRAPPED(ended, dbcomp::CompilePass(f.console, f.names, f.keys,
-                                         f.record_buffer, f.state));
+  int ended = RunCaught([&] {
+    dbcomp::CompilePass(f.console, f.names, f.keys, f.record_buffer, f.state);
+  });
   // No ShortString of the pass past its capacity, whichever way it ended.
   FUZZ_CHECK(f.state.key_name.length <= format::kMaxWordLength);
   FUZZ_CHECK(f.state.word_list.word_count >= 0 &&
@@ -148,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::sort(b.begin(), b.end());
   FUZZ_CHECK(a == b);
 
-  int index_ended;
-  RUN_TRAPPED(index_ended, dbcomp::WriteIndexFile(f.console, f.names, keys));
+  int index_ended =
+      RunCaught([&] { dbcomp::WriteIndexFile(f.console, f.names, keys); });
   FUZZ_CHECK(index_ended < 0);
   std::string index = GetFile("F.IDX");
   FUZZ_CHECK(index.size() == 8u * keys.key_count);
@@ -160,14 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     FUZZ_CHECK(Le32(ib + 8 * (k - 1) + 4) == sorted[k - 1].second);
   }
 
-  int check_ended;
-  volatile std::uint64_t problems = 0;
+  std::uint64_t problems = 0;
   f.out.text.clear();
-  RUN_TRAPPED(check_ended, {
+  int check_ended = RunCaught([&] {
     dbfind::OpenDatabase(f.out, "F", f.db);
     problems = dbfind::CheckDatabase(f.out, f.db, "F");
-    dbfind::CloseDatabase(f.db);
   });
+  dbfind::CloseDatabase(f.db);
   f.db = dbfind::Database{};  // no window of this database may serve the next
   if (check_ended >= 0 || problems != 0) {
     std::fprintf(stderr, "%s\n", f.out.text.c_str());

@@ -18,7 +18,7 @@
 
 namespace {
 
-// Outside every frame the exit trap abandons.
+// Kept from one input to the next.
 struct Fixture {
   dbfind::Output out;
   dbfind::Database db;
@@ -48,10 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   PutFile("D.DBS", std::string(rest + index_size, size - 2 - index_size));
   PutFile("D.IDX", std::string(rest, index_size));
 
-  int ended;
-  volatile std::uint64_t problems = 0;
+  std::uint64_t problems = 0;
   f.out.text.clear();
-  RUN_TRAPPED(ended, {
+  int ended = RunCaught([&] {
     dbfind::OpenDatabase(f.out, "D", f.db);
     problems = dbfind::CheckDatabase(f.out, f.db, "D");
   });
@@ -61,14 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   bool sound = problems == 0;
 
   f.out.text.clear();
-  RUN_TRAPPED(ended, dbfind::DumpDatabase(f.out, f.db, true));
+  ended = RunCaught([&] { dbfind::DumpDatabase(f.out, f.db, true); });
   if (sound) FUZZ_CHECK(ended < 0);
   if (ended >= 0) FUZZ_CHECK(ended == dbfind::kExitTrouble);
 
   static const char* const kWords[] = {"APPLE", "", "a", "FRUIT"};
   for (const char* word : kWords) {
     f.out.text.clear();
-    RUN_TRAPPED(ended, dbfind::LookUpWord(f.out, f.db, word, true));
+    ended = RunCaught([&] { dbfind::LookUpWord(f.out, f.db, word, true); });
     if (sound) FUZZ_CHECK(ended < 0);
     if (ended >= 0) FUZZ_CHECK(ended == dbfind::kExitTrouble);
   }

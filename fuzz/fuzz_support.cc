@@ -9,20 +9,6 @@
 #include <cstring>
 #include <filesystem>
 
-ExitTrap g_exit_trap;
-
-extern "C" [[noreturn]] void __real_exit(int code);
-
-// Every exit() of the linked code comes here (-Wl,--wrap=exit).
-extern "C" [[noreturn]] void __wrap_exit(int code) {
-  if (g_exit_trap.armed) {
-    g_exit_trap.armed = false;
-    g_exit_trap.code = code;
-    std::longjmp(g_exit_trap.where, 1);
-  }
-  __real_exit(code);
-}
-
 void EnterFuzzDirectory() {
   static bool entered = false;
   if (entered) return;

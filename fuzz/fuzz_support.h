@@ -1,42 +1,26 @@
-// Support for the fuzz targets: a trap for exit(), a private working
+// Support for the fuzz targets: the catch of a failure, a private working
 // directory, and small file helpers.
-//
-// The programs end a run by calling exit() (the run-time error report, a
-// refused record, dbfind's Fail). A fuzz target that runs a pass which may
-// end that way arms the trap: the targets are linked with -Wl,--wrap=exit,
-// so the call lands in __wrap_exit, which jumps back into the target
-// instead of ending the fuzzer. Forking per input would be far too slow.
 #pragma once
 
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-struct ExitTrap {
-  std::jmp_buf where;
-  bool armed = false;
-  int code = 0;
-};
+#include "common/run_error.h"
 
-extern ExitTrap g_exit_trap;
-
-// Runs `body`; returns -1 when it returns, or the exit code it ended with.
-// Frames between here and exit() are abandoned, so `body` must keep its
-// heap-owning state outside them.
-#define RUN_TRAPPED(result, body)                 \
-  do {                                            \
-    if (setjmp(g_exit_trap.where) == 0) {         \
-      g_exit_trap.armed = true;                   \
-      body;                                       \
-      g_exit_trap.armed = false;                  \
-      (result) = -1;                              \
-    } else {                                      \
-      g_exit_trap.armed = false;                  \
-      (result) = g_exit_trap.code;                \
-    }                                             \
-  } while (0)
+// Runs `body`; returns -1 when it returns, or the number (the exit code)
+// of the Failure it throws: the target calls the code directly and catches
+// the failure as main does, without a process per input.
+template <typename Body>
+int RunCaught(Body&& body) {
+  try {
+    body();
+  } catch (const common::Failure& failure) {
+    return failure.number;
+  }
+  return -1;
+}
 
 // Makes a fresh temporary directory the working directory, once per
 // process (the programs use relative names); it is removed at exit.

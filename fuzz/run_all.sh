@@ -44,11 +44,9 @@ for target in "${TARGETS[@]}"; do
   rm -rf "$work"
   mkdir -p "$work" "$findings"
   cp -r "$ROOT/fuzz/corpus/$target/." "$work/"
-  # dbfind's Fail ends a run through exit(), which the target traps by a
-  # jump that abandons the frames holding a message string: those are
-  # not leaks of the program, so leak checks are off for that target.
+  # A failure is thrown and caught in the target, every frame unwound:
+  # leak checks are on for every target.
   leaks=1
-  [ "$target" = dbfind_fuzzer ] && leaks=0
   echo "== $target: ${SECONDS_EACH}s"
   if ASAN_OPTIONS="detect_leaks=$leaks:abort_on_error=1" \
      UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \

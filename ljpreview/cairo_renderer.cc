@@ -26,30 +26,29 @@ cairo_status_t WriteToFile(void* closure, const unsigned char* data,
              : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// Ends the run when cairo reports a failure; a failed write is told by
+// Throws when cairo reports a failure; a failed write is told by
 // its errno.
-void CheckCairo(cairo_status_t status, const OutputFile& file,
-                Failure& failure) {
+void CheckCairo(cairo_status_t status, const OutputFile& file) {
   if (status == CAIRO_STATUS_SUCCESS) return;
   if (file.write_error != 0) {
-    Fail(failure, file.path, common::ErrorText(file.write_error));
+    throw PreviewFailure(file.path, common::ErrorText(file.write_error));
   }
-  Fail(failure, file.path, cairo_status_to_string(status));
+  throw PreviewFailure(file.path, cairo_status_to_string(status));
 }
 
 void LoadFont(Renderer& renderer, const std::string& path,
-              const SymbolSetTables& symbol_sets, Failure& failure) {
+              const SymbolSetTables& symbol_sets) {
   if (FT_Init_FreeType(&renderer.library) != 0) {
-    Fail(failure, "FreeType", "cannot be initialised");
+    throw PreviewFailure("FreeType", "cannot be initialised");
   }
   if (FT_New_Face(renderer.library, path.c_str(), 0, &renderer.face) != 0) {
-    Fail(failure, path,
-         "the font cannot be loaded (it comes with the package "
-         "fonts-dejavu-core)");
+    throw PreviewFailure(path,
+                         "the font cannot be loaded (it comes with the package "
+                         "fonts-dejavu-core)");
   }
   FT_Face face = renderer.face;
   if (!FT_IS_FIXED_WIDTH(face) || face->units_per_EM == 0) {
-    Fail(failure, path, "not a monospaced scalable font");
+    throw PreviewFailure(path, "not a monospaced scalable font");
   }
   renderer.advance_per_em =
       static_cast<double>(face->max_advance_width) / face->units_per_EM;
@@ -73,11 +72,11 @@ void SetFont(cairo_t* context, const Renderer& renderer) {
   cairo_font_options_destroy(options);
 }
 
-void OpenPdf(Renderer& renderer, const std::string& title, Failure& failure) {
+void OpenPdf(Renderer& renderer, const std::string& title) {
   const Paper& paper = *renderer.paper;
   renderer.pdf = cairo_pdf_surface_create_for_stream(
       WriteToFile, &renderer.pdf_file, paper.width, paper.height);
-  CheckCairo(cairo_surface_status(renderer.pdf), renderer.pdf_file, failure);
+  CheckCairo(cairo_surface_status(renderer.pdf), renderer.pdf_file);
   cairo_pdf_surface_set_metadata(renderer.pdf, CAIRO_PDF_METADATA_CREATE_DATE,
                                  kCreationDate);
   cairo_pdf_surface_set_metadata(renderer.pdf, CAIRO_PDF_METADATA_CREATOR,
@@ -88,25 +87,26 @@ void OpenPdf(Renderer& renderer, const std::string& title, Failure& failure) {
   SetFont(renderer.pdf_context, renderer);
 }
 
-void MakeDirectory(const std::string& dir, Failure& failure) {
+void MakeDirectory(const std::string& dir) {
   if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
     struct stat st;
     if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
-    Fail(failure, dir, "not a directory");
+    throw PreviewFailure(dir, "not a directory");
   }
-  Fail(failure, dir, common::ErrorText(errno));
+  throw PreviewFailure(dir, common::ErrorText(errno));
 }
 
-void OpenImage(Renderer& renderer, int dpi, Failure& failure) {
+void OpenImage(Renderer& renderer, int dpi) {
   const Paper& paper = *renderer.paper;
-  MakeDirectory(renderer.options.png_dir, failure);
+  MakeDirectory(renderer.options.png_dir);
   renderer.png_scale = dpi / 72.0;
   int width = static_cast<int>(std::ceil(paper.width * renderer.png_scale));
   int height = static_cast<int>(std::ceil(paper.height * renderer.png_scale));
   renderer.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(renderer.image) != CAIRO_STATUS_SUCCESS) {
-    Fail(failure, renderer.options.png_dir,
-         cairo_status_to_string(cairo_surface_status(renderer.image)));
+    throw PreviewFailure(
+        renderer.options.png_dir,
+        cairo_status_to_string(cairo_surface_status(renderer.image)));
   }
   renderer.image_context = cairo_create(renderer.image);
   cairo_scale(renderer.image_context, renderer.png_scale, renderer.png_scale);
@@ -169,13 +169,14 @@ void DrawPage(cairo_t* context, Renderer& renderer, const Page& page) {
   cairo_restore(context);
 }
 
-void RenderPdfPage(Renderer& renderer, const Page& page, Failure& failure) {
+void RenderPdfPage(Renderer& renderer, const Page& page) {
   DrawPage(renderer.pdf_context, renderer, page);
   cairo_show_page(renderer.pdf_context);
-  CheckCairo(cairo_status(renderer.pdf_context), renderer.pdf_file, failure);
+  CheckCairo(cairo_status(renderer.pdf_context), renderer.pdf_file);
 }
 
-void RenderPngPage(Renderer& renderer, const Page& page, Failure& failure) {
+void RenderPngPage(Renderer& renderer, const Page& page,
+                   PartialFiles& partial) {
   cairo_t* context = renderer.image_context;
   cairo_save(context);
   cairo_set_source_rgb(context, 1, 1, 1);
@@ -185,11 +186,11 @@ void RenderPngPage(Renderer& renderer, const Page& page, Failure& failure) {
   cairo_surface_flush(renderer.image);
   CreateOutputFile(renderer.png_file,
                    PngPath(renderer.options.png_dir, page.number),
-                   renderer.options.input, failure);
+                   renderer.options.input, partial);
   CheckCairo(cairo_surface_write_to_png_stream(renderer.image, WriteToFile,
                                                &renderer.png_file),
-             renderer.png_file, failure);
-  CommitOutputFile(renderer.png_file, failure);
+             renderer.png_file);
+  CommitOutputFile(renderer.png_file, partial);
 }
 
 }  // namespace
@@ -201,36 +202,35 @@ std::string PngPath(const std::string& dir, int number) {
 }
 
 void OpenRenderer(Renderer& renderer, const RenderOptions& options,
-                  const Paper& paper, const SymbolSetTables& symbol_sets,
-                  Failure& failure) {
+                  const Paper& paper, const SymbolSetTables& symbol_sets) {
   renderer.paper = &paper;
   renderer.options = options;
-  LoadFont(renderer, options.font_file, symbol_sets, failure);
+  LoadFont(renderer, options.font_file, symbol_sets);
 }
 
-void RenderPage(Renderer& renderer, const Page& page, Failure& failure) {
+void RenderPage(Renderer& renderer, const Page& page, PartialFiles& partial) {
   const RenderOptions& options = renderer.options;
   if (!options.pdf_path.empty()) {
     if (renderer.pdf == nullptr) {
       CreateOutputFile(renderer.pdf_file, options.pdf_path, options.input,
-                       failure);
-      OpenPdf(renderer, options.title, failure);
+                       partial);
+      OpenPdf(renderer, options.title);
     }
-    RenderPdfPage(renderer, page, failure);
+    RenderPdfPage(renderer, page);
   }
   if (!options.png_dir.empty()) {
-    if (renderer.image == nullptr) OpenImage(renderer, options.dpi, failure);
-    RenderPngPage(renderer, page, failure);
+    if (renderer.image == nullptr) OpenImage(renderer, options.dpi);
+    RenderPngPage(renderer, page, partial);
   }
 }
 
-void CloseRenderer(Renderer& renderer, Failure& failure) {
+void CloseRenderer(Renderer& renderer, PartialFiles& partial) {
   if (renderer.pdf != nullptr) {
     cairo_destroy(renderer.pdf_context);
     cairo_surface_finish(renderer.pdf);
-    CheckCairo(cairo_surface_status(renderer.pdf), renderer.pdf_file, failure);
+    CheckCairo(cairo_surface_status(renderer.pdf), renderer.pdf_file);
     cairo_surface_destroy(renderer.pdf);
-    CommitOutputFile(renderer.pdf_file, failure);
+    CommitOutputFile(renderer.pdf_file, partial);
   }
   if (renderer.image != nullptr) {
     cairo_destroy(renderer.image_context);

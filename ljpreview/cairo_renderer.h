@@ -54,14 +54,13 @@ struct Renderer {
 // Loads the font. The surfaces and files are made with the first page, so
 // that a job of no page writes nothing.
 void OpenRenderer(Renderer& renderer, const RenderOptions& options,
-                  const Paper& paper, const SymbolSetTables& symbol_sets,
-                  Failure& failure);
+                  const Paper& paper, const SymbolSetTables& symbol_sets);
 
 // Draws one page into every surface: a PDF page, a PNG file.
-void RenderPage(Renderer& renderer, const Page& page, Failure& failure);
+void RenderPage(Renderer& renderer, const Page& page, PartialFiles& partial);
 
 // Completes the PDF and releases everything.
-void CloseRenderer(Renderer& renderer, Failure& failure);
+void CloseRenderer(Renderer& renderer, PartialFiles& partial);
 
 // Name of the PNG image of page `number` in `dir`: page-0001.png, ...
 std::string PngPath(const std::string& dir, int number);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/caught_failure.h"
+
 namespace ljpreview {
 
 namespace {
@@ -16,17 +18,16 @@ TEST(CairoRendererTest, MissingFontFileIsReported) {
   static SymbolSetTables symbol_sets;
   std::string_view missing;
   ASSERT_TRUE(LoadSymbolSets(symbol_sets, missing));
-  EXPECT_EXIT(
-      {
-        static Renderer renderer;
-        Failure failure;
-        RenderOptions options;
-        options.font_file = "/nonexistent/font.ttf";
-        OpenRenderer(renderer, options, kLetterPaper, symbol_sets, failure);
-      },
-      ::testing::ExitedWithCode(kExitTrouble),
+  static Renderer renderer;
+  RenderOptions options;
+  options.font_file = "/nonexistent/font.ttf";
+  common::Failure failure = test_support::FailureOf(
+      [&] { OpenRenderer(renderer, options, kLetterPaper, symbol_sets); });
+  EXPECT_EQ(failure.number, kExitTrouble);
+  EXPECT_TRUE(test_support::MessageMatches(
+      failure, "ljpreview",
       "ljpreview: /nonexistent/font.ttf: the font cannot be loaded \\(it comes "
-      "with the package fonts-dejavu-core\\)");
+      "with the package fonts-dejavu-core\\)"));
 }
 
 TEST(CairoRendererTest, BoxesOnlyForTheModifierGraveAndBytesWithoutCharacter) {
@@ -34,10 +35,10 @@ TEST(CairoRendererTest, BoxesOnlyForTheModifierGraveAndBytesWithoutCharacter) {
   std::string_view missing;
   ASSERT_TRUE(LoadSymbolSets(symbol_sets, missing));
   static Renderer renderer;
-  Failure failure;
+  PartialFiles partial;
   RenderOptions options;
   options.font_file = LJPREVIEW_FONT_FILE;
-  OpenRenderer(renderer, options, kLetterPaper, symbol_sets, failure);
+  OpenRenderer(renderer, options, kLetterPaper, symbol_sets);
   EXPECT_NEAR(renderer.advance_per_em, 1233.0 / 2048, 1e-9);
   struct Case {
     const char* id;
@@ -59,7 +60,7 @@ TEST(CairoRendererTest, BoxesOnlyForTheModifierGraveAndBytesWithoutCharacter) {
     }
     EXPECT_EQ(boxes, k.boxes) << k.id;
   }
-  CloseRenderer(renderer, failure);
+  CloseRenderer(renderer, partial);
 }
 
 }  // namespace

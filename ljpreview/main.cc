@@ -12,5 +12,10 @@ int main(int argc, char** argv) {
   common::IgnoreFileSizeSignal();
   static ljpreview::PreviewRun run;  // holds the read buffer, too big for a small stack
   std::vector<std::string> arguments(argv, argv + argc);
-  return ljpreview::RunLjpreview(run, arguments);
+  try {
+    return ljpreview::RunLjpreview(run, arguments);
+  } catch (const common::Failure& failure) {
+    ljpreview::RemovePartialFiles(run.partial_files);
+    common::EndWithFailure(failure, "ljpreview");
+  }
 }

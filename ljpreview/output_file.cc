@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "common/positioned_file.h"
 
@@ -17,8 +16,8 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-void Forget(Failure& failure, const std::string& path) {
-  auto& files = failure.partial_files;
+void Forget(PartialFiles& partial, const std::string& path) {
+  auto& files = partial.paths;
   files.erase(std::remove(files.begin(), files.end(), path), files.end());
 }
 
@@ -32,17 +31,17 @@ bool Flush(OutputFile& file) {
 
 }  // namespace
 
-void Fail(const Failure& failure, std::string_view subject,
-          std::string_view message) {
-  for (const std::string& path : failure.partial_files) unlink(path.c_str());
-  std::string line = "ljpreview: ";
-  line.append(subject).append(": ").append(message).push_back('\n');
-  common::WriteAll(2, line.data(), line.size());
-  std::exit(kExitTrouble);
+common::Failure PreviewFailure(std::string_view subject,
+                               std::string_view message) {
+  return common::MessageFailure(subject, message, kExitTrouble);
+}
+
+void RemovePartialFiles(const PartialFiles& partial) {
+  for (const std::string& path : partial.paths) unlink(path.c_str());
 }
 
 void CreateOutputFile(OutputFile& file, const std::string& path,
-                      const common::FileId& input, Failure& failure) {
+                      const common::FileId& input, PartialFiles& partial) {
   file = OutputFile{};
   file.path = path;
   file.buffer.reserve(kBufferSize);
@@ -55,20 +54,20 @@ void CreateOutputFile(OutputFile& file, const std::string& path,
   common::FileId output{exists, static_cast<std::uint64_t>(st.st_dev),
                         static_cast<std::uint64_t>(st.st_ino)};
   if (common::SameFile(output, input)) {
-    Fail(failure, path, "is the stream being read: not replaced");
+    throw PreviewFailure(path, "is the stream being read: not replaced");
   }
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or FIFO (/dev/stdout, a pipe to a spooler) is written as it
     // is: renaming a file over it would replace the device.
     file.fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (file.fd < 0) Fail(failure, path, common::ErrorText(errno));
+    if (file.fd < 0) throw PreviewFailure(path, common::ErrorText(errno));
     return;
   }
   file.temp_path = path + ".partial." + std::to_string(getpid());
   file.fd = open(file.temp_path.c_str(),
                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (file.fd < 0) Fail(failure, path, common::ErrorText(errno));
-  failure.partial_files.push_back(file.temp_path);
+  if (file.fd < 0) throw PreviewFailure(path, common::ErrorText(errno));
+  partial.paths.push_back(file.temp_path);
 }
 
 bool WriteOutput(OutputFile& file, const void* bytes, std::size_t count) {
@@ -82,20 +81,23 @@ bool WriteOutput(OutputFile& file, const void* bytes, std::size_t count) {
   return true;
 }
 
-void CommitOutputFile(OutputFile& file, Failure& failure) {
-  if (!Flush(file)) Fail(failure, file.path, common::ErrorText(file.write_error));
+void CommitOutputFile(OutputFile& file, PartialFiles& partial) {
+  if (!Flush(file))
+    throw PreviewFailure(file.path, common::ErrorText(file.write_error));
   if (file.fd == 1) return;  // the standard output stays open
   if (file.temp_path.empty()) {
-    if (close(file.fd) != 0) Fail(failure, file.path, common::ErrorText(errno));
+    if (close(file.fd) != 0)
+      throw PreviewFailure(file.path, common::ErrorText(errno));
     file.fd = -1;
     return;
   }
-  if (close(file.fd) != 0) Fail(failure, file.path, common::ErrorText(errno));
+  if (close(file.fd) != 0)
+    throw PreviewFailure(file.path, common::ErrorText(errno));
   file.fd = -1;
   if (rename(file.temp_path.c_str(), file.path.c_str()) != 0) {
-    Fail(failure, file.path, common::ErrorText(errno));
+    throw PreviewFailure(file.path, common::ErrorText(errno));
   }
-  Forget(failure, file.temp_path);
+  Forget(partial, file.temp_path);
 }
 
 }  // namespace ljpreview

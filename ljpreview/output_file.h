@@ -1,4 +1,4 @@
-// Output files of ljpreview and the one routine that ends a failed run.
+// Output files of ljpreview and the failure that ends a run.
 //
 // An output file is written under a temporary name beside it and renamed
 // into place when it is complete, so that a failed run never leaves a
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/run_error.h"
 
 namespace ljpreview {
 
@@ -22,14 +23,17 @@ constexpr int kExitSkipped = 1;    // something in the stream was skipped
 constexpr int kExitTrouble = 2;    // bad usage, or a file that fails
 
 // The temporary files of a run, removed when it fails.
-struct Failure {
-  std::vector<std::string> partial_files;
+struct PartialFiles {
+  std::vector<std::string> paths;
 };
 
-// Writes "ljpreview: SUBJECT: MESSAGE" to standard error, removes the
-// partial files and ends the program with exit code 2.
-[[noreturn]] void Fail(const Failure& failure, std::string_view subject,
-                       std::string_view message);
+// The failure told as "ljpreview: SUBJECT: MESSAGE" on standard error, with
+// exit code 2; main removes the partial files first.
+common::Failure PreviewFailure(std::string_view subject,
+                               std::string_view message);
+
+// Removes the partial files of a failed run.
+void RemovePartialFiles(const PartialFiles& partial);
 
 // A file being written, through a buffer; "-" is the standard output.
 struct OutputFile {
@@ -44,12 +48,12 @@ struct OutputFile {
 // opens a device or FIFO); a `path` that is the file `input` being read is
 // refused.
 void CreateOutputFile(OutputFile& file, const std::string& path,
-                      const common::FileId& input, Failure& failure);
+                      const common::FileId& input, PartialFiles& partial);
 
 // Appends bytes; false (keeping the errno) once a write has failed.
 bool WriteOutput(OutputFile& file, const void* bytes, std::size_t count);
 
 // Writes what is buffered, closes the file and gives it its name.
-void CommitOutputFile(OutputFile& file, Failure& failure);
+void CommitOutputFile(OutputFile& file, PartialFiles& partial);
 
 }  // namespace ljpreview

@@ -155,11 +155,12 @@ void OpenStream(PreviewRun& run) {
   } else {
     input.name = path;
     input.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input.fd < 0) Fail(run.failure, path, common::ErrorText(errno));
+    if (input.fd < 0) throw PreviewFailure(path, common::ErrorText(errno));
   }
   struct stat st;
-  if (fstat(input.fd, &st) != 0) Fail(run.failure, input.name, common::ErrorText(errno));
-  if (S_ISDIR(st.st_mode)) Fail(run.failure, input.name, "is a directory");
+  if (fstat(input.fd, &st) != 0)
+    throw PreviewFailure(input.name, common::ErrorText(errno));
+  if (S_ISDIR(st.st_mode)) throw PreviewFailure(input.name, "is a directory");
   bool regular = S_ISREG(st.st_mode) != 0;
   input.identity = common::FileId{regular, static_cast<std::uint64_t>(st.st_dev),
                                   static_cast<std::uint64_t>(st.st_ino), regular};
@@ -174,13 +175,14 @@ std::size_t ReadStream(PreviewRun& run) {
       input.bytes_read += static_cast<std::uint64_t>(n);
       return static_cast<std::size_t>(n);
     }
-    if (errno != EINTR) Fail(run.failure, input.name, common::ErrorText(errno));
+    if (errno != EINTR)
+      throw PreviewFailure(input.name, common::ErrorText(errno));
   }
 }
 
 void WriteText(PreviewRun& run) {
   int err = common::WriteAll(1, run.text_out.data(), run.text_out.size());
-  if (err != 0) Fail(run.failure, "standard output", common::ErrorText(err));
+  if (err != 0) throw PreviewFailure("standard output", common::ErrorText(err));
   run.text_out.clear();
 }
 
@@ -191,7 +193,8 @@ void FinishPage(PreviewRun& run) {
     AppendPageText(run.page, run.symbol_sets, run.grid, run.text_out);
     WriteText(run);
   }
-  if (run.renders_graphics) RenderPage(run.renderer, run.page, run.failure);
+  if (run.renders_graphics)
+    RenderPage(run.renderer, run.page, run.partial_files);
   ClearPage(run.page);
 }
 
@@ -204,7 +207,8 @@ void RenderStream(PreviewRun& run) {
     while (ParseUntilPage(run.printer, bytes, run.page)) FinishPage(run);
   }
   if (run.input.bytes_read == 0) {
-    Fail(run.failure, run.input.name, "is empty: there is no printer stream");
+    throw PreviewFailure(run.input.name,
+                         "is empty: there is no printer stream");
   }
   if (FinishStream(run.printer, run.page)) FinishPage(run);
 }
@@ -271,8 +275,8 @@ int RunLjpreview(PreviewRun& run, const std::vector<std::string>& arguments) {
   if (!run.options.paper_chosen) UseSystemPaper(run);
   std::string_view missing;
   if (!LoadSymbolSets(run.symbol_sets, missing)) {
-    Fail(run.failure, "iconv",
-         "has no " + std::string(missing) + " character set");
+    throw PreviewFailure("iconv",
+                         "has no " + std::string(missing) + " character set");
   }
   OpenStream(run);
   run.renders_graphics =
@@ -285,11 +289,10 @@ int RunLjpreview(PreviewRun& run, const std::vector<std::string>& arguments) {
     render.dpi = run.options.dpi;
     render.title = run.input.name;
     render.input = run.input.identity;
-    OpenRenderer(run.renderer, render, *run.options.paper, run.symbol_sets,
-                 run.failure);
+    OpenRenderer(run.renderer, render, *run.options.paper, run.symbol_sets);
   }
   RenderStream(run);
-  if (run.renders_graphics) CloseRenderer(run.renderer, run.failure);
+  if (run.renders_graphics) CloseRenderer(run.renderer, run.partial_files);
   return ReportStream(run);
 }
 

@@ -40,7 +40,7 @@ struct StreamInput {
 
 // The state of one run, owned by main.
 struct PreviewRun {
-  Failure failure;
+  PartialFiles partial_files;
   PreviewOptions options;
   SymbolSetTables symbol_sets;
   StreamInput input;
@@ -56,7 +56,8 @@ struct PreviewRun {
 void ParseCommandLine(PreviewRun& run, const std::vector<std::string>& arguments);
 
 // Does what the options ask and returns the exit code: 0 done, 1 something
-// in the stream was skipped, 2 (through Fail) bad usage or a file failure.
+// in the stream was skipped, 2 (a thrown PreviewFailure) bad usage or a file
+// failure.
 int RunLjpreview(PreviewRun& run, const std::vector<std::string>& arguments);
 
 }  // namespace ljpreview

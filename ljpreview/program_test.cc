@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/caught_failure.h"
+
 namespace ljpreview {
 
 namespace {
@@ -30,9 +32,12 @@ TEST(ProgramTest, OutputsTheCommandLineAsksFor) {
     std::vector<std::string> arguments{"ljpreview"};
     arguments.insert(arguments.end(), k.arguments.begin(), k.arguments.end());
     if (k.text && k.pdf == "-") {
-      EXPECT_EXIT(ParseCommandLine(run, arguments),
-                  ::testing::ExitedWithCode(kExitTrouble),
-                  "-o - and --text both want the standard output");
+      std::string errors;
+      common::Failure failure = test_support::FailureOf(
+          [&] { ParseCommandLine(run, arguments); }, errors);
+      EXPECT_EQ(failure.number, kExitTrouble);
+      EXPECT_TRUE(test_support::Matches(
+          errors, "-o - and --text both want the standard output"));
       continue;
     }
     ParseCommandLine(run, arguments);

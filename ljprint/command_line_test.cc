@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/caught_failure.h"
 #include "tests/support/test_arguments.h"
 
 namespace ljprint {
@@ -60,8 +61,13 @@ TEST(PrintCommandTest, UnusableCommandLinesExitWith2) {
       {"--line-ends"}, {"--line-ends=LF"}, {"--line-ends", "crlf", "a"}};
   for (const std::vector<std::string>& args : cases) {
     PrintCommand command;
-    EXPECT_EXIT(Parse(args, command), testing::ExitedWithCode(2),
-                "Usage: ljprint \\[OPTIONS\\] \\[FILE\\]");
+    std::string errors;
+    common::Failure failure =
+        test_support::FailureOf([&] { Parse(args, command); }, errors);
+    EXPECT_EQ(failure.number, 2);
+    EXPECT_TRUE(failure.reported);
+    EXPECT_TRUE(test_support::Matches(
+        errors, "Usage: ljprint \\[OPTIONS\\] \\[FILE\\]"));
   }
 }
 

@@ -97,7 +97,6 @@ void RunDialogue(PrintRun& run) {
 void RunCommandLine(PrintRun& run, int argc, char** argv) {
   PrintCommand& command = run.command;
   ParsePrintCommand(argc, argv, command);
-  common::ReportFailuresInWords("ljprint");
   common::InstallRemovalHandlers();
   common::OpenStreamConsole(run.console, "ljprint", false);
   if (command.file.size() > common::kSignificantNameLength) {
@@ -154,10 +153,14 @@ int main(int argc, char** argv) {
   // Static: the text buffer is too big for a stack frame, and the program
   // uses no heap.
   static ljprint::PrintRun run;
-  if (argc > 1) {
-    ljprint::RunCommandLine(run, argc, argv);
-  } else {
-    ljprint::RunDialogue(run);
+  try {
+    if (argc > 1) {
+      ljprint::RunCommandLine(run, argc, argv);
+    } else {
+      ljprint::RunDialogue(run);
+    }
+  } catch (const common::Failure& failure) {
+    common::EndWithFailure(failure, argc > 1 ? "ljprint" : nullptr);
   }
   common::ExitProgram(0);
 }

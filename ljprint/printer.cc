@@ -53,14 +53,15 @@ void UseStandardOutputAsPrinter(PrinterStream& printer) {
 void EmptyPrinterFile(PrinterStream& printer, common::Site site) {
   if (!printer.id.regular) return;
   if (ftruncate(printer.fd, 0) != 0) {
-    common::FileError(PrinterErrorNumber(errno), site, printer.name, errno);
+    throw common::FileFailure(PrinterErrorNumber(errno), site, printer.name,
+                              errno);
   }
 }
 
 void CheckPrinterOpen(const PrinterStream& printer, common::Site site) {
   if (printer.fd < 0) {
-    common::FileError(printer.open_error_number, site, printer.name,
-                      printer.open_errno);
+    throw common::FileFailure(printer.open_error_number, site, printer.name,
+                              printer.open_errno);
   }
 }
 
@@ -93,8 +94,8 @@ namespace {
        n = write(printer.fd, bytes.data() + done, bytes.size() - done)) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      common::FileError(PrinterWriteFailure(n, done), site, printer.name,
-                        n < 0 ? errno : 0);
+      throw common::FileFailure(PrinterWriteFailure(n, done), site,
+                                printer.name, n < 0 ? errno : 0);
     }
     done += static_cast<std::size_t>(n);
     if (done == bytes.size()) return;

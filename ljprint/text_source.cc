@@ -25,7 +25,7 @@ void RefuseTextThatIsPrinter(common::Console& console, const PrinterStream& prin
   common::PutText(line, ": not printed");
   common::PutLineEnd(line);
   common::WriteRefusal(console, line.view());
-  common::ExitProgram(kTextRefusedExitCode);
+  throw common::ReportedFailure(kTextRefusedExitCode);
 }
 
 void OpenText(common::Console& console, common::TextFile& text, std::string_view name,

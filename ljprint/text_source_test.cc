@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/support/caught_failure.h"
 #include "tests/support/temp_files.h"
 
 namespace ljprint {
@@ -35,9 +36,10 @@ TEST(TextSourceTest, TextThatIsThePrinterIsRefused) {
   common::Console console;
   common::AttachConsole(console, -1, STDOUT_FILENO);
   for (std::string name : {dir + "/T.TXT", dir + "/LINK"}) {
-    EXPECT_EXIT(RefuseTextThatIsPrinter(console, printer, name),
-                ::testing::ExitedWithCode(kTextRefusedExitCode), "")
-        << name;
+    common::Failure failure = test_support::FailureOf(
+        [&] { RefuseTextThatIsPrinter(console, printer, name); });
+    EXPECT_EQ(failure.number, kTextRefusedExitCode) << name;
+    EXPECT_TRUE(failure.reported) << name;
   }
   RefuseTextThatIsPrinter(console, printer, dir + "/OTHER");
   RefuseTextThatIsPrinter(console, printer, dir + "/MISSING");
