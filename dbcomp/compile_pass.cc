@@ -300,8 +300,14 @@ void CompileRecord(common::Console& console, const FileNames& names, KeyTable& k
 
   state.record_header.length = state.record_length;
   format::EncodeRecordHeader(state.record_header, record_buffer.bytes);
-  common::WriteBlock(state.data_file, record_buffer.bytes, state.record_length,
-                     kSiteWriteRecord);
+  if (state.data_block != nullptr) {
+    common::WriteGathered(state.data_file, *state.data_block,
+                          record_buffer.bytes, state.record_length,
+                          kSiteWriteRecord);
+  } else {
+    common::WriteBlock(state.data_file, record_buffer.bytes,
+                       state.record_length, kSiteWriteRecord);
+  }
   state.data_position += state.record_length;
 }
 
@@ -371,6 +377,9 @@ void CompilePass(common::Console& console, const FileNames& names, KeyTable& key
 void CompilePassInto(common::Console& console, const FileNames& names, KeyTable& keys,
                      RecordBuffer& record_buffer, CompileState& state) {
   CompileRecords(console, names, keys, record_buffer, state);
+  if (state.data_block != nullptr) {
+    common::FlushGathered(state.data_file, *state.data_block, kSiteWriteRecord);
+  }
   common::CloseTextFile(state.source, kSiteCloseSource);
 }
 

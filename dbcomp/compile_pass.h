@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/output_block.h"
 #include "common/text_file.h"
 #include "dbcomp/file_names.h"
 #include "dbcomp/work_areas.h"
@@ -23,6 +24,9 @@ using KeyName = common::ShortString<format::kMaxWordLength>;
 struct CompileState {
   common::TextFile source;
   common::FileHandle data_file;
+  // Gathers the records for large writes (the command line); null: one
+  // write(2) per record, as the dialogue writes them.
+  common::OutputBlock* data_block = nullptr;
   format::SourceLine source_line;
   format::WordList word_list;
   format::RecordHeader record_header;
@@ -49,7 +53,8 @@ void CompilePass(common::Console& console, const FileNames& names, KeyTable& key
                  RecordBuffer& record_buffer, CompileState& state);
 
 // The same pass into state.data_file, which the caller opened (a new file
-// of the command line's replacement) and which stays open.
+// of the command line's replacement) and which stays open, all its records
+// written when the pass returns.
 void CompilePassInto(common::Console& console, const FileNames& names, KeyTable& keys,
                      RecordBuffer& record_buffer, CompileState& state);
 

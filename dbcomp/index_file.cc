@@ -227,17 +227,24 @@ void FormatListingLine(common::OutputLine& line, const EntryNumberText& k,
 
 namespace {
 
-// Writes every entry of `keys` to `index`, each with its listing line.
+// Writes every entry of `keys` to `index`, each with its listing line:
+// through `block` when there is one, else one write(2) per record.
 void WriteIndexEntries(common::Console& console, const KeyTable& keys,
-                       const common::FileHandle& index) {
+                       const common::FileHandle& index,
+                       common::OutputBlock* block) {
   common::OutputLine line;
   EntryNumberText number;
   for (int k = 1; k <= keys.key_count; ++k) {
     format::IndexRecord record{HashOf(keys, k), OffsetOf(keys, k)};
     std::uint8_t bytes[format::kIndexRecordSize];
     format::EncodeIndexRecord(record, bytes);
-    // Each record reaches the file before its listing line is shown.
-    common::WriteBlock(index, bytes, sizeof bytes, kSiteWriteIndex);
+    // Without a block each record reaches the file before its listing
+    // line is shown.
+    if (block != nullptr) {
+      common::WriteGathered(index, *block, bytes, sizeof bytes, kSiteWriteIndex);
+    } else {
+      common::WriteBlock(index, bytes, sizeof bytes, kSiteWriteIndex);
+    }
     StepEntryNumber(number);
     FormatListingLine(line, number, record);
     common::WriteText(console, line.view());
@@ -251,15 +258,16 @@ void WriteIndexFile(common::Console& console, const FileNames& names,
   common::WriteText(console, "\r\n\r\n");
   common::FileHandle index =
       common::CreateForWriting(names.index_file_name.view(), kSiteCreateIndex);
-  WriteIndexEntries(console, keys, index);
+  WriteIndexEntries(console, keys, index, nullptr);
   common::WaitForEnter(console);
   common::CloseFile(index, kSiteCloseIndex);
 }
 
 void WriteIndexInto(common::Console& console, const KeyTable& keys,
-                    const common::FileHandle& index) {
+                    const common::FileHandle& index, common::OutputBlock& block) {
   common::WriteText(console, "\r\n\r\n");
-  WriteIndexEntries(console, keys, index);
+  WriteIndexEntries(console, keys, index, &block);
+  common::FlushGathered(index, block, kSiteWriteIndex);
   common::WaitForEnter(console);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/console.h"
+#include "common/output_block.h"
 #include "common/output_line.h"
 #include "dbcomp/file_names.h"
 #include "dbcomp/work_areas.h"
@@ -35,8 +36,9 @@ void WriteIndexFile(common::Console& console, const FileNames& names,
                     const KeyTable& keys);
 
 // The same pass into `index`, which the caller opened (a new file of the
-// command line's replacement) and which stays open.
+// command line's replacement) and which stays open; the records go
+// through `block`, all written when the pass returns.
 void WriteIndexInto(common::Console& console, const KeyTable& keys,
-                    const common::FileHandle& index);
+                    const common::FileHandle& index, common::OutputBlock& block);
 
 }  // namespace dbcomp

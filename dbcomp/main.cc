@@ -5,6 +5,7 @@
 #include "common/arguments.h"
 #include "common/console.h"
 #include "common/files.h"
+#include "common/output_block.h"
 #include "common/output_line.h"
 #include "common/program_exit.h"
 #include "common/run_error.h"
@@ -36,6 +37,9 @@ struct CompilerRun {
   CompileState compile;
   CompileCommand command;   // command-line runs only
   Replacement replacement;  // command-line runs only
+  // The new files' writes, gathered (command-line runs only): the data
+  // file's, then the index's.
+  common::OutputBlock output_block;
 };
 
 // Opens the source, which must be a regular file (its size known).
@@ -54,8 +58,12 @@ void CompileSource(CompilerRun& run, bool into_replacement) {
   if (into_replacement) {
     CreateNewDataFile(run.replacement);
     run.compile.data_file = run.replacement.data_file;
+    run.compile.data_block = &run.output_block;
     CompilePassInto(run.console, run.names, run.keys, run.record_buffer,
                     run.compile);
+    // Complete: its writeback runs while the table is sorted and the
+    // index written, and the fsync of the commit waits less.
+    common::StartWriteback(run.replacement.data_file);
   } else {
     CompilePass(run.console, run.names, run.keys, run.record_buffer,
                 run.compile);
@@ -128,7 +136,8 @@ void RunCommandLine(CompilerRun& run, int argc, char** argv) {
   }
   SortKeyTable(run.console, run.keys);
   CreateNewIndexFile(run.replacement);
-  WriteIndexInto(run.console, run.keys, run.replacement.index_file);
+  WriteIndexInto(run.console, run.keys, run.replacement.index_file,
+                 run.output_block);
   CommitReplacement(run.replacement);
 }
 

@@ -55,6 +55,20 @@ std::string GeneratedSource(int records, int keys_per_record,
   return text + ".EOF" + end;
 }
 
+// A source of `records` text items of 40 lines of 200 characters, 8 KB
+// each: a data file of many output blocks.
+std::string LongTextSource(int records) {
+  std::string text;
+  for (int r = 0; r < records; ++r) {
+    text += ":LONG" + std::to_string(r) + "\r\n>2 1\r\n";
+    for (int l = 0; l < 40; ++l) {
+      text += std::string(194, static_cast<char>('a' + (r + l) % 26)) +
+              std::to_string(100000 + l) + "\r\n";
+    }
+  }
+  return text;
+}
+
 class DbcompCommandLine : public test_support::DirectoryTest {
  protected:
   test_support::CommandRun Run(const std::vector<std::string>& args,
@@ -112,6 +126,7 @@ TEST_F(DbcompCommandLine, SameFilesAndLinesAsTheDialogue) {
        test_support::ReadFileBytes(std::string(kExamples) + "/FRUIT.DBL"), true},
       {"a generated source", GeneratedSource(400, 3), false},
       {"many keys", GeneratedSource(2000, 7), false},
+      {"a data file of several output blocks", LongTextSource(200), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -377,6 +392,22 @@ TEST_F(DbcompCommandLine, FailuresLeaveTheEarlierPair) {
        101,
        "dbcomp: T.DBS.new: File too large\n",
        4,
+       -1},
+      // Each file is written in blocks: a full disk in the middle of the
+      // data file's, or in the index's after a data file that fitted.
+      {"disk full in the middle of the data file",
+       {"T"},
+       LongTextSource(200),
+       101,
+       "dbcomp: T.DBS.new: File too large\n",
+       600,
+       -1},
+      {"disk full in the index",
+       {"T"},
+       GeneratedSource(600, 20),
+       101,
+       "dbcomp: T.IDX.new: File too large\n",
+       100,
        -1},
       {"no file handle",
        {"T"},
