@@ -29,5 +29,9 @@ check "latin1|latin2|latin9" ljprint -o - --symbol-set l
 check "" ljprint --symbol-set u
 check "--encoding" ljprint --e
 check "--lf|--line-ends" ljprint notes.txt --help --l
+check "--no-dot-commands|--no-page-numbers" ljprint --no
+check "" ljprint --title ""
+check "" ljprint --margin ""
+check "notes.txt" ljprint --first-page 3 n
 check_help_options "$2"
 exit "$status"

@@ -57,6 +57,26 @@ void PrintWholeText(PrintRun& run) {
   FlushPrinter(run.printer);
 }
 
+// Obeys the dot lines of the page options, as if the text began with them
+// (a title in the text's character set converted as its lines are), then
+// turns the dot commands off if asked.
+void ObeyPageOptions(PrintRun& run) {
+  PrintCommand& command = run.command;
+  for (int i = 0; i < command.page_line_count; ++i) {
+    InputLine& line = command.page_lines[i];
+    if (run.characters.converts) {
+      common::ConversionTally tally;
+      std::size_t length = common::ConvertText(
+          run.conversion.converter, line.view(), run.line.chars,
+          sizeof run.line.chars, tally);
+      run.line.length = static_cast<std::uint8_t>(length);
+      line = run.line;
+    }
+    HandleLine(run.page, line.view(), run.printer, run.source);
+  }
+  run.page.dot_commands_on = command.dot_commands_on;
+}
+
 void RunDialogue(PrintRun& run) {
   // The printer is opened before anything is shown; a failure to open it
   // is reported after the screen has been cleared. The console comes
@@ -132,7 +152,10 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
     SendSymbolSetSelection(run.printer, run.characters.symbol_set->symbol_set);
   }
   ResetPageState(run.page);
+  ObeyPageOptions(run);
   PrintWholeText(run);
+  if (command.quiet) return;
+  WarnOfTextLosses(run.source.file.name.view(), run.page.losses);
   if (command.line_ends == common::LineEnds::kAuto) {
     common::WarnOfLoneLineFeeds("ljprint", run.source.file.name.view(),
                                 run.source.first_lone_lf_line);

@@ -1,5 +1,7 @@
 #include "ljprint/page_layout.h"
 
+#include <cstring>
+
 #include "common/output_line.h"
 #include "common/text_number.h"
 
@@ -44,6 +46,24 @@ void SetLeftMargin(PageState& page, std::int16_t value) {
   page.left_margin = MakeBlanks(static_cast<std::uint8_t>(blanks));
 }
 
+// Counts line `line_number` in `tally`.
+void CountLine(LineTally& tally, std::size_t line_number) {
+  if (tally.count == 0) tally.first_line = static_cast<std::int32_t>(line_number);
+  ++tally.count;
+}
+
+// Counts what the printer will not print as it stands of a body line.
+void NoteBodyLosses(PageState& page, std::string_view line,
+                    std::size_t line_number) {
+  bool tabbed = std::memchr(line.data(), '\t', line.size()) != nullptr;
+  if (tabbed) CountLine(page.losses.tabbed, line_number);
+  // Without a tab a line moves at most one column a character.
+  if (!tabbed && page.left_margin.length + line.size() <= kPageColumns) return;
+  if (LineEndColumn(page.left_margin.length, line) > kPageColumns) {
+    CountLine(page.losses.cut, line_number);
+  }
+}
+
 // Obeys a command line (at least 3 characters, "." first). The third
 // character is never looked at and the fourth is skipped whatever it is.
 void ObeyCommand(PageState& page, std::string_view line,
@@ -68,7 +88,8 @@ void ObeyCommand(PageState& page, std::string_view line,
       SetLeftMargin(page, ArgumentValue(argument));
       break;
     default:
-      break;  // not a command: dropped
+      CountLine(page.losses.dropped, text.lines_read);  // no command: dropped
+      break;
   }
 }
 
@@ -79,6 +100,7 @@ void PrintBodyLine(PageState& page, std::string_view line,
     page.first_page_pending = false;
   }
   ++page.line_count;
+  NoteBodyLosses(page, line, text.lines_read);
   common::OutputLine out;
   common::PutText(out, page.left_margin.view());
   common::PutText(out, line);
@@ -96,17 +118,22 @@ void ResetPageState(PageState& page) {
   page.first_page_pending = true;
   SetTitle(page, "PAGE");
   page.left_margin = MakeBlanks(20);
+  page.dot_commands_on = true;
+  page.losses = TextLosses{};
 }
 
 void HandleLine(PageState& page, std::string_view line, PrinterStream& printer,
                 common::TextFile& text) {
-  bool starts_with_stop = !line.empty() && line[0] == '.';
+  bool starts_with_stop =
+      page.dot_commands_on && !line.empty() && line[0] == '.';
   if (starts_with_stop && line.size() >= 3) {
     ObeyCommand(page, line, printer, text);
   } else if (!starts_with_stop) {
     PrintBodyLine(page, line, printer, text);
+  } else {
+    // A "." with at most one character after it is dropped.
+    CountLine(page.losses.dropped, text.lines_read);
   }
-  // A "." with at most one character after it is dropped.
 }
 
 void FinishText(PageState& page, PrinterStream& printer) {
@@ -143,6 +170,25 @@ common::ShortString<255> MakeBlanks(std::uint8_t count) {
   for (std::uint8_t i = 0; i < count; ++i) blanks.chars[i] = ' ';
   blanks.length = count;
   return blanks;
+}
+
+int LineEndColumn(int margin, std::string_view line) {
+  int column = margin;
+  int last = margin;
+  for (char c : line) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) {
+      ++column;
+      if (column > last) last = column;
+    } else if (c == '\b') {
+      if (column > 0) --column;
+    } else if (c == '\r') {
+      column = 0;
+    } else if (c == '\t') {
+      column = (column / kTabColumns + 1) * kTabColumns;
+    }
+  }
+  return last;
 }
 
 std::int16_t ArgumentValue(std::string_view argument) {

@@ -57,7 +57,27 @@ void AddNumberedBodies(Writes& w, int from, int to) {
 }
 
 // Runs the page layout over `text` as the program does between the set-up
-// and the restore sequences, and returns the printer writes.
+// and the restore sequences, from `page` as ResetPageState left it (and
+// `dot_commands_on`), and returns the printer writes.
+Writes LayOutFrom(PageState& page, const std::string& text,
+                  bool dot_commands_on = true) {
+  static const std::string dir = test_support::MakeTempDir();
+  const std::string path = dir + "/text";
+  test_support::WriteFileBytes(path, text);
+
+  auto source = std::make_unique<common::TextFile>();
+  test_support::PrinterCapture capture;
+  test_support::StartCapture(capture);
+  ResetPageState(page);
+  page.dot_commands_on = dot_commands_on;
+  common::OpenTextFile(*source, path, kTestSite);
+  InputLine line;
+  PrintText(page, *source, line, capture.printer, kTestSite);
+  common::CloseTextFile(*source, kTestSite);
+  return test_support::FinishCapture(capture);
+}
+
+// The same from a fresh PageState.
 Writes LayOut(const std::string& text) {
   static const std::string dir = test_support::MakeTempDir();
   const std::string path = dir + "/text";
@@ -407,6 +427,73 @@ TEST(PageLayoutTest, ResetPageStateAndMakeBlanks) {
 
   EXPECT_EQ(MakeBlanks(0).view(), "");
   EXPECT_EQ(MakeBlanks(255).view(), std::string(255, ' '));
+}
+
+TEST(PageLayoutTest, LineEndColumnMovesAsThePrinter) {
+  struct Case {
+    int margin;
+    std::string line;
+    int column;
+  } cases[] = {
+      {20, "", 20},
+      {20, "abc", 23},
+      {0, "ab\bc", 2},
+      {0, "abc\rd", 3},
+      {0, "\b\bx", 1},
+      {0, "\tx", 9},
+      {5, "\tx", 9},
+      {8, "\tx", 17},
+      {0, "\t\t", 0},  // a tab prints nothing
+      {0, "a\x1b" "b\f", 2},
+      {130, "abcd", 134},
+      {130, "ab\b\b\b\bcd", 132},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(LineEndColumn(k.margin, k.line), k.column)
+        << k.margin << " " << testing::PrintToString(k.line);
+  }
+}
+
+TEST(PageLayoutTest, LinesThatLoseTextAreCounted) {
+  const std::vector<std::string> lines = {
+      "short",                  // 1
+      "...and this line",       // 2: dropped
+      ".tt lower case",         // 3: dropped
+      ".",                      // 4: dropped
+      std::string(113, 'x'),    // 5: 133 columns with the margin
+      std::string(114, 'x'),    // 6: cut
+      "\tTabbed",               // 7: tab
+      ".LM 0",                  // 8
+      std::string(133, 'y'),    // 9
+      std::string(134, 'y'),    // 10: cut
+      ".LM 130",                // 11
+      "ab\b\b\b\bcd",           // 12: back within the edge
+      ".LM 20",                 // 13
+      "x\ty",                   // 14: tab
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + kCrLf;
+  PageState page;
+  Writes with_commands = LayOutFrom(page, text);
+  EXPECT_EQ(with_commands, LayOut(text));  // counting changes no write
+  EXPECT_EQ(page.losses.cut.count, 2);
+  EXPECT_EQ(page.losses.cut.first_line, 6);
+  EXPECT_EQ(page.losses.dropped.count, 3);
+  EXPECT_EQ(page.losses.dropped.first_line, 2);
+  EXPECT_EQ(page.losses.tabbed.count, 2);
+  EXPECT_EQ(page.losses.tabbed.first_line, 7);
+
+  // Without the dot commands every line is a body line: none dropped, and
+  // the margin stays 20 (lines 6, 9 and 10 cut).
+  Writes as_text = LayOutFrom(page, text, false);
+  EXPECT_EQ(page.losses.dropped.count, 0);
+  EXPECT_EQ(page.losses.cut.count, 3);
+  EXPECT_EQ(page.losses.cut.first_line, 6);
+  Writes want;
+  AddHeaderArea(want, 1);
+  for (const std::string& line : lines) want.push_back(Body(line));
+  want.push_back(kFf);
+  EXPECT_EQ(as_text, want);
 }
 
 }  // namespace

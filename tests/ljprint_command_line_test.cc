@@ -1,8 +1,9 @@
 // ljprint from the command line, end to end: the same printer stream as
 // the dialogue into LPT1, a named output or standard output, --line-ends
-// and the DOS rule's warning, and the failures: their messages, exit codes
-// and the output left uncreated or untouched. The stream into a file or a
-// pipe goes in blocks: a full disk in the middle, a text that waits, and a
+// and the DOS rule's warning, the warnings of text the printer loses, the
+// page options, and the failures: their messages, exit codes and the
+// output left uncreated or untouched. The stream into a file or a pipe
+// goes in blocks: a full disk in the middle, a text that waits, and a
 // printer device that still gets one write(2) per printer write.
 #include <fcntl.h>
 #include <pty.h>
@@ -67,22 +68,33 @@ TEST_F(LjprintCommandLine, SameStreamAsTheDialogueWhereverItGoes) {
   struct Case {
     std::string what;
     std::string text;
+    int cut_lines;  // lines cut at the right edge of the page
+    int first_cut;  // the first of them
   } cases[] = {
-      {"many pages", GeneratedText(1000)},
-      {"an empty text", ""},
-      {"no line end at the end", "first\r\nlast"},
+      {"many pages", GeneratedText(1000), 7, 5},
+      {"an empty text", "", 0, 0},
+      {"no line end at the end", "first\r\nlast", 0, 0},
       // Several blocks of the gathered stream.
-      {"more than a block", GeneratedText(40000)},
+      {"more than a block", GeneratedText(40000), 265, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Put("notes.txt", c.text);
     std::string stream = PrintByDialogue("notes.txt");
     ASSERT_GE(stream.size(), 45u);
+    // The one warning the command line gives of such a text.
+    auto warning = [&c](const std::string& file) -> std::string {
+      if (c.cut_lines == 0) return "";
+      return "ljprint: warning: " + file + ": " + std::to_string(c.cut_lines) +
+             " lines cut at the right edge of the page (the first line " +
+             std::to_string(c.first_cut) +
+             "), which holds 133 characters with the margin (129 on A4)\n";
+    };
 
     test_support::CommandRun to_lpt1 = Run({"notes.txt"});
     EXPECT_EQ(to_lpt1.exit_code, 0);
-    EXPECT_EQ(to_lpt1.out + to_lpt1.err, "");
+    EXPECT_EQ(to_lpt1.out, "");
+    EXPECT_EQ(to_lpt1.err, warning("notes.txt"));
     EXPECT_EQ(Get("LPT1"), stream);
 
     test_support::CommandRun to_file = Run({"-o", "out.pcl", "notes.txt"});
@@ -98,7 +110,9 @@ TEST_F(LjprintCommandLine, SameStreamAsTheDialogueWhereverItGoes) {
       test_support::CommandRun to_stdout = Run(args, from_stdin);
       EXPECT_EQ(to_stdout.exit_code, 0) << args[0];
       EXPECT_EQ(to_stdout.out, stream) << args[0];
-      EXPECT_EQ(to_stdout.err, "") << args[0];
+      EXPECT_EQ(to_stdout.err, warning(args.back() == "-" ? "standard input"
+                                                          : args.back()))
+          << args[0];
     }
   }
 }
@@ -238,6 +252,157 @@ TEST_F(LjprintCommandLine, DialogueIgnoresTheLocale) {
   test_support::TypeKeys(session_, "notes.txt\r");
   EXPECT_EQ(test_support::FinishPty(session_), 0);
   EXPECT_EQ(Get("LPT1"), Get("c.pcl"));
+}
+
+// The three warnings of text the printer loses, each once with the count
+// and the first line; --quiet silences them (and the others); the stream
+// is that of the dialogue either way.
+TEST_F(LjprintCommandLine, WarnsOfTextThePrinterLoses) {
+  const std::string cut =
+      " cut at the right edge of the page (FIRST), which holds 133 "
+      "characters with the margin (129 on A4)\n";
+  const std::string dropped =
+      " beginning with \".\" dropped as no dot command (FIRST); "
+      "--no-dot-commands prints them as text\n";
+  const std::string tabbed =
+      " holding tabs (FIRST); the printer sets tabs every 8 columns from the "
+      "edge of the page, not from the margin\n";
+  // "ljprint: warning: notes.txt: " COUNT, `what` with FIRST filled in.
+  auto warning = [](int count, int first, std::string what) {
+    what.replace(what.find("FIRST"), 5,
+                 (count == 1 ? "line " : "the first line ") +
+                     std::to_string(first));
+    return "ljprint: warning: notes.txt: " + std::to_string(count) +
+           (count == 1 ? " line" : " lines") + what;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string err;
+  } cases[] = {
+      {"all three",
+       "Intro\r\n...and this line\r\n.tt lower case\r\n\tindented\r\n" +
+           std::string(140, 'w') + "\r\n\tagain\r\n.LM 0\r\n" +
+           std::string(134, 'v') + "\r\n" + std::string(133, 'k') + "\r\n",
+       warning(2, 5, cut) + warning(2, 2, dropped) + warning(2, 4, tabbed)},
+      {"one of each", "a\r\n.\r\nb\tc\r\n" + std::string(114, 'x') + "\r\n",
+       warning(1, 4, cut) + warning(1, 2, dropped) + warning(1, 3, tabbed)},
+      {"a command is no loss, nor a full line",
+       ".NET and .profile\r\n.FF\r\n" + std::string(113, 'x') + "\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("notes.txt", c.text);
+    std::string stream = PrintByDialogue("notes.txt");
+    test_support::CommandRun loud = Run({"notes.txt"});
+    EXPECT_EQ(loud.exit_code, 0);
+    EXPECT_EQ(loud.err, c.err);
+    EXPECT_EQ(Get("LPT1"), stream);
+    test_support::CommandRun quiet = Run({"--quiet", "notes.txt"});
+    EXPECT_EQ(quiet.exit_code, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(Get("LPT1"), stream);
+  }
+  // --quiet silences the warning of the line ends as well.
+  Put("notes.txt", "a\r\nb\nc\r\n");
+  EXPECT_NE(Run({"notes.txt"}).err, "");
+  EXPECT_EQ(Run({"notes.txt", "--quiet"}).err, "");
+}
+
+// Each page option prints the stream of the text with its dot line before
+// the first line, byte for byte; they are obeyed title, first page,
+// margin, no page numbers, whatever their order.
+TEST_F(LjprintCommandLine, PageOptionsAreTheirDotLines) {
+  std::string text = "first\r\nsecond\r\n";
+  for (int i = 0; i < 80; ++i) text += "line " + std::to_string(i) + "\r\n";
+  text += ".FF\r\n.TT Later\r\nlast\r\n";
+  Put("notes.txt", text);
+  struct Case {
+    std::vector<std::string> options;
+    std::string dot_lines;
+  } cases[] = {
+      {{"--title", "Report"}, ".TT Report\r\n"},
+      {{"--title=Quarterly report"}, ".TT Quarterly report\r\n"},
+      {{"--title", ""}, ".TT \r\n"},
+      {{"--title", std::string(200, 't')}, ".TT " + std::string(200, 't') + "\r\n"},
+      {{"--margin", "4"}, ".LM 4\r\n"},
+      {{"--margin=0"}, ".LM 0\r\n"},
+      {{"--margin", "300"}, ".LM 300\r\n"},
+      {{"--margin", "-5"}, ".LM -5\r\n"},
+      {{"--margin", "$10"}, ".LM $10\r\n"},
+      {{"--first-page", "7"}, ".PN 7\r\n"},
+      {{"--first-page", "99999"}, ".PN 99999\r\n"},
+      {{"--first-page", "-3"}, ".PN -3\r\n"},
+      {{"--no-page-numbers"}, ".NP\r\n"},
+      {{"--no-page-numbers", "--title", "T"}, ".TT T\r\n.NP\r\n"},
+      {{"--margin", "2", "--no-page-numbers", "--first-page", "3", "--title",
+        "X"},
+       ".TT X\r\n.PN 3\r\n.LM 2\r\n.NP\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    Put("with.txt", c.dot_lines + text);
+    test_support::CommandRun with_lines = Run({"-o", "-", "with.txt"});
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-o", "-", "notes.txt"});
+    test_support::CommandRun with_options = Run(args);
+    EXPECT_EQ(with_options.exit_code, 0);
+    EXPECT_EQ(with_options.out, with_lines.out);
+    EXPECT_NE(with_options.out, Run({"-o", "-", "notes.txt"}).out);
+  }
+}
+
+// --no-dot-commands prints lines that begin with "." as body lines; the
+// page options still act.
+TEST_F(LjprintCommandLine, NoDotCommandsPrintsThemAsText) {
+  const std::string text = ".FF\r\n.TT x\r\n.\r\nbody\r\n.LM 0\r\nend\r\n";
+  // The stream of the text with "_" for each "." at a line's start, the
+  // "_" then put back: the stream of those lines printed as text.
+  auto as_text = [this](const std::string& dot_lines, std::string t) {
+    for (std::size_t at = 0; (at = t.find('.', at)) != std::string::npos; ++at)
+      t[at] = '_';
+    Put("underscored.txt", dot_lines + t);
+    std::string stream = Run({"-o", "-", "underscored.txt"}).out;
+    for (char& c : stream) {
+      if (c == '_') c = '.';
+    }
+    return stream;
+  };
+  Put("notes.txt", text);
+  test_support::CommandRun plain =
+      Run({"--no-dot-commands", "-o", "-", "notes.txt"});
+  EXPECT_EQ(plain.exit_code, 0);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.out, as_text("", text));
+  test_support::CommandRun titled =
+      Run({"--title", "T", "--no-dot-commands", "--margin", "3", "-o", "-",
+           "notes.txt"});
+  EXPECT_EQ(titled.out, as_text(".TT T\r\n.LM 3\r\n", text));
+}
+
+TEST_F(LjprintCommandLine, PageOptionValuesAreChecked) {
+  Put("notes.txt", "text\r\n");
+  const std::string usage =
+      "\nUsage: ljprint [OPTIONS] [FILE]\nTry 'ljprint --help'.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"--margin", "x", "notes.txt"}, "--margin takes a number, not x"},
+      {{"--margin", "4 ", "notes.txt"}, "--margin takes a number, not 4 "},
+      {{"--first-page", "", "notes.txt"}, "--first-page takes a number, not "},
+      {{"--first-page", "99999999999", "notes.txt"},
+       "--first-page takes a number, not 99999999999"},
+      {{"notes.txt", "--first-page"}, "--first-page takes a number"},
+      {{"notes.txt", "--title"}, "--title needs a TEXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    test_support::CommandRun r = Run(c.args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "ljprint: " + c.problem + usage);
+    EXPECT_FALSE(std::filesystem::exists(Path("LPT1")));
+  }
 }
 
 TEST_F(LjprintCommandLine, UsageHelpAndVersionNeverTouchTheOutput) {

@@ -64,6 +64,22 @@ inline std::string LoneLfWarning(const std::string& program,
          "the line (for Linux line ends use --lf)\n";
 }
 
+// `err` without the lines that warn of lines cut at the page's right edge.
+inline std::string WithoutCutLineWarnings(const std::string& err) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    std::string line = err.substr(start, end - start);
+    if (line.find(" cut at the right edge of the page ") == std::string::npos) {
+      kept += line;
+    }
+    start = end;
+  }
+  return kept;
+}
+
 // The options of a run of the line-end tests, and how it must read the
 // text: as Linux text, by the DOS rule with the warning (auto), or by the
 // DOS rule without it.
@@ -96,7 +112,9 @@ void ExpectLineEndRun(const LineEndCase& c, const LineEndRun& options,
                   (options.reading == LineEndReading::kAuto && c.lf_first);
   bool warns = options.reading == LineEndReading::kAuto && !c.lf_first &&
                c.warning_line != 0;
-  EXPECT_EQ(run.err, warns ? warning : "");
+  // ljprint's warnings of lines cut at the page's edge depend on how the
+  // lines were read; they are tested on their own.
+  EXPECT_EQ(WithoutCutLineWarnings(run.err), warns ? warning : "");
   // The DOS rule reads the text as Linux text does only without lone LFs.
   if (as_linux || c.warning_line == 0) {
     EXPECT_EQ(product, linux_product);
