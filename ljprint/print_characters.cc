@@ -8,6 +8,8 @@ namespace ljprint {
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Writes "PROGRAM: warning: FILE: " into `line`.
 void StartWarning(common::OutputLine& line, std::string_view program,
                   std::string_view file) {
@@ -54,12 +56,17 @@ void PrintConvertedText(PageState& page, common::TextFile& text,
   for (;;) {
     FlushBeforeRead(printer, text);
     if (common::AtEndOfText(text, read_site)) break;
-    std::size_t raw_length = common::ReadTextLine(
-        text, conversion.raw, sizeof conversion.raw, read_site);
+    std::string_view raw(conversion.raw,
+                         common::ReadTextLine(text, conversion.raw,
+                                              sizeof conversion.raw, read_site));
+    // A byte-order mark at the start of a UTF-8 text is no character of it.
+    if (text.lines_read == 1 && conversion.converter.from_utf8 &&
+        raw.starts_with(kByteOrderMark)) {
+      raw.remove_prefix(kByteOrderMark.size());
+    }
     common::ConversionTally before = tally;
-    line.length = static_cast<std::uint8_t>(
-        common::ConvertText(conversion.converter, {conversion.raw, raw_length},
-                            line.chars, sizeof line.chars, tally));
+    line.length = static_cast<std::uint8_t>(common::ConvertText(
+        conversion.converter, raw, line.chars, sizeof line.chars, tally));
     if (tally.replaced != before.replaced &&
         conversion.first_replaced_line == 0) {
       conversion.first_replaced_line = text.lines_read;

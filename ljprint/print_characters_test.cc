@@ -149,6 +149,17 @@ TEST(PrintConvertedTextTest, CountsReplacedCharactersAndInvalidBytes) {
   EXPECT_EQ(run.writes[5], std::string(20, ' ') + "bad \xFF\xFE\r\n");
 }
 
+TEST(PrintConvertedTextTest, ByteOrderMarkAtTheStartIsDropped) {
+  const std::string mark = "\xEF\xBB\xBF";
+  ConvertedRun run = PrintConverted(mark + "a\r\n" + mark + "b\r\n", "utf-8",
+                                    "roman8");
+  ASSERT_GE(run.writes.size(), 5u);
+  EXPECT_EQ(run.writes[3], std::string(20, ' ') + "a\r\n");
+  // Inside the text it is a character Roman-8 lacks.
+  EXPECT_EQ(run.conversion->tally.replaced, 1u);
+  EXPECT_EQ(run.conversion->first_replaced_line, 2u);
+}
+
 }  // namespace
 
 }  // namespace ljprint
