@@ -155,8 +155,51 @@ IndexEntry ReadIndexEntry(IndexFile& index, std::uint64_t number) {
   return entry;
 }
 
+void ReadDatabaseWhole(Database& db) {
+  IndexFile& index = db.index;
+  std::uint64_t index_bytes = index.entry_count * kIndexEntrySize;
+  if (index.whole == nullptr && index_bytes <= kWholeFileLimit) {
+    std::unique_ptr<std::uint8_t[]> whole(new std::uint8_t[index_bytes]);
+    std::size_t done = 0;
+    int err = common::ReadAt(index.file, 0, whole.get(), index_bytes, done);
+    ++index.reads;
+    index.bytes_read += done;
+    if (err != 0) throw FindFailure(index.name, common::ErrorText(err));
+    if (done < index_bytes) {
+      throw FindFailure(index.name,
+                        "the file became shorter while it was read");
+    }
+    index.whole = std::move(whole);
+  }
+  DataFile& data = db.data;
+  bool data_whole = data.window_offset == 0 && data.window_length == data.size;
+  if (data.size <= kWholeFileLimit && !data_whole) {
+    // One window over the whole file: every record is in it. Large enough
+    // that ReadDataBytes keeps it.
+    std::size_t size = static_cast<std::size_t>(data.size);
+    if (size < kMaxRecordLength + data.read_ahead) {
+      size = kMaxRecordLength + data.read_ahead;
+    }
+    data.window.reset(new std::uint8_t[size]);
+    data.window_size = size;
+    data.window_offset = 0;
+    data.window_length = 0;
+    ReadDataBytes(data, 0, static_cast<std::size_t>(data.size));
+  }
+}
+
 std::size_t ReadIndexEntries(IndexFile& index, std::uint64_t first,
                              IndexEntry* entries, std::size_t count) {
+  if (index.whole != nullptr) {
+    if (first >= index.entry_count) return 0;
+    std::uint64_t left = index.entry_count - first;
+    std::size_t n = count < left ? count : static_cast<std::size_t>(left);
+    const std::uint8_t* bytes = index.whole.get() + first * kIndexEntrySize;
+    for (std::size_t i = 0; i < n; ++i) {
+      entries[i] = DecodeIndexEntry(bytes + i * kIndexEntrySize, first + i);
+    }
+    return n;
+  }
   constexpr std::size_t kChunk = 8192;
   std::uint8_t bytes[kChunk * kIndexEntrySize];
   std::size_t total = 0;

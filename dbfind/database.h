@@ -56,6 +56,8 @@ struct IndexFile {
   // many lookups in one run read each of them once.
   IndexEntry tree[kSearchTreeNodes];
   std::uint64_t tree_known = 0;
+  // The whole index, once ReadDatabaseWhole has read it; null before.
+  std::unique_ptr<std::uint8_t[]> whole;
 };
 
 struct DataFile {
@@ -131,6 +133,16 @@ void WarnIfIndexOlder(Output& out, const Database& db);
 // Ends the run when the index size is not a multiple of 8: a cut index
 // cannot be trusted for a lookup or a dump (the check tells more).
 void RefuseUnevenIndex(const IndexFile& index);
+
+// The largest file ReadDatabaseWhole reads whole: dbcomp's index is at most
+// 120,000 bytes (15000 entries), its data files rarely above a few MB.
+constexpr std::uint64_t kWholeFileLimit = 8 * 1024 * 1024;
+
+// Reads the index and the data file each in one read, those not larger
+// than kWholeFileLimit, for a run that looks up many words: a lookup then
+// finds its entries and records in memory instead of making a read for
+// each probe and record.
+void ReadDatabaseWhole(Database& db);
 
 // Decodes the 8 bytes of an index entry.
 IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number);

@@ -97,6 +97,35 @@ TEST(LookupTest, ManyLookupsReadTheTopOfTheSearchOnce) {
   CloseDatabase(db);
 }
 
+// A run of many words reads each file once, then finds every entry and
+// record in memory, printing what the reads per probe print.
+TEST(LookupTest, ManyLookupsFromTheWholeFilesPrintTheSame) {
+  test_support::TempDatabase t(test_support::BuildTestDatabase(
+      test_support::GeneratedRecords(15000)));
+  Output by_probe = test_support::KeptOutput();
+  Output whole = test_support::KeptOutput();
+  Database probed, read_whole;
+  OpenDatabase(by_probe, t.base, probed);
+  OpenDatabase(whole, t.base, read_whole);
+  ReadDatabaseWhole(read_whole);
+  EXPECT_EQ(read_whole.index.reads, 1u);
+  EXPECT_EQ(read_whole.index.bytes_read, read_whole.index.size);
+  EXPECT_EQ(read_whole.data.reads, 1u);
+  EXPECT_EQ(read_whole.data.bytes_read, read_whole.data.size);
+  for (std::uint32_t k = 0; k < 15000; k += 7) {
+    std::string word = "K" + test_support::GeneratedKey(k);
+    EXPECT_TRUE(LookUpWord(by_probe, probed, word, false));
+    EXPECT_TRUE(LookUpWord(whole, read_whole, word, false));
+  }
+  EXPECT_FALSE(LookUpWord(by_probe, probed, "NOKEY", false));
+  EXPECT_FALSE(LookUpWord(whole, read_whole, "NOKEY", false));
+  EXPECT_EQ(whole.text, by_probe.text);
+  EXPECT_EQ(read_whole.index.reads, 1u);
+  EXPECT_EQ(read_whole.data.reads, 1u);
+  CloseDatabase(probed);
+  CloseDatabase(read_whole);
+}
+
 // A long record that starts in the window is completed, not read again.
 TEST(LookupTest, ALongRecordIsReadOnce) {
   test_support::TestDatabase built = test_support::BuildTestDatabase(
