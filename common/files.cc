@@ -509,6 +509,13 @@ bool NameExists(std::string_view name) {
   return MakePath(name, path) && lstat(path, &info) == 0;
 }
 
+bool NameIsRegularFile(std::string_view name) {
+  char path[kSignificantNameLength + 1];
+  struct stat info;
+  return MakePath(name, path) && lstat(path, &info) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
 FileId IdOfName(std::string_view name) {
   char path[kSignificantNameLength + 1];
   struct stat info;

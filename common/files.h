@@ -160,6 +160,10 @@ void RemoveExistingFile(std::string_view name, Site site);
 // Whether a directory entry `name` exists (a link is not followed).
 bool NameExists(std::string_view name);
 
+// Whether `name` is a regular file itself, not a link to one or anything
+// else.
+bool NameIsRegularFile(std::string_view name);
+
 // Identity of the file `name` leads to (symbolic links followed); not
 // existing when it cannot be found.
 FileId IdOfName(std::string_view name);

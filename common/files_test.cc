@@ -127,6 +127,81 @@ TEST(FilesTest, ANameIsSignificantUpTo79Characters) {
   EXPECT_FALSE(test_support::FileExists(dir + "/" + name + "IGNORED"));
 }
 
+// The sticky directory's rule: in a directory with the sticky bit only the
+// file's owner, the directory's owner or the superuser may replace a file.
+TEST(FilesTest, StickyRuleAllowsOwnersAndTheSuperuser) {
+  struct Case {
+    bool sticky;
+    std::uint32_t directory_owner, file_owner, user;
+    bool allowed;
+  } cases[] = {
+      {false, 0, 0, 1000, true},    {true, 0, 0, 1000, false},
+      {true, 0, 1000, 1000, true},  {true, 1000, 0, 1000, true},
+      {true, 0, 2000, 1000, false}, {true, 2000, 2000, 0, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StickyRuleAllows(c.sticky, c.directory_owner, c.file_owner,
+                               c.user),
+              c.allowed)
+        << c.sticky << " " << c.directory_owner << " " << c.file_owner << " "
+        << c.user;
+  }
+}
+
+// What a rename over a name needs is checked beforehand: a directory
+// there is error 5; a missing name or a file that may be replaced is fine.
+TEST(FilesTest, ReplaceableNamesAreCheckedBeforehand) {
+  test_support::TempDirectory dir;
+  test_support::WriteFileBytes(dir.File("file"), "x");
+  ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
+  CheckReplaceable(dir.File("file"), kTestSite);
+  CheckReplaceable(dir.File("missing"), kTestSite);
+  EXPECT_EXIT(CheckReplaceable(dir.File("sub"), kTestSite),
+              testing::ExitedWithCode(5), "");
+}
+
+// A new file has no name until it is complete, then the one it was made
+// for: a link planted under that name is replaced, never followed. It
+// takes the mode of the file it replaces.
+TEST(FilesTest, NewFileGetsItsNameOnlyWhenComplete) {
+  test_support::TempDirectory dir;
+  const std::string name = dir.File("T.DBS.new");
+  test_support::WriteFileBytes(dir.File("T.DBS"), "earlier");
+  ASSERT_EQ(chmod(dir.File("T.DBS").c_str(), 0604), 0);
+  ASSERT_EQ(symlink("victim", name.c_str()), 0);
+  FileHandle file = CreateNewFileFor(
+      name, PermissionsOfName(dir.File("T.DBS")), kTestSite);
+  WriteBlock(file, "new", 3, kTestSite);
+  // Unnamed where the file system allows: the planted link is still there.
+  EXPECT_EQ(NameIsRegularFile(name), !file.unnamed);
+  NameNewFile(file, kTestSite);
+  SyncFile(file, kTestSite);
+  CloseFile(file, kTestSite);
+  EXPECT_FALSE(test_support::FileExists(dir.File("victim")));
+  EXPECT_TRUE(NameIsRegularFile(name));
+  EXPECT_EQ(test_support::ReadFileBytes(name), "new");
+  struct stat info;
+  ASSERT_EQ(stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
+// The lock file is opened read-only and never through a link: a link
+// under its name, even to a missing file, fails without making a file,
+// and a FIFO is refused at once instead of waited for.
+TEST(FilesTest, LockFileFollowsNoLinkAndWaitsForNoFifo) {
+  test_support::TempDirectory dir;
+  ASSERT_EQ(symlink("victim", dir.File("link.LCK").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.File("fifo.LCK").c_str(), 0644), 0);
+  EXPECT_EXIT(LockFile(dir.File("link.LCK"), kTestSite),
+              testing::ExitedWithCode(162), "");
+  EXPECT_FALSE(test_support::FileExists(dir.File("victim")));
+  EXPECT_EXIT(LockFile(dir.File("fifo.LCK"), kTestSite),
+              testing::ExitedWithCode(5), "");
+  FileHandle lock = LockFile(dir.File("T.LCK"), kTestSite);
+  EXPECT_TRUE(NameIsRegularFile(dir.File("T.LCK")));
+  CloseFile(lock, kTestSite);
+}
+
 TEST(FilesTest, ReportLineFormat) {
   char report[40];
   int n = FormatErrorReport(2, Site{0x0003, 0x00AF}, report);

@@ -65,7 +65,9 @@ void FormReplacementNames(const FileNames& names, Replacement& replacement) {
 }
 
 void FinishInterruptedReplacement(const Replacement& replacement) {
-  if (common::NameExists(replacement.index_temporary_name.view()) &&
+  // Only a regular file can be a waiting index: anything else under the
+  // name was planted, and is removed.
+  if (common::NameIsRegularFile(replacement.index_temporary_name.view()) &&
       !common::NameExists(replacement.data_temporary_name.view())) {
     common::RenameFile(replacement.index_temporary_name.view(),
                replacement.index_file_name.view(), kSiteFinishIndex);

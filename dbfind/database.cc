@@ -47,8 +47,8 @@ std::string DataFileNameFor(const std::string& base, ExtensionCase extensions) {
 }
 
 bool IndexWaitsForRename(const std::string& base, ExtensionCase extensions) {
-  return common::NameExists(IndexFileNameFor(base, extensions) +
-                            kWaitingSuffix) &&
+  return common::NameIsRegularFile(IndexFileNameFor(base, extensions) +
+                                   kWaitingSuffix) &&
          !common::NameExists(DataFileNameFor(base, extensions) +
                              kWaitingSuffix);
 }

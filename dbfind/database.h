@@ -107,7 +107,8 @@ std::string DataFileNameFor(const std::string& base, ExtensionCase extensions);
 // NAME.IDX by a run that was stopped.
 constexpr const char kWaitingSuffix[] = ".new";
 
-// Whether the index of `base` waits under its temporary name so.
+// Whether the index of `base` waits under its temporary name so (a
+// regular file: dbcomp removes anything else found under the name).
 bool IndexWaitsForRename(const std::string& base, ExtensionCase extensions);
 
 // Opens both files and takes their sizes; a file that cannot be opened

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -98,6 +100,15 @@ class DbcompCommandLine : public test_support::DirectoryTest {
     test_support::TypeKeys(session, "\r");
     EXPECT_EQ(test_support::FinishPty(session), 0);
     return session.screen;
+  }
+  // Runs the dialogue on NAME in the test directory, whose compile pass
+  // fails; returns the exit code.
+  int CompileAndFailByDialogue(const std::string& name) {
+    test_support::PtySession session;
+    test_support::StartPty(session, kProgram, dir_);
+    EXPECT_TRUE(test_support::WaitForScreen(session, "filename : "));
+    test_support::TypeKeys(session, name + "\r");
+    return test_support::FinishPty(session);
   }
   // An earlier pair of NAME compiled from a small source, kept in
   // `earlier`.
@@ -591,6 +602,238 @@ TEST_F(DbcompCommandLine, SecondRunWaitsForTheFirst) {
   EXPECT_EQ(Get("T.IDX"), test_support::ReadFileBytes(reference_dir + "/T.IDX"));
   EXPECT_EQ(Check("T"), 0);
   std::filesystem::remove_all(reference_dir);
+}
+
+// In a sticky directory (mode 1777) only a file's owner, or the
+// directory's, may replace it. A run over another user's index is refused
+// before anything is renamed: the earlier pair exactly as it was, the
+// error's exit code, nothing left over. Two users: from root the run is
+// made as uid 65534 beside root's index; as an ordinary user it runs in the
+// directory that the CI pass prepared with an index of root's
+// (DBTOOLS_FOREIGN_STICKY_DIR).
+TEST_F(DbcompCommandLine, StickyDirectoryRefusesAnotherUsersIndex) {
+  constexpr int kOtherUser = 65534;
+  std::string dir;
+  test_support::CommandOptions options;
+  const char* prepared = std::getenv("DBTOOLS_FOREIGN_STICKY_DIR");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    dir = Path("sticky");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+    test_support::WriteFileBytes(dir + "/T.DBL", ":FIRST\r\nkept\r\n");
+    ASSERT_EQ(test_support::RunCommand(kProgram, {"T"}, dir).exit_code, 0);
+    // Only the index is root's, and anyone may write it: the rename is
+    // what the rule refuses.
+    ASSERT_EQ(chown((dir + "/T.DBL").c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(chown((dir + "/T.DBS").c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(chmod((dir + "/T.IDX").c_str(), 0666), 0);
+    options.user = kOtherUser;
+  } else if (prepared != nullptr) {
+    dir = prepared;
+    struct stat info;
+    ASSERT_EQ(lstat((dir + "/T.IDX").c_str(), &info), 0);
+    ASSERT_NE(info.st_uid, geteuid());
+    test_support::WriteFileBytes(dir + "/T.DBL", ":FIRST\r\nkept\r\n");
+    test_support::WriteFileBytes(dir + "/T.DBS", "earlier data file");
+  } else {
+    GTEST_SKIP() << "needs root, or a sticky directory holding T.IDX of "
+                    "another user in DBTOOLS_FOREIGN_STICKY_DIR";
+  }
+  std::string data = test_support::ReadFileBytes(dir + "/T.DBS");
+  std::string index = test_support::ReadFileBytes(dir + "/T.IDX");
+  test_support::WriteFileBytes(dir + "/T.DBL", ":NEW\r\nreplaced\r\n");
+
+  test_support::CommandRun run =
+      test_support::RunCommand(kProgram, {"T"}, dir, options);
+  EXPECT_EQ(run.exit_code, 5);
+  EXPECT_EQ(run.err, "dbcomp: T.IDX: Operation not permitted\n");
+  EXPECT_EQ(test_support::ReadFileBytes(dir + "/T.DBS"), data);
+  EXPECT_EQ(test_support::ReadFileBytes(dir + "/T.IDX"), index);
+  for (const char* left : {"T.DBS.new", "T.IDX.new", "T.LCK"}) {
+    EXPECT_FALSE(test_support::FileExists(dir + "/" + left)) << left;
+  }
+  if (prepared != nullptr && geteuid() != 0) {
+    std::filesystem::remove(dir + "/T.DBL");
+    std::filesystem::remove(dir + "/T.DBS");
+  }
+}
+
+// The new files take the permission bits, and where this user may give
+// it the group, of the files they replace; a first file gets what a
+// created file gets (0666 less the umask), as in the dialogue.
+TEST_F(DbcompCommandLine, NewFilesKeepTheModeOfTheEarlier) {
+  std::pair<std::string, std::string> earlier;
+  CompileEarlierPair(earlier);
+  struct stat info;
+  ASSERT_EQ(stat(Path("T.DBS").c_str(), &info), 0);
+  gid_t group = info.st_gid;
+  if (geteuid() == 0) {
+    group = 4321;  // root may give any group
+    ASSERT_EQ(chown(Path("T.DBS").c_str(), 0, group), 0);
+    ASSERT_EQ(chown(Path("T.IDX").c_str(), 0, group), 0);
+  }
+  ASSERT_EQ(chmod(Path("T.DBS").c_str(), 0600), 0);
+  ASSERT_EQ(chmod(Path("T.IDX").c_str(), 0640), 0);
+  Put("T.DBL", ":OTHER\r\nreplaced\r\n");
+  ASSERT_EQ(Run({"T"}).exit_code, 0);
+  ASSERT_NE(Pair("T"), earlier);
+  struct Case {
+    const char* name;
+    mode_t mode;
+  } cases[] = {{"T.DBS", 0600}, {"T.IDX", 0640}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(lstat(Path(c.name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(info.st_gid, group) << c.name;
+  }
+
+  mode_t mask = umask(0);
+  umask(mask);
+  Put("U.DBL", ":FIRST\r\nkept\r\n");
+  ASSERT_EQ(Run({"U"}).exit_code, 0);
+  for (const char* name : {"U.DBS", "U.IDX"}) {
+    ASSERT_EQ(lstat(Path(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask) << name;
+  }
+}
+
+// Names planted where dbcomp makes its files redirect nothing: links under
+// the temporary names (to a missing file outside) are removed, never
+// followed; a link or a FIFO under the lock's name is refused at once;
+// no file is made at a link's target.
+TEST_F(DbcompCommandLine, PlantedNamesRedirectNothing) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> links;  // planted, each to ../victim
+    bool fifo_lock;
+    int exit_code;
+    std::string message;
+  } cases[] = {
+      {"links as both temporaries", {"T.DBS.new", "T.IDX.new"}, false, 0, ""},
+      {"a link as a waiting index", {"T.IDX.new"}, false, 0, ""},
+      {"a link as the lock",
+       {"T.LCK"},
+       false,
+       162,
+       "dbcomp: db/T.LCK: Too many levels of symbolic links\n"},
+      {"a FIFO as the lock",
+       {},
+       true,
+       5,
+       "dbcomp: db/T.LCK: Permission denied\n"},
+  };
+  std::filesystem::create_directory(Path("db"));
+  const std::string victim = Path("victim");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("db/T.DBL", ":FIRST\r\nkept\r\n");
+    ASSERT_EQ(Run({"db/T"}).exit_code, 0);
+    std::pair<std::string, std::string> earlier = Pair("db/T");
+    for (const std::string& link : c.links) {
+      ASSERT_EQ(symlink("../victim", Path("db/" + link).c_str()), 0);
+    }
+    if (c.fifo_lock) {
+      ASSERT_EQ(mkfifo(Path("db/T.LCK").c_str(), 0644), 0);
+    }
+    Put("db/T.DBL", ":OTHER\r\nreplaced\r\n");
+
+    test_support::CommandRun run = Run({"db/T"});
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_FALSE(test_support::FileExists(victim));
+    struct stat info;
+    for (const char* name : {"db/T.DBS", "db/T.IDX"}) {
+      ASSERT_EQ(lstat(Path(name).c_str(), &info), 0);
+      EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+    }
+    if (c.exit_code == 0) {
+      EXPECT_NE(Pair("db/T"), earlier);
+      EXPECT_EQ(Check("db/T"), 0);
+      EXPECT_EQ(Files(), (std::vector<std::string>{"db"}));
+    } else {
+      EXPECT_EQ(Pair("db/T"), earlier);
+    }
+    std::filesystem::remove_all(Path("db"));
+    std::filesystem::create_directory(Path("db"));
+  }
+}
+
+// A neighbour that keeps planting links under the temporary names while
+// runs go on: the file the links lead to is never made or written. A run
+// either replaces the pair with regular files or, when the neighbour took
+// the name again each time it was freed, fails (File exists) with the
+// earlier pair as it was.
+TEST_F(DbcompCommandLine, LinksPlantedDuringRunsRedirectNothing) {
+  Put("T.DBL", GeneratedSource(300, 3));
+  ASSERT_EQ(Run({"T"}).exit_code, 0);
+  std::atomic<bool> stop{false};
+  std::thread neighbour([&] {
+    while (!stop) {
+      for (const char* name : {"T.DBS.new", "T.IDX.new"}) {
+        // Refused while the name is taken, which is most of the time.
+        [[maybe_unused]] int planted = symlink("victim", Path(name).c_str());
+      }
+    }
+  });
+  for (int i = 0; i < 30; ++i) {
+    std::pair<std::string, std::string> before = Pair("T");
+    Put("T.DBL", GeneratedSource(300 + i % 2, 3));
+    test_support::CommandRun run = Run({"T"});
+    if (run.exit_code != 0) {
+      EXPECT_EQ(run.exit_code, 162);
+      EXPECT_NE(run.err.find(": File exists"), std::string::npos) << run.err;
+      EXPECT_EQ(Pair("T"), before);
+    }
+    EXPECT_FALSE(test_support::FileExists(Path("victim")));
+    struct stat info;
+    for (const char* name : {"T.DBS", "T.IDX"}) {
+      ASSERT_EQ(lstat(Path(name).c_str(), &info), 0);
+      EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+    }
+  }
+  stop = true;
+  neighbour.join();
+  EXPECT_EQ(Check("T"), 0);
+  ASSERT_EQ(Run({"T"}).exit_code, 0);  // no neighbour now
+  EXPECT_EQ(Files(), (std::vector<std::string>{"T.DBL", "T.DBS", "T.IDX"}));
+}
+
+// A run killed after its commit, before the last rename: dbfind reads the
+// new pair and says that dbcomp must finish; the next run finishes it
+// first, even one that fails, and the dialogue does too (so that the
+// waiting index is not taken later for the pair the dialogue writes).
+TEST_F(DbcompCommandLine, IndexWaitingAfterTheCommitIsFinished) {
+  std::pair<std::string, std::string> earlier;
+  CompileEarlierPair(earlier);
+  Put("T.DBL", ":OTHER\r\nreplaced\r\n");
+  ASSERT_EQ(Run({"T"}).exit_code, 0);
+  std::pair<std::string, std::string> later = Pair("T");
+  for (const char* next : {"a failing run", "the dialogue"}) {
+    SCOPED_TRACE(next);
+    // The state the commit leaves: the new data file in place, its index
+    // waiting, the earlier index still under its name.
+    Put("T.DBS", later.first);
+    Put("T.IDX", earlier.second);
+    Put("T.IDX.new", later.second);
+    test_support::CommandRun find =
+        test_support::RunCommand(kDbfind, {"--check", "T"}, dir_);
+    EXPECT_EQ(find.exit_code, 1);
+    EXPECT_EQ(find.out.rfind("T: sound:", 0), 0u) << find.out;
+    EXPECT_NE(find.err.find("run dbcomp T to finish the replacement"),
+              std::string::npos)
+        << find.err;
+    if (std::string(next) == "a failing run") {
+      Put("T.DBL", ":NONE\r\n>4 0\r\n");  // its icon is missing
+      EXPECT_EQ(Run({"T"}).exit_code, 2);
+      EXPECT_EQ(Pair("T"), later);
+    } else {
+      Put("T.DBL", ":THIRD\r\nthird\r\n");
+      CompileByDialogue(dir_, "T");
+    }
+    EXPECT_FALSE(test_support::FileExists(Path("T.IDX.new")));
+    EXPECT_EQ(Check("T"), 0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/command_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -36,6 +37,13 @@ namespace {
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
   for (int fd : options.closed_streams) close(fd);
+  if (options.user >= 0) {
+    gid_t id = static_cast<gid_t>(options.user);
+    if (setgroups(0, nullptr) != 0 || setgid(id) != 0 ||
+        setuid(static_cast<uid_t>(options.user)) != 0) {
+      _exit(125);
+    }
+  }
   ChildLimits limits;
   if (options.file_size_blocks >= 0) {
     limits.file_size = options.file_size_blocks * 512;

@@ -18,6 +18,7 @@ struct CommandOptions {
   bool stdout_pipe = false;  // standard output a pipe that the test reads
   std::vector<int> closed_streams;  // of 0, 1, 2: started without them
   std::string stdout_path;  // standard output to this file, when not empty
+  int user = -1;  // from root: run as this user and group, no other groups
 };
 
 struct CommandRun {
