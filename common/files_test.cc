@@ -156,8 +156,10 @@ TEST(FilesTest, ReplaceableNamesAreCheckedBeforehand) {
   ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
   CheckReplaceable(dir.File("file"), kTestSite);
   CheckReplaceable(dir.File("missing"), kTestSite);
-  EXPECT_EXIT(CheckReplaceable(dir.File("sub"), kTestSite),
-              testing::ExitedWithCode(5), "");
+  Failure failure = test_support::FailureOf(
+      [&] { CheckReplaceable(dir.File("sub"), kTestSite); });
+  EXPECT_EQ(failure.number, 5);
+  EXPECT_EQ(failure.words, "Is a directory");
 }
 
 // A new file has no name until it is complete, then the one it was made
@@ -192,11 +194,13 @@ TEST(FilesTest, LockFileFollowsNoLinkAndWaitsForNoFifo) {
   test_support::TempDirectory dir;
   ASSERT_EQ(symlink("victim", dir.File("link.LCK").c_str()), 0);
   ASSERT_EQ(mkfifo(dir.File("fifo.LCK").c_str(), 0644), 0);
-  EXPECT_EXIT(LockFile(dir.File("link.LCK"), kTestSite),
-              testing::ExitedWithCode(162), "");
+  Failure link = test_support::FailureOf(
+      [&] { LockFile(dir.File("link.LCK"), kTestSite); });
+  EXPECT_EQ(link.number, 162);
   EXPECT_FALSE(test_support::FileExists(dir.File("victim")));
-  EXPECT_EXIT(LockFile(dir.File("fifo.LCK"), kTestSite),
-              testing::ExitedWithCode(5), "");
+  Failure fifo = test_support::FailureOf(
+      [&] { LockFile(dir.File("fifo.LCK"), kTestSite); });
+  EXPECT_EQ(fifo.number, 5);
   FileHandle lock = LockFile(dir.File("T.LCK"), kTestSite);
   EXPECT_TRUE(NameIsRegularFile(dir.File("T.LCK")));
   CloseFile(lock, kTestSite);
