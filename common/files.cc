@@ -145,21 +145,12 @@ int CreateExclusively(const char* path, mode_t mode) {
   }
 }
 
-// Links the unnamed file open on `fd` under `path`, which must not exist:
-// through /proc for any user, else by the descriptor itself (which needs
-// privilege). Returns 0, or -1 with errno set.
+// Links the unnamed file open on `fd` under `path`, which must not exist.
+// Returns 0, or -1 with errno set.
 int LinkDescriptor(int fd, const char* path) {
-  char proc_path[40];
-  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, proc_path, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) {
-    return 0;
-  }
-  int err = errno;
-  if (err != ENOENT || access("/proc/self/fd", F_OK) == 0) {
-    errno = err;
-    return -1;
-  }
-  return linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH);
+  int err = LinkUnnamedFile(fd, path);
+  errno = err;
+  return err == 0 ? 0 : -1;
 }
 
 // Whether `path` is marked immutable or append-only, so that no rename may

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,6 +68,28 @@ int OpenScratchFile(PositionedFile& file) {
   if (fd < 0) return errno;
   file.fd = fd;
   return 0;
+}
+
+int CreateUnnamedFile(const std::string& directory, int& fd) {
+  fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) return 0;
+  // EOPNOTSUPP: the file system has no unnamed files; EISDIR, EINVAL: the
+  // kernel does not know them.
+  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return 0;
+  return errno;
+}
+
+int LinkUnnamedFile(int fd, const char* path) {
+  // Through /proc for any user, else by the descriptor itself (which needs
+  // privilege).
+  char proc_path[40];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, proc_path, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) {
+    return 0;
+  }
+  int err = errno;
+  if (err != ENOENT || access("/proc/self/fd", F_OK) == 0) return err;
+  return linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 int WriteAt(PositionedFile file, std::uint64_t offset, const void* bytes,

@@ -34,6 +34,16 @@ int ReadAt(PositionedFile file, std::uint64_t offset, void* bytes,
 // gone when it is closed: room for work that does not fit in memory.
 int OpenScratchFile(PositionedFile& file);
 
+// Creates a file for writing in `directory` without a name (O_TMPFILE),
+// so that a run that ends before it is named leaves nothing, not even
+// when killed. Returns 0 or the errno; where the file system has no
+// unnamed files, 0 with `fd` -1.
+int CreateUnnamedFile(const std::string& directory, int& fd);
+
+// Gives the unnamed file open on `fd` the name `path`, which must not
+// exist. Returns 0 or the errno.
+int LinkUnnamedFile(int fd, const char* path);
+
 // Writes all `count` bytes at `offset`, resuming after short writes and
 // interruptions.
 int WriteAt(PositionedFile file, std::uint64_t offset, const void* bytes,

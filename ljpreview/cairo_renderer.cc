@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
 
 #include "common/positioned_file.h"
 
@@ -191,6 +194,50 @@ void RenderPngPage(Renderer& renderer, const Page& page,
                                                &renderer.png_file),
              renderer.png_file);
   CommitOutputFile(renderer.png_file, partial);
+  renderer.png_pages = page.number;
+}
+
+// The page number of a name that PngPath gives ("page-0012.png" is 12);
+// 0 for any other name. A number too large for a page counts as above
+// every page.
+long PageNumberOfName(const std::string& name) {
+  constexpr std::string_view kStart = "page-", kEnd = ".png";
+  if (name.size() < kStart.size() + 4 + kEnd.size() ||
+      name.compare(0, kStart.size(), kStart) != 0 ||
+      name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0) {
+    return 0;
+  }
+  std::string_view digits(name.data() + kStart.size(),
+                          name.size() - kStart.size() - kEnd.size());
+  if (digits.size() > 4 && digits[0] == '0') return 0;  // never written so
+  long number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+    if (number > INT_MAX) return INT_MAX + 1L;
+  }
+  return number;
+}
+
+// Removes the files page-NNNN.png of `dir` numbered above `last`, so that
+// the directory holds this job's pages alone. A directory of such a name
+// is left alone; a link is removed, not its target.
+void RemoveLaterPages(const std::string& dir, int last) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(dir, error);
+  if (error) throw PreviewFailure(dir, common::ErrorText(error.value()));
+  for (const std::filesystem::directory_entry& entry : entries) {
+    std::string name = entry.path().filename().string();
+    if (PageNumberOfName(name) <= last) continue;
+    if (entry.symlink_status(error).type() ==
+        std::filesystem::file_type::directory) {
+      continue;
+    }
+    std::filesystem::path path = dir + "/" + name;
+    if (!std::filesystem::remove(path, error) && error) {
+      throw PreviewFailure(path.string(), common::ErrorText(error.value()));
+    }
+  }
 }
 
 }  // namespace
@@ -235,6 +282,7 @@ void CloseRenderer(Renderer& renderer, PartialFiles& partial) {
   if (renderer.image != nullptr) {
     cairo_destroy(renderer.image_context);
     cairo_surface_destroy(renderer.image);
+    RemoveLaterPages(renderer.options.png_dir, renderer.png_pages);
   }
   cairo_font_face_destroy(renderer.font_face);
   FT_Done_Face(renderer.face);

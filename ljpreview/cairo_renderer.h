@@ -48,6 +48,7 @@ struct Renderer {
   cairo_surface_t* image = nullptr;
   cairo_t* image_context = nullptr;
   OutputFile png_file;
+  int png_pages = 0;               // PNG files written: page-0001.png on
   std::vector<cairo_glyph_t> glyphs;  // one page's, kept between pages
 };
 
@@ -59,7 +60,9 @@ void OpenRenderer(Renderer& renderer, const RenderOptions& options,
 // Draws one page into every surface: a PDF page, a PNG file.
 void RenderPage(Renderer& renderer, const Page& page, PartialFiles& partial);
 
-// Completes the PDF and releases everything.
+// Completes the PDF, removes the PNG files of an earlier, longer job
+// (page-NNNN.png numbered above the last page written) and releases
+// everything.
 void CloseRenderer(Renderer& renderer, PartialFiles& partial);
 
 // Name of the PNG image of page `number` in `dir`: page-0001.png, ...

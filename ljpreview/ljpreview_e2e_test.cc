@@ -3,12 +3,16 @@
 // of the PDF where the stream puts them (pdftotext, pdfinfo, pdffonts of
 // poppler-utils), the ink of the PNG images cell by cell, and the errors.
 #include <cairo.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -111,8 +115,10 @@ TEST(PreviewTextTest, PagesEqualTheModelOfTheStream) {
     MakeJob(job, test_support::TextOfLines(k.lines));
     test_support::CommandRun result =
         test_support::RunPreview({"--text", "--paper", k.paper, job.stream_path});
-    EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.out, test_support::ModelText(test_support::ModelPages(job.stream, k.columns)));
+    std::vector<test_support::ModelPage> pages =
+        test_support::ModelPages(job.stream, k.columns);
+    EXPECT_EQ(result.exit_code, pages.empty() ? 1 : 0) << result.err;
+    EXPECT_EQ(result.out, test_support::ModelText(pages));
   }
 }
 
@@ -251,14 +257,32 @@ TEST(PreviewTextTest, PaperFollowsTheSystemUnlessChosen) {
   }
 }
 
-TEST(PreviewTextTest, EmptyTextPrintsNoPage) {
+// A job that prints no page (an empty text, form feeds alone) writes
+// nothing and says so with exit code 1: an earlier PDF or PNG under the
+// names asked for is left as it was, and must not pass for its preview.
+TEST(PreviewTextTest, JobOfNoPageWritesNothingAndFails) {
   Job job;
   MakeJob(job, "");
   test_support::CommandRun result = test_support::RunPreview({"--text", job.stream_path});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("nothing is printed on any page"), std::string::npos)
+  EXPECT_NE(result.err.find("nothing is printed on any page: no output written"),
+            std::string::npos)
       << result.err;
+
+  test_support::WriteFileBytes(job.dir.File("blank.pcl"), "\f\f\f");
+  test_support::WriteFileBytes(job.dir.File("old.pdf"), "earlier");
+  std::filesystem::create_directory(job.dir.File("pages"));
+  test_support::WriteFileBytes(job.dir.File("pages/page-0001.png"), "earlier");
+  result = test_support::RunPreview(
+      {"-o", "old.pdf", "--png", "pages", "blank.pcl"}, "", job.dir.path);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err,
+            "ljpreview: blank.pcl: nothing is printed on any page: no output "
+            "written\n");
+  EXPECT_EQ(test_support::ReadFileBytes(job.dir.File("old.pdf")), "earlier");
+  EXPECT_EQ(test_support::ReadFileBytes(job.dir.File("pages/page-0001.png")),
+            "earlier");
 }
 
 // One word of pdftotext -bbox.
@@ -533,6 +557,122 @@ TEST(PreviewPngTest, InkExactlyInThePrintedCellsOfEveryPage) {
     EXPECT_EQ(image.height, 1100);
     ExpectInkOnPrintedCells(image, pages[p], 100 / 72.0, 18);
   }
+}
+
+// A shorter job into the directory of an earlier one: the earlier pages
+// numbered above its last are removed, nothing else is.
+TEST(PreviewPngTest, PagesOfAnEarlierLongerJobAreRemoved) {
+  Job job;
+  MakeJob(job, test_support::TextOfLines({"one", ".FF", "two"}));
+  std::string dir = job.dir.File("pages");
+  std::filesystem::create_directory(dir);
+  const std::vector<std::string> earlier = {
+      "page-0003.png", "page-0004.png", "page-12345.png", "page-9999.png"};
+  const std::vector<std::string> others = {
+      "page-00003.png", "page-0003.png.txt", "page-003.png", "Page-0005.png",
+      "page-000a.png", "notes.txt"};
+  for (const std::string& name : earlier) {
+    test_support::WriteFileBytes(dir + "/" + name, "earlier");
+  }
+  for (const std::string& name : others) {
+    test_support::WriteFileBytes(dir + "/" + name, "other");
+  }
+  std::filesystem::create_directory(dir + "/page-0007.png");  // not a file
+  test_support::WriteFileBytes(job.dir.File("target"), "kept");
+  std::filesystem::create_symlink(job.dir.File("target"), dir + "/page-0005.png");
+
+  test_support::CommandRun result = test_support::RunPreview({"--png", dir, job.stream_path});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = others;
+  expected.insert(expected.end(), {"page-0001.png", "page-0002.png", "page-0007.png"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(test_support::ReadFileBytes(job.dir.File("target")), "kept");
+}
+
+// The processes of a stream that never ends: ljpreview reading a FIFO, the
+// test writing pages to it.
+struct EndlessPreview {
+  test_support::TempDirectory dir;
+  int writer = -1;
+  test_support::CommandRun run;
+};
+
+// Starts ljpreview on a FIFO with `arguments`, writes a page and waits
+// until it holds an output file in the directory.
+void StartEndlessPreview(EndlessPreview& p, const std::vector<std::string>& arguments,
+                         const test_support::CommandOptions& limits) {
+  std::string fifo = p.dir.File("stream");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  p.writer = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(p.writer, 0);
+  test_support::CommandOptions options = limits;
+  options.stdin_path = fifo;
+  test_support::StartCommand(p.run, DBTOOLS_LJPREVIEW_PATH, arguments, p.dir.path, options);
+  std::string page = test_support::JobStream(test_support::TextOfLines({"a page", ".FF"}));
+  page.resize(page.rfind('\f') + 1);  // a page and the next begun, no restore
+  ASSERT_EQ(write(p.writer, page.data(), page.size()), static_cast<ssize_t>(page.size()));
+  // An output file is open: named (before) or unnamed in the directory.
+  std::string fds = "/proc/" + std::to_string(p.run.pid) + "/fd";
+  for (int i = 0; i < 5000; ++i) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+      std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+      if (target.rfind(p.dir.path + "/", 0) == 0 && target != fifo) return;
+    }
+    usleep(1000);
+  }
+  ADD_FAILURE() << "no output file was opened";
+}
+
+// The names in the directory besides the stream and the earlier PDF.
+std::vector<std::string> LeftBehind(const EndlessPreview& p) {
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(p.dir.path)) {
+    std::string name = entry.path().filename().string();
+    if (name != "stream" && name != "out.pdf") left.push_back(name);
+  }
+  return left;
+}
+
+// A run ended by a signal while the PDF is being written, or killed
+// outright, leaves no partial file, and the earlier PDF as it was.
+TEST(PreviewErrorsTest, SignalsLeaveNoPartialFile) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    EndlessPreview p;
+    test_support::WriteFileBytes(p.dir.File("out.pdf"), "earlier");
+    StartEndlessPreview(p, {"-o", "out.pdf"}, {});
+    kill(p.run.pid, signal_number);
+    test_support::FinishCommand(p.run);
+    close(p.writer);
+    EXPECT_NE(p.run.exit_code, 0);
+    EXPECT_EQ(LeftBehind(p), std::vector<std::string>{});
+    EXPECT_EQ(test_support::ReadFileBytes(p.dir.File("out.pdf")), "earlier");
+  }
+}
+
+// A PDF past the file-size limit (ulimit -f): the write fails, the run
+// says so and removes its partial file; SIGXFSZ does not kill it.
+TEST(PreviewErrorsTest, FileSizeLimitIsAFailedWrite) {
+  Job job;
+  MakeJob(job, GeneratedText());
+  test_support::WriteFileBytes(job.dir.File("out.pdf"), "earlier");
+  test_support::CommandOptions options;
+  options.file_size_blocks = 4;
+  test_support::CommandRun result = test_support::RunCommand(
+      DBTOOLS_LJPREVIEW_PATH, {"-o", "out.pdf", "LPT1"}, job.dir.path, options);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err, "ljpreview: out.pdf: File too large\n");
+  EXPECT_EQ(test_support::ReadFileBytes(job.dir.File("out.pdf")), "earlier");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(job.dir.path),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST(PreviewErrorsTest, ClearMessageAndExitCode) {

@@ -21,6 +21,26 @@ void Forget(PartialFiles& partial, const std::string& path) {
   files.erase(std::remove(files.begin(), files.end(), path), files.end());
 }
 
+// The directory part of `path`: "." when it has none.
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the unnamed file its temporary name, from which it is renamed:
+// the rename replaces an earlier file in one step, which a link cannot.
+// A name left by a killed run of the same process number is taken over.
+void NameUnnamedFile(OutputFile& file, PartialFiles& partial) {
+  partial.paths.push_back(file.temp_path);
+  int err = common::LinkUnnamedFile(file.fd, file.temp_path.c_str());
+  if (err == EEXIST && unlink(file.temp_path.c_str()) == 0) {
+    err = common::LinkUnnamedFile(file.fd, file.temp_path.c_str());
+  }
+  if (err != 0) throw PreviewFailure(file.path, common::ErrorText(err));
+  file.unnamed = false;
+}
+
 bool Flush(OutputFile& file) {
   if (file.write_error == 0 && !file.buffer.empty()) {
     file.write_error = common::WriteAll(file.fd, file.buffer.data(), file.buffer.size());
@@ -64,6 +84,10 @@ void CreateOutputFile(OutputFile& file, const std::string& path,
     return;
   }
   file.temp_path = path + ".partial." + std::to_string(getpid());
+  int err = common::CreateUnnamedFile(DirectoryOf(path), file.fd);
+  if (err != 0) throw PreviewFailure(path, common::ErrorText(err));
+  file.unnamed = file.fd >= 0;
+  if (file.unnamed) return;
   file.fd = open(file.temp_path.c_str(),
                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (file.fd < 0) throw PreviewFailure(path, common::ErrorText(errno));
@@ -91,8 +115,10 @@ void CommitOutputFile(OutputFile& file, PartialFiles& partial) {
     file.fd = -1;
     return;
   }
-  if (close(file.fd) != 0)
+  if (file.unnamed) NameUnnamedFile(file, partial);
+  if (close(file.fd) != 0) {
     throw PreviewFailure(file.path, common::ErrorText(errno));
+  }
   file.fd = -1;
   if (rename(file.temp_path.c_str(), file.path.c_str()) != 0) {
     throw PreviewFailure(file.path, common::ErrorText(errno));

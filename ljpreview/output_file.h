@@ -1,10 +1,12 @@
 // Output files of ljpreview and the failure that ends a run.
 //
-// An output file is written under a temporary name beside it and renamed
-// into place when it is complete, so that a failed run never leaves a
-// truncated PDF or PNG under the name asked for, nor destroys an earlier
-// one; the temporary file is removed when the run fails. A name that is a
-// device or FIFO is written directly.
+// An output file is written beside the name asked for and renamed into
+// place when it is complete, so that a failed run never leaves a truncated
+// PDF or PNG under that name, nor destroys an earlier one. It is written
+// without a name where the file system can, so that a run that ends
+// before (killed, interrupted) leaves nothing; elsewhere under a temporary
+// name, removed when the run fails. A name that is a device or FIFO is
+// written directly.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,7 @@ namespace ljpreview {
 // Exit codes of ljpreview.
 constexpr int kExitDone = 0;       // every byte of the stream rendered
 constexpr int kExitSkipped = 1;    // something in the stream was skipped
+constexpr int kExitNoPage = 1;     // no page printed: no output written
 constexpr int kExitTrouble = 2;    // bad usage, or a file that fails
 
 // The temporary files of a run, removed when it fails.
@@ -38,8 +41,9 @@ void RemovePartialFiles(const PartialFiles& partial);
 // A file being written, through a buffer; "-" is the standard output.
 struct OutputFile {
   std::string path;       // the name asked for
-  std::string temp_path;  // where it is written until complete
+  std::string temp_path;  // its name until it is renamed into place
   int fd = -1;
+  bool unnamed = false;   // written without a name until complete
   int write_error = 0;    // errno of the first failed write
   std::string buffer;
 };

@@ -12,14 +12,19 @@ namespace ljpreview {
 
 namespace {
 
-TEST(OutputFileTest, WrittenUnderATemporaryNameAndRenamedWhenComplete) {
+// Written without a name (the test directory's file system has unnamed
+// files): nothing is there to be left behind until it is complete.
+TEST(OutputFileTest, WrittenWithoutANameAndRenamedWhenComplete) {
   test_support::TempDirectory dir;
   std::string path = dir.File("out.pdf");
   test_support::WriteFileBytes(path, "earlier");
   PartialFiles partial;
   OutputFile file;
   CreateOutputFile(file, path, common::FileId{}, partial);
-  ASSERT_EQ(partial.paths.size(), 1u);
+  EXPECT_TRUE(partial.paths.empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+                          std::filesystem::directory_iterator()),
+            1);
   std::string big(100000, 'b');  // larger than the buffer
   EXPECT_TRUE(WriteOutput(file, "a", 1));
   EXPECT_TRUE(WriteOutput(file, big.data(), big.size()));
@@ -40,7 +45,9 @@ TEST(OutputFileTest, FailureRemovesThePartialFile) {
   OutputFile file;
   CreateOutputFile(file, path, common::FileId{}, partial);
   WriteOutput(file, "partial", 7);
-  EXPECT_FALSE(std::filesystem::is_empty(dir.path));
+  // Unnamed (the test directory's file system has unnamed files): there
+  // is nothing to remove even before its descriptor is closed.
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
   close(file.fd);
   RemovePartialFiles(partial);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));

@@ -32,7 +32,8 @@ constexpr std::string_view kHelp =
     "  -o, --output FILE  write the pages as PDF to FILE (- for the standard\n"
     "                     output); the default is STREAM.pdf, or\n"
     "                     preview.pdf from the standard input\n"
-    "      --png DIR      write every page as DIR/page-0001.png, ...\n"
+    "      --png DIR      write every page as DIR/page-0001.png, ...; the\n"
+    "                     page-NNNN.png of an earlier, longer job are removed\n"
     "      --dpi N        resolution of the PNG images, 10 to 600 (default\n"
     "                     150)\n"
     "      --paper NAME   letter or a4 (default: PAPERSIZE, PAPERCONF or\n"
@@ -45,8 +46,9 @@ constexpr std::string_view kHelp =
     "A PDF is written unless --png or --text is given without -o.\n"
     "\n"
     "Exit codes: 0 done, 1 the stream held something that was skipped\n"
-    "(named on standard error with its byte offset; the rest is rendered),\n"
-    "2 bad usage or a file that cannot be read or written.\n";
+    "(named on standard error with its byte offset; the rest is rendered)\n"
+    "or printed no page (nothing is written), 2 bad usage or a file that\n"
+    "cannot be read or written.\n";
 
 constexpr int kMinDpi = 10;
 constexpr int kMaxDpi = 600;
@@ -228,7 +230,11 @@ int ReportStream(PreviewRun& run) {
   if (printer.pages == 0) {
     Warn(run, "nothing is printed on any page: no output written");
   }
-  if (printer.skipped.count == 0) return kExitDone;
+  // A job of no page writes nothing: an earlier output under the name asked
+  // for must not pass for its preview.
+  if (printer.skipped.count == 0) {
+    return printer.pages == 0 ? kExitNoPage : kExitDone;
+  }
   Warn(run, std::to_string(printer.skipped.count) +
                 " sequences or bytes outside what the printer renders here "
                 "were skipped; the first at offset " +
