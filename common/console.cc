@@ -14,6 +14,8 @@
 #include "common/output_line.h"
 #include "common/program_exit.h"
 #include "common/run_error.h"
+#include "common/signals.h"
+#include "common/terminal_modes.h"
 
 namespace common {
 
@@ -21,127 +23,6 @@ namespace {
 
 constexpr Site kSiteScreenWrite{0x0001, 0x0001};
 constexpr Site kSiteKeyRead{0x0001, 0x0002};
-
-// Set by the SIGINT handler; acted on by the next console write or read.
-volatile sig_atomic_t g_break_pressed = 0;
-
-// Set by the SIGCONT handler: a typed line being read is shown again.
-volatile sig_atomic_t g_resumed = 0;
-
-// The handler also writes a byte here so that a key read waiting in poll(2)
-// wakes up even when the signal arrives just before the wait begins.
-int g_break_pipe[2] = {-1, -1};
-
-// The modes OpenConsole gives the terminal (its modes before are kept in
-// g_saved_terminals, for every way out).
-termios g_line_modes;
-termios g_text_modes;  // the terminal's line mode, for a typed text
-volatile sig_atomic_t g_text_modes_in_use = 0;
-
-// The raw modes of a terminal used as a device (a printer on a serial
-// line, or the console's own terminal).
-termios g_device_raw_modes;
-
-// The device's raw modes first: when it is the console's own terminal, the
-// console's line modes are what the keyboard needs.
-void ApplyLineModes() {
-  if (g_saved_terminals.device_fd >= 0) {
-    tcsetattr(g_saved_terminals.device_fd, TCSANOW, &g_device_raw_modes);
-  }
-  if (g_saved_terminals.terminal_fd < 0) return;
-  tcsetattr(g_saved_terminals.terminal_fd, TCSADRAIN,
-            g_text_modes_in_use ? &g_text_modes : &g_line_modes);
-}
-
-void OnInterrupt(int) {
-  int saved_errno = errno;
-  g_break_pressed = 1;
-  if (g_break_pipe[1] >= 0) {
-    [[maybe_unused]] ssize_t n = write(g_break_pipe[1], "", 1);
-  }
-  errno = saved_errno;
-}
-
-void OnSuspend(int) {
-  int saved_errno = errno;
-  RestoreTerminalModes();
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &mask, nullptr);
-  raise(SIGTSTP);
-  // Execution resumes here after SIGCONT, or at once when the kernel
-  // discarded the stop (a process group with no parent in its session
-  // cannot be stopped). Either way the program goes on reading keys, so
-  // its modes come back.
-  signal(SIGTSTP, OnSuspend);
-  ApplyLineModes();
-  g_saved_terminals.changed = 1;
-  errno = saved_errno;
-}
-
-void OnResume(int) {
-  int saved_errno = errno;
-  g_resumed = 1;
-  ApplyLineModes();
-  g_saved_terminals.changed = 1;
-  errno = saved_errno;
-}
-
-void OnTerminate(int signal_number) {
-  RestoreTerminalModes();
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
-
-void InstallHandler(int signal_number, void (*handler)(int)) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked key read must wake up
-  sigaction(signal_number, &action, nullptr);
-}
-
-void InstallHandlers() {
-  // Without the pipe (no descriptor left) both ends stay -1: poll passes
-  // over them and a blocked read is woken by the signal alone.
-  if (g_break_pipe[0] < 0 && pipe2(g_break_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    g_break_pipe[0] = g_break_pipe[1] = -1;
-  }
-  InstallHandler(SIGINT, OnInterrupt);
-  InstallHandler(SIGTSTP, OnSuspend);
-  InstallHandler(SIGCONT, OnResume);
-  InstallHandler(SIGTERM, OnTerminate);
-  InstallHandler(SIGHUP, OnTerminate);
-  // A quit signal (from kill; the key is no quit character in the line
-  // modes) must not end the dialogue with a core dump.
-  InstallHandler(SIGQUIT, SIG_IGN);
-  // A closed pipe or printer must fail its write, not kill the program.
-  signal(SIGPIPE, SIG_IGN);
-}
-
-// Non-canonical input without kernel echo, signals on, output untranslated:
-// the program itself echoes and writes CR LF line ends.
-void SetLineModes(int fd) {
-  if (tcgetattr(fd, &g_saved_terminals.terminal_modes) != 0) return;
-  g_line_modes = g_saved_terminals.terminal_modes;
-  g_line_modes.c_lflag &=
-      ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  g_line_modes.c_lflag |= ISIG;
-  g_line_modes.c_iflag &=
-      ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
-  g_line_modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  g_line_modes.c_cc[VMIN] = 1;
-  g_line_modes.c_cc[VTIME] = 0;
-  // Ctrl-\ arrives as a key, ignored like the other control characters;
-  // as the quit character it would also flush the keys typed ahead.
-  g_line_modes.c_cc[VQUIT] = _POSIX_VDISABLE;
-  g_saved_terminals.terminal_fd = fd;
-  g_saved_terminals.changed = 1;
-  ApplyLineModes();
-}
 
 // The rest of a screen write that the first write(2) did not finish
 // (`first` is its result): an interrupted write is retried for the part
@@ -210,7 +91,7 @@ constexpr int kMaxEscapeKeys = 32;
 // Writes the prompt and the typed characters again, on the line the
 // cursor is on, after the program was stopped and continued.
 void RedrawTypedLine(Console& console, const TypedLine& typed) {
-  g_resumed = 0;
+  ClearResume();
   if (!console.is_terminal) return;
   OutputLine line;
   PutChar(line, '\r');
@@ -229,10 +110,10 @@ bool KeyArrives(Console& console, int wait_ms) {
 bool ReadKey(Console& console, unsigned char& key, const TypedLine& typed) {
   for (;;) {
     CheckBreak(console);
-    if (g_resumed) RedrawTypedLine(console, typed);
+    if (ResumePending()) RedrawTypedLine(console, typed);
     if (!console.keys_from_file) {
       pollfd waits[2] = {{console.key_fd, POLLIN, 0},
-                         {g_break_pipe[0], POLLIN, 0}};
+                         {BreakWakeFd(), POLLIN, 0}};
       if (poll(waits, 2, -1) < 0 && errno != EINTR) {
         throw RunTimeFailure(ErrorNumberForErrno(errno, kReading),
                              kSiteKeyRead);
@@ -309,7 +190,7 @@ void Echo(Console& console, std::string_view text) {
 // Discards typed-ahead keys of `key_terminal` (none when -1), echoes the
 // break on `screen_fd` and throws the break's failure.
 [[noreturn]] void EndWithBreak(int key_terminal, int screen_fd) {
-  g_break_pressed = 0;
+  ClearBreak();
   if (key_terminal >= 0) tcflush(key_terminal, TCIFLUSH);
   static constexpr char kBreakEcho[] = "^C\r\n";
   [[maybe_unused]] ssize_t n =
@@ -328,16 +209,7 @@ bool IsConsoleTerminal(const Console& console, int fd) {
 }
 
 void UseTerminalLineMode(Console& console) {
-  if (!console.is_terminal || g_saved_terminals.terminal_fd < 0) return;
-  g_text_modes = g_saved_terminals.terminal_modes;
-  g_text_modes.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
-  // The program echoes "^C" itself when it breaks.
-  g_text_modes.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
-  g_text_modes.c_iflag |= ICRNL;
-  g_text_modes.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
-  g_text_modes.c_oflag |= OPOST | ONLCR;
-  g_text_modes_in_use = 1;
-  ApplyLineModes();
+  if (console.is_terminal) EnterTextModes();
 }
 
 int OpenTerminalForText() {
@@ -345,31 +217,17 @@ int OpenTerminalForText() {
 }
 
 void UseProgramModes(Console& console) {
-  if (!console.is_terminal || !g_text_modes_in_use) return;
-  g_text_modes_in_use = 0;
-  ApplyLineModes();
-}
-
-void MakeDeviceRaw(int fd) {
-  // The console's own terminal keeps its line modes, which translate no
-  // output either and leave Ctrl-C working.
-  if (g_saved_terminals.terminal_fd >= 0 && tcgetpgrp(fd) >= 0) return;
-  if (tcgetattr(fd, &g_saved_terminals.device_modes) != 0) return;
-  g_device_raw_modes = g_saved_terminals.device_modes;
-  cfmakeraw(&g_device_raw_modes);
-  g_saved_terminals.device_fd = fd;
-  g_saved_terminals.changed = 1;
-  tcsetattr(fd, TCSANOW, &g_device_raw_modes);
+  if (console.is_terminal) LeaveTextModes();
 }
 
 void OpenConsole(Console& console) {
-  InstallHandlers();
+  InstallDialogueSignals();
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0 && isatty(fd)) {
     console.key_fd = fd;
     console.screen_fd = fd;
     console.is_terminal = true;
-    SetLineModes(fd);
+    EnterLineModes(fd);
     return;
   }
   if (fd >= 0) close(fd);
@@ -396,13 +254,13 @@ void AttachConsole(Console& console, int key_fd, int screen_fd) {
 }
 
 void CheckBreak(Console& console) {
-  if (!g_break_pressed) return;
+  if (!BreakPending()) return;
   EndWithBreak(console.is_terminal ? console.key_fd : -1, console.screen_fd);
 }
 
 void WaitForInput(int fd) {
   for (;;) {
-    pollfd waits[2] = {{fd, POLLIN, 0}, {g_break_pipe[0], POLLIN, 0}};
+    pollfd waits[2] = {{fd, POLLIN, 0}, {BreakWakeFd(), POLLIN, 0}};
     int ready = poll(waits, 2, -1);
     // First the break: Ctrl-C also flushes a terminal's typed input, so the
     // input poll(2) saw may be gone and the read would wait for more.
@@ -412,10 +270,8 @@ void WaitForInput(int fd) {
   }
 }
 
-bool BreakPending() { return g_break_pressed != 0; }
-
 void CheckBreakWhileWaiting() {
-  if (!g_break_pressed) return;
+  if (!BreakPending()) return;
   // The console's terminal, or standard output without one (also before
   // the console is opened).
   int terminal = g_saved_terminals.terminal_fd;
@@ -458,7 +314,7 @@ void WriteLine(Console& console, std::string_view text) {
 std::size_t ReadTypedLine(Console& console, char* out, std::size_t capacity) {
   TypedLine typed;
   unsigned char key;
-  g_resumed = 0;  // a resume before the line began needs no redraw
+  ClearResume();  // a resume before the line began needs no redraw
   while (ReadKey(console, key, typed)) {
     if (key == '\r' || key == '\n') break;
     if (key == 27) {

@@ -36,8 +36,7 @@ struct Console {
 };
 
 // Opens the console, puts the terminal into line-input mode and installs
-// the handlers for Ctrl-Break, suspend, resume, hang-up and termination;
-// quit (Ctrl-\) is ignored.
+// the dialogue's signal handlers (see signals.h).
 void OpenConsole(Console& console);
 
 // Makes `console` a stream console of `program`: the screen is standard
@@ -87,9 +86,6 @@ void CheckBreak(Console& console);
 // output when there is none.
 void CheckBreakWhileWaiting();
 
-// Whether Ctrl-Break has been pressed and not yet acted on.
-bool BreakPending();
-
 // Whether `fd` is a terminal.
 bool IsTerminal(int fd);
 
@@ -112,9 +108,5 @@ void UseProgramModes(Console& console);
 // Waits until `fd` has input (or its end) to read; Ctrl-Break pressed while
 // it waits ends the run. Input that is there is read without a break check.
 void WaitForInput(int fd);
-
-// Puts the terminal `fd`, used as a device (a terminal as printer), into
-// raw mode; every way out that restores the console restores it too.
-void MakeDeviceRaw(int fd);
 
 }  // namespace common

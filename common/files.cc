@@ -13,6 +13,7 @@
 
 #include "common/console.h"
 #include "common/positioned_file.h"
+#include "common/signals.h"
 
 namespace common {
 

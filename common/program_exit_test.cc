@@ -1,7 +1,6 @@
 #include "common/program_exit.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <cerrno>
 #include <string>
@@ -13,9 +12,9 @@ namespace common {
 
 namespace {
 
-// Every way out removes the registered temporary files: a normal end with
-// its code, Ctrl-C with 255, and termination by the signal itself.
-TEST(ProgramExitTest, EveryWayOutRemovesTheTemporaryFiles) {
+// The normal way out removes the registered temporary files and ends with
+// its code (the signals' ways out: signals_test.cc).
+TEST(ProgramExitTest, TheWayOutRemovesTheTemporaryFiles) {
   test_support::TempDirectory dir;
   const std::string name = dir.File("T.$$$");
   test_support::WriteFileBytes(name, "partial");
@@ -25,26 +24,6 @@ TEST(ProgramExitTest, EveryWayOutRemovesTheTemporaryFiles) {
         ExitProgram(7);
       },
       ::testing::ExitedWithCode(7), "");
-  EXPECT_FALSE(test_support::FileExists(name));
-
-  test_support::WriteFileBytes(name, "partial");
-  EXPECT_EXIT(
-      {
-        AddTemporaryFile(name);
-        InstallRemovalHandlers();
-        raise(SIGINT);
-      },
-      ::testing::ExitedWithCode(kBreakExitCode), "");
-  EXPECT_FALSE(test_support::FileExists(name));
-
-  test_support::WriteFileBytes(name, "partial");
-  EXPECT_EXIT(
-      {
-        AddTemporaryFile(name);
-        InstallRemovalHandlers();
-        raise(SIGTERM);
-      },
-      ::testing::KilledBySignal(SIGTERM), "");
   EXPECT_FALSE(test_support::FileExists(name));
 }
 

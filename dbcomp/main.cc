@@ -9,6 +9,7 @@
 #include "common/output_line.h"
 #include "common/program_exit.h"
 #include "common/run_error.h"
+#include "common/signals.h"
 #include "common/temporary_files.h"
 #include "dbcomp/command_line.h"
 #include "dbcomp/compile_pass.h"
@@ -94,7 +95,7 @@ void RunDialogue(CompilerRun& run) {
 void RunCommandLine(CompilerRun& run, int argc, char** argv) {
   CompileCommand& command = run.command;
   ParseCompileCommand(argc, argv, command);
-  common::InstallRemovalHandlers();
+  common::InstallCommandLineSignals();
   common::OpenStreamConsole(run.console, "dbcomp", command.verbose);
   if (!BaseNameFits(command.base_name)) {
     common::FailCommand("dbcomp", command.base_name,

@@ -1,6 +1,6 @@
 #include "dbcomp/replacement.h"
 
-#include "common/program_exit.h"
+#include "common/signals.h"
 #include "common/temporary_files.h"
 
 namespace dbcomp {

@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "common/program_exit.h"
+#include "common/signals.h"
 #include "ljpreview/program.h"
 
 int main(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include "common/program_exit.h"
 #include "common/run_error.h"
 #include "common/short_string.h"
+#include "common/signals.h"
 #include "common/temporary_files.h"
 #include "common/text_file.h"
 #include "ljprint/command_line.h"
@@ -117,7 +118,7 @@ void RunDialogue(PrintRun& run) {
 void RunCommandLine(PrintRun& run, int argc, char** argv) {
   PrintCommand& command = run.command;
   ParsePrintCommand(argc, argv, command);
-  common::InstallRemovalHandlers();
+  common::InstallCommandLineSignals();
   common::OpenStreamConsole(run.console, "ljprint", false);
   if (command.file.size() > common::kSignificantNameLength) {
     common::FailCommand("ljprint", command.file,

@@ -10,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/terminal_modes.h"
 
 namespace ljprint {
 

@@ -32,7 +32,9 @@ TEST(TextSourceTest, TextThatIsThePrinterIsRefused) {
   test_support::WriteFileBytes(dir + "/T.TXT", "text\r\n");
   test_support::WriteFileBytes(dir + "/OTHER", "other\r\n");
   ASSERT_EQ(symlink("T.TXT", (dir + "/LINK").c_str()), 0);
-  PrinterStream printer = PrinterOn(dir + "/T.TXT");
+  // The printer keeps its name as a pointer: the name lives for the test.
+  const std::string printer_name = dir + "/T.TXT";
+  PrinterStream printer = PrinterOn(printer_name);
   common::Console console;
   common::AttachConsole(console, -1, STDOUT_FILENO);
   for (std::string name : {dir + "/T.TXT", dir + "/LINK"}) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "common/run_error.h"
@@ -36,10 +35,12 @@ common::Failure FailureOf(Body&& body, std::string& errors) {
   return failure;
 }
 
-// Whether `text` matches the regular expression `pattern` somewhere.
+// Whether `text` matches the regular expression `pattern` somewhere, read
+// as a death test reads what the child wrote.
 inline testing::AssertionResult Matches(const std::string& text,
                                         const std::string& pattern) {
-  if (std::regex_search(text, std::regex(pattern))) {
+  if (testing::internal::RE::PartialMatch(text,
+                                          testing::internal::RE(pattern))) {
     return testing::AssertionSuccess();
   }
   return testing::AssertionFailure()
