@@ -14,7 +14,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build-fuzz}"
 SECONDS_EACH="${FUZZ_SECONDS:-60}"
 TARGETS=(text_file_fuzzer text_number_fuzzer scanner_fuzzer
          compile_pass_fuzzer page_layout_fuzzer dbfind_fuzzer
-         stream_parser_fuzzer)
+         stream_parser_fuzzer convert_text_fuzzer)
 if [ "$#" -gt 0 ]; then TARGETS=("$@"); fi
 
 mkdir -p "$BUILD_DIR"

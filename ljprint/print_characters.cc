@@ -27,8 +27,9 @@ void ChoosePrintCharacters(PrintCharacters& characters,
                            const common::CharacterSet* locale) {
   characters = PrintCharacters{};
   const common::CharacterSet* text = encoding;
-  if (text == nullptr && locale != nullptr && common::IsUtf8(*locale))
+  if (text == nullptr && locale != nullptr && common::IsUtf8(*locale)) {
     text = locale;
+  }
   if (text == nullptr) text = symbol_set;
   if (text == nullptr) return;
   characters.text = text;
