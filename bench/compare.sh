@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Whole-process speed of dbcomp, ljprint and dbfind against a floor.
+# Whole-process speed of dbcomp, ljprint, dbfind and ljpreview against a
+# floor or a peer.
 #
 # For dbcomp and ljprint the floor is bench/floor.c: it makes the program's
 # reads (in blocks of at most 64 KiB) and write(2) calls, in the program's
@@ -8,6 +9,13 @@
 # it is cdbget (package freecdb) looking the same key up in a constant
 # database of the same keys, one lookup per process.
 #
+# The command-line rows (names ending in "-cl", "-pr", "-cdb", "-many",
+# "-pdf") pair the command line with the physical floor
+# (bench/physical_floor.c: each input read once, the output's byte counts
+# written in 1 MiB blocks, the fsyncs and renames the program must make)
+# or with a peer on the same input: cdbmake, `pr`, a tinycdb harness
+# (bench/cdb_lookup.c) and a bare cairo program (bench/cairo_floor.c).
+#
 # Each row runs program and floor alternately RUNS times (the order swapped
 # every round) and prints the medians of the per-round ratios of wall time
 # and of CPU time (user + system, which leaves out waiting for a processor
@@ -15,10 +23,17 @@
 # program.
 #
 #   bash bench/compare.sh [ROW...]   (RUNS=15 BUILD=build-bench by default;
-#                                     rows: mixed long text1k text1m dbfind)
+#                                     rows: mixed long text1k text1m dbfind
+#                                     mixed-cl long-cl mixed-cdb text1m-cl
+#                                     text1m-pr dbfind-many pages-pdf)
 #
-# Needs a C compiler, strace, setsid, GNU time (/usr/bin/time) and freecdb
-# (cdbmake, cdbget). Builds a Release tree of its own in $BUILD.
+# The runs work in /dev/shm (tmpfs) unless COMPARE_DIR names another
+# directory (COMPARE_DIR=$HOME for the disk); the header says which file
+# system.
+#
+# Needs a C compiler, strace, setsid, GNU time (/usr/bin/time), freecdb
+# (cdbmake, cdbget), libcdb-dev and, for pages-pdf, cairo's and FreeType's
+# headers. Builds a Release tree of its own in $BUILD.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -41,6 +56,18 @@ cmake --build "$BUILD" --target dbcomp ljprint dbfind -- -j6 >/dev/null
 DBCOMP=$ROOT/$BUILD/dbcomp/dbcomp
 LJPRINT=$ROOT/$BUILD/ljprint/ljprint
 DBFIND=$ROOT/$BUILD/dbfind/dbfind
+LJPREVIEW=$ROOT/$BUILD/ljpreview/ljpreview
+PHYSICAL=$ROOT/$BUILD/physical_floor
+CDB_LOOKUP=$ROOT/$BUILD/cdb_lookup
+CAIRO_FLOOR=$ROOT/$BUILD/cairo_floor
+cc -O2 -Wall -Wextra -o "$PHYSICAL" bench/physical_floor.c
+cc -O2 -Wall -Wextra -o "$CDB_LOOKUP" bench/cdb_lookup.c -lcdb
+if pkg-config --exists cairo freetype2; then
+  cmake --build "$BUILD" --target ljpreview -- -j6 >/dev/null
+  # shellcheck disable=SC2046
+  cc -O2 -Wall -Wextra -o "$CAIRO_FLOOR" bench/cairo_floor.c \
+    $(pkg-config --cflags --libs cairo freetype2)
+fi
 # The floor is plain C and needs nothing but the compiler.
 FLOOR=$ROOT/$BUILD/floor
 cc -O2 -Wall -Wextra -o "$FLOOR" bench/floor.c
@@ -137,11 +164,29 @@ MakeText() {
   }' > "$1/TEXT.TXT"
 }
 
-mkdir -p "$WORK/mixed" "$WORK/long" "$WORK/text1k" "$WORK/text1m"
+# 1000 full pages: 75 body lines of 40 to 79 printable characters each,
+# printed by ljprint into PAGES.PRN (the input of ljpreview_bench).
+MakePages() {
+  awk 'BEGIN {
+    ORS = "\r\n"
+    for (p = 0; p < 1000; ++p) {
+      for (l = 0; l < 75; ++l) {
+        n = 40 + (p * 75 + l) % 40
+        s = ""
+        for (k = 0; k < n; ++k) s = s sprintf("%c", 65 + (k * 7 + l) % 58)
+        print s
+      }
+    }
+  }' > "$1/PAGES.TXT"
+  (cd "$1" && LC_ALL=C "$LJPRINT" -o PAGES.PRN PAGES.TXT)
+}
+
+mkdir -p "$WORK/mixed" "$WORK/long" "$WORK/text1k" "$WORK/text1m" "$WORK/pages"
 MakeMixedSource "$WORK/mixed"
 MakeLongSource "$WORK/long"
 MakeText "$WORK/text1k" 1000
 MakeText "$WORK/text1m" 1000000
+MakePages "$WORK/pages"
 printf 'BENCH\n\n\n' > "$WORK/mixed/answers"
 printf 'LONG\n\n\n' > "$WORK/long/answers"
 printf 'TEXT.TXT\n' > "$WORK/text1k/answers"
@@ -196,7 +241,7 @@ RecordCalls() {
 Median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 PeakKb() {
-  /usr/bin/time -f %M -o peak.txt "$@" < answers > /dev/null
+  /usr/bin/time -f %M -o peak.txt "$@" < "${STDIN_FILE:-answers}" > /dev/null
   cat peak.txt
 }
 
@@ -251,8 +296,104 @@ DbfindRow() {
   )
 }
 
+# dbcomp's command line against the physical floor: the source and the
+# icon files read once, the data file and the index written in 1 MiB
+# blocks under their temporary names, each fsynced, the directory fsynced,
+# both renamed, the directory fsynced again.
+DbcompCommandLineRow() {
+  local name=$1 dir=$2 base=$3
+  (
+    cd "$dir"
+    "$DBCOMP" "$base"
+    local ops=(r "$base.DBL")
+    for icon in *.ICN; do [ -e "$icon" ] && ops+=(r "$icon"); done
+    ops+=(w "$base.DBS.new" "$(stat -c %s "$base.DBS")" s
+          w "$base.IDX.new" "$(stat -c %s "$base.IDX")" s d .
+          m "$base.DBS.new" "$base.DBS" m "$base.IDX.new" "$base.IDX" d .)
+    RunProgram() { STDIN_FILE=/dev/null TimeOnce "$DBCOMP" "$base"; }
+    RunFloor() { STDIN_FILE=/dev/null TimeOnce "$PHYSICAL" "${ops[@]}"; }
+    Compare "$name" "$(WriteCount "$DBCOMP" "$base")" \
+      "$(STDIN_FILE=/dev/null PeakKb "$DBCOMP" "$base")"
+  )
+}
+
+# dbcomp's command line against cdbmake making a constant database of the
+# same 15000 keys (each key's data its record's key line), which also
+# writes a temporary, fsyncs and renames it.
+DbcompCdbmakeRow() {
+  (
+    cd "$WORK/mixed"
+    RunProgram() { STDIN_FILE=/dev/null TimeOnce "$DBCOMP" BENCH; }
+    RunFloor() { STDIN_FILE=KEYS.cdbmake TimeOnce "$(command -v cdbmake)" KEYS.cdb KEYS.tmp; }
+    Compare "dbcomp BENCH (vs cdbmake)" - "$(STDIN_FILE=/dev/null PeakKb "$DBCOMP" BENCH)"
+  )
+}
+
+# ljprint's command line into a file against the physical floor (the
+# text read once, the stream's byte count written in 1 MiB blocks), and
+# against pr on the same text; both through `sh -c exec` for pr's
+# redirection. LC_ALL=C: the stream of the dialogue, no conversion.
+LjprintFloorRow() {
+  (
+    cd "$WORK/text1m"
+    LC_ALL=C "$LJPRINT" -o OUT.PRN TEXT.TXT 2>/dev/null
+    local size
+    size=$(stat -c %s OUT.PRN)
+    RunProgram() { STDIN_FILE=/dev/null LC_ALL=C TimeOnce "$LJPRINT" -o OUT.PRN TEXT.TXT 2>/dev/null; }
+    RunFloor() { STDIN_FILE=/dev/null TimeOnce "$PHYSICAL" r TEXT.TXT w OUT.PRN "$size"; }
+    Compare "ljprint -o FILE, 1,000,000 lines" \
+      "$(LC_ALL=C WriteCount "$LJPRINT" -o OUT.PRN TEXT.TXT 2>/dev/null)" \
+      "$(STDIN_FILE=/dev/null LC_ALL=C PeakKb "$LJPRINT" -o OUT.PRN TEXT.TXT 2>/dev/null)"
+  )
+}
+
+LjprintPrRow() {
+  (
+    cd "$WORK/text1m"
+    RunProgram() { STDIN_FILE=/dev/null TimeOnce /bin/sh -c "LC_ALL=C exec '$LJPRINT' -o - TEXT.TXT > OUT.PRN 2>/dev/null"; }
+    RunFloor() { STDIN_FILE=/dev/null TimeOnce /bin/sh -c "exec pr TEXT.TXT > OUT.TXT"; }
+    Compare "ljprint -o - > FILE (vs pr)" - \
+      "$(STDIN_FILE=/dev/null LC_ALL=C PeakKb "$LJPRINT" -o OUT.PRN TEXT.TXT 2>/dev/null)"
+  )
+}
+
+# dbfind with 1000 words in one process against the tinycdb harness
+# looking the same keys up in a constant database of the same keys.
+DbfindManyRow() {
+  (
+    cd "$WORK/mixed"
+    "$DBCOMP" BENCH
+    [ -e KEYS.cdb ] || cdbmake KEYS.cdb KEYS.tmp < KEYS.cdbmake
+    local keys=() i
+    for ((i = 0; i < 1000; ++i)); do keys+=("KEY$(((i * 7919) % 15000))"); done
+    RunProgram() { STDIN_FILE=/dev/null TimeOnce "$DBFIND" BENCH "${keys[@]}"; }
+    RunFloor() { STDIN_FILE=/dev/null TimeOnce "$CDB_LOOKUP" KEYS.cdb "${keys[@]}"; }
+    Compare "dbfind, 1000 words (vs tinycdb)" - \
+      "$(STDIN_FILE=/dev/null PeakKb "$DBFIND" BENCH "${keys[@]}")"
+  )
+}
+
+# ljpreview's PDF of 1000 pages against the bare cairo program.
+LjpreviewRow() {
+  (
+    cd "$WORK/pages"
+    RunProgram() { STDIN_FILE=/dev/null TimeOnce "$LJPREVIEW" -o OUT.pdf PAGES.PRN; }
+    RunFloor() { STDIN_FILE=/dev/null TimeOnce "$CAIRO_FLOOR" PAGES.PRN FLOOR.pdf; }
+    Compare "ljpreview, 1000 pages PDF (vs cairo)" - \
+      "$(STDIN_FILE=/dev/null PeakKb "$LJPREVIEW" -o OUT.pdf PAGES.PRN)"
+  )
+}
+
+# The count of write(2) calls of one run of "$@" (standard input empty).
+WriteCount() {
+  strace -f -qq -c -e trace=write -o count.txt "$@" < /dev/null > /dev/null
+  awk '$NF == "write" { print $4 }' count.txt
+  rm count.txt
+}
+
 Wanted() { [ -z "$ROWS" ] || [[ " $ROWS " == *" $1 "* ]]; }
 
+echo "in $WORK: $(df -T "$WORK" | awk 'NR == 2 { print $2 }'), load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M UTC')"
 printf '%-34s %8s %8s %6s %6s %8s %8s\n' row "prog ms" "floor ms" wall cpu writes "peak KB"
 if Wanted mixed; then
   Row "dbcomp, mixed, $(($(wc -c < "$WORK/mixed/BENCH.DBL") / 1000)) KB" "$WORK/mixed" "$DBCOMP"
@@ -263,3 +404,10 @@ fi
 if Wanted text1k; then Row "ljprint, 1,000 lines" "$WORK/text1k" "$LJPRINT"; fi
 if Wanted text1m; then Row "ljprint, 1,000,000 lines" "$WORK/text1m" "$LJPRINT"; fi
 if Wanted dbfind; then DbfindRow; fi
+if Wanted mixed-cl; then DbcompCommandLineRow "dbcomp BENCH, mixed" "$WORK/mixed" BENCH; fi
+if Wanted long-cl; then DbcompCommandLineRow "dbcomp LONG, long text" "$WORK/long" LONG; fi
+if Wanted mixed-cdb; then DbcompCdbmakeRow; fi
+if Wanted text1m-cl; then LjprintFloorRow; fi
+if Wanted text1m-pr; then LjprintPrRow; fi
+if Wanted dbfind-many; then DbfindManyRow; fi
+if Wanted pages-pdf && [ -x "$CAIRO_FLOOR" ]; then LjpreviewRow; fi
