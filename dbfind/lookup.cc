@@ -47,7 +47,10 @@ std::uint64_t SearchIndex(IndexFile& index, std::uint64_t from,
   std::uint64_t node = from == 0 ? 1 : 0;
   block.after_known = false;
   IndexEntry at_high{};
-  while (high - low > kSearchBlock) {
+  // An index in memory is halved down to a few entries: a probe costs no
+  // read, and decoding a whole block would cost more than the halvings.
+  std::uint64_t block_limit = index.whole != nullptr ? 8 : kSearchBlock;
+  while (high - low > block_limit) {
     std::uint64_t middle = low + (high - low) / 2;
     IndexEntry e = SearchTreeEntry(index, middle, node);
     bool before = goes_before(e.key_hash);
