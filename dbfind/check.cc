@@ -16,6 +16,7 @@ struct CheckState {
   std::uint64_t problems = 0;
   std::uint64_t records = 0;  // records found in the chain
   std::uint64_t line_feed_strings = 0;  // stored strings holding an LF
+  StringCount invalid_text{};  // stored strings that are no text of the set
 };
 
 // The line "FILE: offset N: TEXT", not counted.
@@ -39,8 +40,8 @@ void Report(CheckState& check, const std::string& file, std::uint64_t offset,
 // A stored line with a line feed is well-formed, but in a source with CR
 // line ends it is rare: most often the source had LF line ends, which the
 // compiler reads as ordinary characters of one long line.
-void NoteLineFeeds(CheckState& check, const RecordPlace& place) {
-  LineFeedCount found = CountLineFeeds(place);
+void NoteLineFeeds(CheckState& check, const RecordPlace& place,
+                   const StringCount& found) {
   if (found.strings == 0) return;
   ReportLine(check, check.db.data.name, found.first_offset,
              "warning: " + std::to_string(found.strings) +
@@ -50,6 +51,29 @@ void NoteLineFeeds(CheckState& check, const RecordPlace& place) {
                  (found.strings == 1 ? " holds" : " hold") +
                  " a line feed (byte 10)");
   check.line_feed_strings += found.strings;
+}
+
+// Notes what is of note in the text of a well-formed record.
+void NoteStoredText(CheckState& check, const RecordPlace& place) {
+  StoredTextNotes notes = NoteStoredText(place, check.out.encoding);
+  NoteLineFeeds(check, place, notes.line_feeds);
+  if (notes.invalid.strings > 0 && check.invalid_text.strings == 0) {
+    check.invalid_text.first_offset = notes.invalid.first_offset;
+  }
+  check.invalid_text.strings += notes.invalid.strings;
+}
+
+// Text that is not valid in the encoding is no fault of the files: the
+// encoding given may be the wrong one, or the source mixed sets.
+void WarnOfInvalidText(CheckState& check) {
+  const StringCount& invalid = check.invalid_text;
+  if (invalid.strings == 0) return;
+  ReportLine(check, check.db.data.name, invalid.first_offset,
+             "warning: " + std::to_string(invalid.strings) +
+                 (invalid.strings == 1 ? " stored line or word is"
+                                       : " stored lines or words are") +
+                 " not valid " + std::string(check.out.encoding.database->name) +
+                 " text (the first starts here): is --encoding right?");
 }
 
 void AdviseOnLineFeeds(CheckState& check) {
@@ -158,7 +182,7 @@ void CheckRecords(CheckState& check, EntryStream& stream) {
     problems.clear();
     CheckRecordBody(place, problems);
     for (const Problem& p : problems) Report(check, data.name, p.offset, p.text);
-    if (problems.empty()) NoteLineFeeds(check, place);
+    if (problems.empty()) NoteStoredText(check, place);
     ++check.records;
     previous_start = offset;
     previous_length = place.header.length;
@@ -199,6 +223,7 @@ std::uint64_t CheckDatabase(Output& out, Database& db,
   CheckRecords(check, stream);
   EndEntryStream(stream);
   AdviseOnLineFeeds(check);
+  WarnOfInvalidText(check);
   Emit(out, base);
   if (check.problems == 0) {
     Emit(out, ": sound: ");

@@ -20,7 +20,9 @@ check "FRUIT" dbfind -x F
 check "FRUIT" dbfind --check F
 check "FRUIT" dbfind -- F
 check "sub/BIRDS" dbfind sub/
-check "--|--check|--dump|--help|--hex|--version" dbfind --
+check "--|--check|--dump|--encoding|--help|--hex|--version" dbfind --
+check "cp1252|cp437|cp850|cp852" dbfind --encoding c
+check "FRUIT" dbfind --encoding cp437 F
 check "" dbfind -- -
 check "--check" dbfind -x --ch
 check "" dbfind FRUIT ap

@@ -48,22 +48,7 @@ void EmitNumber(Output& out, std::int64_t value) {
 }
 
 void EmitQuoted(Output& out, std::string_view bytes) {
-  static const char kHex[] = "0123456789ABCDEF";
-  out.text.push_back('"');
-  for (char c : bytes) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.text.push_back('\\');
-      out.text.push_back(c);
-    } else if (u >= 32 && u <= 126) {
-      out.text.push_back(c);
-    } else {
-      out.text.append("\\x");
-      out.text.push_back(kHex[u >> 4]);
-      out.text.push_back(kHex[u & 15]);
-    }
-  }
-  out.text.push_back('"');
+  AppendQuoted(out.encoding, bytes, out.text);
 }
 
 void FlushOutputIfLarge(Output& out) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/run_error.h"
+#include "dbfind/encoding.h"
 
 namespace dbfind {
 
@@ -17,6 +18,7 @@ struct Output {
   int fd = 1;
   std::uint64_t warnings = 0;  // given by Warn
   std::string kept_warnings;   // their lines, with fd -1
+  Encoding encoding;           // of the text EmitQuoted writes
 };
 
 // Exit codes of dbfind.
@@ -31,8 +33,9 @@ void Emit(Output& out, std::string_view text);
 // Appends `value` in decimal.
 void EmitNumber(Output& out, std::int64_t value);
 
-// Appends `bytes` in double quotes: printable ASCII as it is, a quote and a
-// backslash escaped by a backslash, every other byte as \xHH.
+// Appends database text `bytes` in double quotes, as AppendQuoted does in
+// `out.encoding`: without a database set, printable ASCII as it is, a
+// quote and a backslash escaped by a backslash, every other byte as \xHH.
 void EmitQuoted(Output& out, std::string_view bytes);
 
 // Writes out what has gathered once it is large; keeps memory bounded.

@@ -31,6 +31,12 @@ constexpr std::string_view kHelp =
     "                     values of the index entries that lead to it\n"
     "      --check NAME   verify both files and report every problem\n"
     "  -x, --hex          also print the bytes of icon items in hex\n"
+    "      --encoding ENC the character set of the database's text: utf-8,\n"
+    "                     cp437, cp850, cp852, latin1, latin2, latin9,\n"
+    "                     cp1252 or roman8 (default: the locale's when it is\n"
+    "                     UTF-8, else none: every byte beyond ASCII is shown\n"
+    "                     as \\xHH); the text is shown in the locale's set,\n"
+    "                     WORDs are converted from it\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "  --                 end of the options (for a WORD that begins with -)\n"
@@ -58,9 +64,16 @@ void SetMode(FindRun& run, Mode mode) {
 int LookUpWords(FindRun& run) {
   bool all_found = true;
   bool first = true;
+  std::string converted;
   for (const std::string& argument : run.options.words) {
+    if (!WordInDatabaseSet(run.out.encoding, argument, converted)) {
+      Warn(run.out, argument,
+           std::string("holds characters that ") +
+               std::string(run.out.encoding.database->name) +
+               " lacks, looked up as ?");
+    }
     format::WordList words;
-    int count = ScanQueryWords(argument, words);
+    int count = ScanQueryWords(converted, words);
     for (int i = 1; i <= count; ++i) {
       if (!first) Emit(run.out, "\n");
       // A second word: the rest find their entries and records in memory.
@@ -85,6 +98,8 @@ void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
   common::StartArguments(scan, static_cast<int>(argv.size()), argv.data());
   std::vector<std::string_view> operands;
   std::string_view arg;
+  std::string_view value;
+  bool has_value = false;
   while (common::NextArgument(scan, arg)) {
     if (!common::IsOptionArgument(scan, arg)) {
       operands.push_back(arg);
@@ -96,6 +111,14 @@ void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
       return;
     } else if (common::IsOption(arg, "-x", "--hex")) {
       options.hex = true;
+    } else if (common::IsOptionWithValue(scan, arg, "", "--encoding", value,
+                                         has_value)) {
+      options.encoding =
+          has_value ? common::FindCharacterSet(value) : nullptr;
+      if (options.encoding == nullptr) {
+        FailUsage("--encoding takes one of utf-8, cp437, cp850, cp852, "
+                  "latin1, latin2, latin9, cp1252, roman8");
+      }
     } else if (common::IsOption(arg, "", "--dump")) {
       SetMode(run, Mode::kDump);
     } else if (common::IsOption(arg, "", "--check")) {
@@ -118,8 +141,21 @@ void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
   }
 }
 
+void SetUpRunEncoding(FindRun& run) {
+  const common::CharacterSet* locale = common::LocaleCharacterSet();
+  const common::CharacterSet* database = run.options.encoding;
+  if (database == nullptr && locale != nullptr && common::IsUtf8(*locale)) {
+    database = locale;
+  }
+  if (!SetUpEncoding(run.out.encoding, database, locale)) {
+    throw FindFailure("iconv",
+                      "lacks the character set of --encoding or of the locale");
+  }
+}
+
 int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
   ParseCommandLine(run, arguments);
+  SetUpRunEncoding(run);
   int code = kExitDone;
   switch (run.options.mode) {
     case Mode::kHelp:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/character_sets.h"
 #include "dbfind/database.h"
 #include "dbfind/output.h"
 
@@ -19,6 +20,8 @@ struct Options {
   std::string base;                // NAME without its extension
   ExtensionCase extensions = ExtensionCase::kAsFound;  // of the given one
   std::vector<std::string> words;  // WORD... of a lookup
+  // --encoding, the database text's set; nullptr when not given.
+  const common::CharacterSet* encoding = nullptr;
 };
 
 // The state of one run, owned by main.
@@ -32,6 +35,11 @@ struct FindRun {
 // Options may stand before or after the operands; "--" ends them, so that
 // a word may begin with "-".
 void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments);
+
+// The sets of a run's text: the database's as --encoding gives it, else
+// the locale's when that is UTF-8, else none; and the locale's. A set that
+// iconv lacks ends the run.
+void SetUpRunEncoding(FindRun& run);
 
 // Does what the options ask and returns the exit code: 0 done (every word
 // found, a dump written, or both files sound), 1 a word not found, a check

@@ -194,23 +194,33 @@ bool FollowedByRecord(DataFile& data, const RecordPlace& place) {
          next.reserved == 0;
 }
 
-LineFeedCount CountLineFeeds(const RecordPlace& place) {
+namespace {
+
+void Count(StringCount& count, std::uint64_t offset) {
+  if (count.strings == 0) count.first_offset = offset;
+  ++count.strings;
+}
+
+}  // namespace
+
+StoredTextNotes NoteStoredText(const RecordPlace& place,
+                               const Encoding& encoding) {
   const format::RecordHeader& h = place.header;
   std::size_t count = h.words + static_cast<std::size_t>(h.lines);
   if (h.type == format::kIconItem) count = h.words;
-  LineFeedCount found;
+  StoredTextNotes notes;
   std::size_t pos = format::kRecordHeaderSize;
   // An index item's words fill the record, whatever Words says.
   for (std::size_t i = 0; h.type == format::kIndexItem ? pos < h.length : i < count;
        ++i) {
     std::string_view text = ShortStringAt(place, pos);
     if (text.find('\n') != std::string_view::npos) {
-      if (found.strings == 0) found.first_offset = place.offset + pos;
-      ++found.strings;
+      Count(notes.line_feeds, place.offset + pos);
     }
+    if (!IsDatabaseText(encoding, text)) Count(notes.invalid, place.offset + pos);
     pos += 1 + text.size();
   }
-  return found;
+  return notes;
 }
 
 void EmitRecordHeader(Output& out, const RecordPlace& place) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbfind/database.h"
+#include "dbfind/encoding.h"
 #include "dbfind/output.h"
 #include "format/file_format.h"
 
@@ -47,14 +48,23 @@ bool FollowedByRecord(DataFile& data, const RecordPlace& place);
 
 // The ShortStrings of a record that passed CheckRecordBody holding a line
 // feed: how many, and the offset of the first one.
-struct LineFeedCount {
+// How many of a record's ShortStrings have something, and where the first
+// one starts.
+struct StringCount {
   std::size_t strings = 0;
   std::uint64_t first_offset = 0;
 };
 
-// Counts the ShortStrings (words and lines, not an icon's bytes) of the
-// record that hold a line feed.
-LineFeedCount CountLineFeeds(const RecordPlace& place);
+// What is of note in the ShortStrings (words and lines, not an icon's
+// bytes) of a record that is well-formed.
+struct StoredTextNotes {
+  StringCount line_feeds;  // strings that hold a line feed
+  StringCount invalid;     // strings that are no text of the database's set
+};
+
+// Walks the record's ShortStrings once for StoredTextNotes.
+StoredTextNotes NoteStoredText(const RecordPlace& place,
+                               const Encoding& encoding);
 
 // Writes the line "record at OFFSET: Type T, Param P, Words W, Length L,
 // Lines N", marked "(header only)" for a header-only record.

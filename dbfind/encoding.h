@@ -1,0 +1,49 @@
+// The two character sets of dbfind's text: the database's (--encoding),
+// in which the records' text and the scanned key words are stored, and
+// the locale's, in which the output is written and WORDs are typed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "common/character_sets.h"
+
+namespace dbfind {
+
+struct Encoding {
+  const common::CharacterSet* database = nullptr;  // nullptr: bytes alone
+  const common::CharacterSet* locale = nullptr;    // nullptr: ASCII alone
+  common::ByteTable database_bytes;  // the characters of an 8-bit database set
+  common::ByteTable locale_bytes;    // the characters of an 8-bit locale set
+};
+
+// Sets `encoding` up for the two sets (either may be nullptr); false when
+// iconv lacks one of them.
+bool SetUpEncoding(Encoding& encoding, const common::CharacterSet* database,
+                   const common::CharacterSet* locale);
+
+// The character of database text at the front of `bytes` (not empty): its
+// length, and its code point in `code_point`; 0 when the first byte starts
+// no character of the database's set. Without a set only ASCII is one.
+std::size_t DatabaseCharacter(const Encoding& encoding, std::string_view bytes,
+                              char32_t& code_point);
+
+// Appends database text `bytes` in double quotes: every character that is
+// no control character (C0, DEL, C1) and that the locale's set has, in
+// that set; a quote and a backslash escaped by a backslash; every other
+// byte as \xHH, so that no stored text can drive the terminal.
+void AppendQuoted(const Encoding& encoding, std::string_view bytes,
+                  std::string& out);
+
+// Whether `bytes` is all characters of the database's set (always, without
+// one).
+bool IsDatabaseText(const Encoding& encoding, std::string_view bytes);
+
+// `word` as typed, in the locale's set, converted into the database's (as
+// it is when either set is unknown or both are one). False when it holds
+// characters the database's set lacks, each then given as '?'.
+bool WordInDatabaseSet(const Encoding& encoding, std::string_view word,
+                       std::string& converted);
+
+}  // namespace dbfind
