@@ -302,7 +302,7 @@ TEST_F(DbcompRun, BundledExample) {
     auto byte = [&](std::size_t i) {
       return static_cast<unsigned char>(data[at + i]);
     };
-    std::size_t length = byte(3) | byte(4) << 8;
+    std::size_t length = static_cast<std::size_t>(byte(3) | byte(4) << 8);
     int lines = byte(5) | byte(6) << 8;
     ASSERT_GE(length, 8u);
     kinds.insert(std::to_string(byte(0)) + (lines > 0 ? "L" : "") +
