@@ -657,6 +657,27 @@ TEST(PreviewErrorsTest, SignalsLeaveNoPartialFile) {
   }
 }
 
+// Started without a standard output: the PDF or text meant for it is
+// not written anywhere else, and the run says why it failed.
+TEST(PreviewErrorsTest, ClosedStandardOutput) {
+  Job job;
+  MakeJob(job, test_support::ExampleText());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-o", "-", "LPT1"},
+        std::vector<std::string>{"--text", "LPT1"}}) {
+    SCOPED_TRACE(arguments[0]);
+    test_support::CommandOptions options;
+    options.closed_streams = {1};
+    test_support::CommandRun result = test_support::RunCommand(
+        DBTOOLS_LJPREVIEW_PATH, arguments, job.dir.path, options);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err, "ljpreview: standard output: Bad file descriptor\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(job.dir.path),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
 // A PDF past the file-size limit (ulimit -f): the write fails, the run
 // says so and removes its partial file; SIGXFSZ does not kill it.
 TEST(PreviewErrorsTest, FileSizeLimitIsAFailedWrite) {

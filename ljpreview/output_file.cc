@@ -66,6 +66,7 @@ void CreateOutputFile(OutputFile& file, const std::string& path,
   file.path = path;
   file.buffer.reserve(kBufferSize);
   if (path == "-") {
+    file.path = "standard output";  // as its failures name it
     file.fd = 1;
     return;
   }

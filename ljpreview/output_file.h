@@ -40,7 +40,7 @@ void RemovePartialFiles(const PartialFiles& partial);
 
 // A file being written, through a buffer; "-" is the standard output.
 struct OutputFile {
-  std::string path;       // the name asked for
+  std::string path;       // the name asked for; of "-", "standard output"
   std::string temp_path;  // its name until it is renamed into place
   int fd = -1;
   bool unnamed = false;   // written without a name until complete

@@ -77,4 +77,19 @@ TEST_F(StartConditions, ClosedStreamsAndFileSizeLimit) {
   }
 }
 
+#ifdef DBTOOLS_DBFIND_PATH
+// dbfind started without a standard output: its answer fails with the
+// stream's own message.
+TEST_F(StartConditions, DbfindWithoutStandardOutput) {
+  Put("T.DBL", ":KEY\r\nline\r\n");
+  ASSERT_EQ(test_support::RunCommand(DBTOOLS_DBCOMP_PATH, {"T"}, dir_).exit_code, 0);
+  test_support::CommandOptions options;
+  options.closed_streams = {1};
+  test_support::CommandRun run =
+      test_support::RunCommand(DBTOOLS_DBFIND_PATH, {"T", "key"}, dir_, options);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, "dbfind: standard output: Bad file descriptor\n");
+}
+#endif
+
 }  // namespace
