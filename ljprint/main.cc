@@ -59,20 +59,13 @@ void PrintWholeText(PrintRun& run) {
 }
 
 // Obeys the dot lines of the page options, as if the text began with them
-// (a title in the text's character set converted as its lines are), then
-// turns the dot commands off if asked.
+// (a title converted from the locale's character set to the printer's),
+// then turns the dot commands off if asked.
 void ObeyPageOptions(PrintRun& run) {
   PrintCommand& command = run.command;
   for (int i = 0; i < command.page_line_count; ++i) {
     InputLine& line = command.page_lines[i];
-    if (run.characters.converts) {
-      common::ConversionTally tally;
-      std::size_t length = common::ConvertText(
-          run.conversion.converter, line.view(), run.line.chars,
-          sizeof run.line.chars, tally);
-      run.line.length = static_cast<std::uint8_t>(length);
-      line = run.line;
-    }
+    ConvertTypedLine(run.conversion, run.characters, line, run.line);
     HandleLine(run.page, line.view(), run.printer, run.source);
   }
   run.page.dot_commands_on = command.dot_commands_on;
@@ -127,8 +120,7 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
   }
   ChoosePrintCharacters(run.characters, command.encoding, command.symbol_set,
                         common::LocaleCharacterSet());
-  if (run.characters.converts &&
-      !OpenLineConversion(run.conversion, run.characters)) {
+  if (!OpenLineConversion(run.conversion, run.characters)) {
     common::FailCommand("ljprint", "iconv",
                         "cannot convert the text's character set (glibc's "
                         "gconv modules are missing)",

@@ -39,6 +39,8 @@ void ChoosePrintCharacters(PrintCharacters& characters,
     characters.symbol_set = common::IsUtf8(*text) ? &common::Roman8Set() : text;
   }
   characters.converts = characters.symbol_set != text;
+  characters.typed = locale != nullptr ? locale : text;
+  characters.converts_typed = characters.typed != characters.symbol_set;
 }
 
 bool OpenLineConversion(LineConversion& conversion,
@@ -46,8 +48,28 @@ bool OpenLineConversion(LineConversion& conversion,
   conversion.tally = common::ConversionTally{};
   conversion.first_replaced_line = 0;
   conversion.first_invalid_line = 0;
-  return common::OpenTextConverter(conversion.converter, *characters.text,
-                                   *characters.symbol_set, true);
+  if (characters.converts &&
+      !common::OpenTextConverter(conversion.converter, *characters.text,
+                                 *characters.symbol_set, true)) {
+    return false;
+  }
+  return !characters.converts_typed ||
+         common::OpenTextConverter(conversion.typed_converter,
+                                   *characters.typed, *characters.symbol_set,
+                                   true);
+}
+
+void ConvertTypedLine(LineConversion& conversion,
+                      const PrintCharacters& characters, InputLine& line,
+                      InputLine& scratch) {
+  if (!characters.converts_typed) return;
+  // What is typed is no part of the text: its replacements are not
+  // counted in the text's warnings.
+  common::ConversionTally tally;
+  scratch.length = static_cast<std::uint8_t>(
+      common::ConvertText(conversion.typed_converter, line.view(),
+                          scratch.chars, sizeof scratch.chars, tally));
+  line = scratch;
 }
 
 void PrintConvertedText(PageState& page, common::TextFile& text,

@@ -24,6 +24,10 @@ struct PrintCharacters {
   const common::CharacterSet* text = nullptr;  // nullptr: bytes as they are
   const common::CharacterSet* symbol_set = nullptr;  // selected; nullptr: none
   bool converts = false;  // text and symbol set differ
+  // The set of what is typed on the command line (a --title): the
+  // locale's, else the text's; converted when it is not the symbol set.
+  const common::CharacterSet* typed = nullptr;
+  bool converts_typed = false;
 };
 
 // Chooses the sets: the text's is `encoding`, else the `locale`'s when it
@@ -42,6 +46,7 @@ constexpr std::size_t kRawLineCapacity = 4 * 255;
 // The conversion of a text, line by line, and what it met.
 struct LineConversion {
   common::TextConverter converter;
+  common::TextConverter typed_converter;  // when `converts_typed`
   common::ConversionTally tally;
   std::size_t first_replaced_line = 0;  // 0 while none
   std::size_t first_invalid_line = 0;
@@ -51,6 +56,12 @@ struct LineConversion {
 // Opens the conversion of `characters`; false when iconv lacks a set.
 bool OpenLineConversion(LineConversion& conversion,
                         const PrintCharacters& characters);
+
+// Converts `line`, typed on the command line, to the symbol set, when
+// `characters` says so; `scratch` is a line's room.
+void ConvertTypedLine(LineConversion& conversion,
+                      const PrintCharacters& characters, InputLine& line,
+                      InputLine& scratch);
 
 // PrintText for a text that is converted: every line is read whole (up to
 // kRawLineCapacity bytes), converted into `line` and handed to the page

@@ -352,6 +352,44 @@ TEST_F(LjprintCommandLine, PageOptionsAreTheirDotLines) {
   }
 }
 
+// A title is typed in the locale's character set (else taken to be in the
+// text's) and printed in the symbol set, as the same dot line in the text
+// itself would be.
+TEST_F(LjprintCommandLine, TitleInTheLocalesCharacterSet) {
+  struct Case {
+    std::string what;
+    std::string lc_all;
+    std::vector<std::string> options;
+    std::string text;
+    std::string dot_line;  // in the text's character set
+  } cases[] = {
+      {"UTF-8 title, cp437 text", "C.UTF-8", {"--encoding", "cp437"},
+       "Caf\x82\r\n", ".TT Caf\x82\r\n"},
+      {"UTF-8 title, UTF-8 text", "C.UTF-8", {}, "Caf\xC3\xA9\r\n",
+       ".TT Caf\xC3\xA9\r\n"},
+      {"C locale: the text's set", "C", {"--encoding", "utf-8"},
+       "Caf\xC3\xA9\r\n", ".TT Caf\xC3\xA9\r\n"},
+      {"C locale, no set: bytes as typed", "C", {}, "Caf\xC3\xA9\r\n",
+       ".TT Caf\xC3\xA9\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::CommandOptions options;
+    options.environment = {"LC_ALL=" + c.lc_all};
+    Put("with.txt", c.dot_line + c.text);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-o", "-", "with.txt"});
+    test_support::CommandRun with_line = Run(args, options);
+    Put("notes.txt", c.text);
+    args = c.options;
+    args.insert(args.end(), {"--title", "Caf\xC3\xA9", "-o", "-", "notes.txt"});
+    test_support::CommandRun with_option = Run(args, options);
+    EXPECT_EQ(with_option.exit_code, 0);
+    EXPECT_EQ(with_option.err, "");
+    EXPECT_EQ(with_option.out, with_line.out);
+  }
+}
+
 // --no-dot-commands prints lines that begin with "." as body lines; the
 // page options still act.
 TEST_F(LjprintCommandLine, NoDotCommandsPrintsThemAsText) {
