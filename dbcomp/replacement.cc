@@ -70,19 +70,22 @@ void FinishInterruptedReplacement(const Replacement& replacement) {
   if (common::NameIsRegularFile(replacement.index_temporary_name.view()) &&
       !common::NameExists(replacement.data_temporary_name.view())) {
     common::RenameFile(replacement.index_temporary_name.view(),
-               replacement.index_file_name.view(), kSiteFinishIndex);
-    common::SyncDirectoryOf(replacement.index_file_name.view(), kSiteSyncFinished);
+                       replacement.index_file_name.view(), kSiteFinishIndex);
+    common::SyncDirectoryOf(replacement.index_file_name.view(),
+                            kSiteSyncFinished);
     return;
   }
   // Not committed: the index first, which alone would mark a commit.
   common::RemoveExistingFile(replacement.index_temporary_name.view(),
-                     kSiteRemoveIndex);
-  common::RemoveExistingFile(replacement.data_temporary_name.view(), kSiteRemoveData);
+                             kSiteRemoveIndex);
+  common::RemoveExistingFile(replacement.data_temporary_name.view(),
+                             kSiteRemoveData);
 }
 
 void PrepareReplacement(const FileNames& names, Replacement& replacement) {
   FormReplacementNames(names, replacement);
-  replacement.lock = common::LockFile(replacement.lock_file_name.view(), kSiteLock);
+  replacement.lock =
+      common::LockFile(replacement.lock_file_name.view(), kSiteLock);
   common::AddTemporaryFile(replacement.lock_file_name.view());
   replacement.kept_temporaries = common::CountTemporaryFiles();
   FinishInterruptedReplacement(replacement);
@@ -96,13 +99,15 @@ void PrepareReplacement(const FileNames& names, Replacement& replacement) {
 void CreateNewDataFile(Replacement& replacement) {
   replacement.data_file = common::CreateNewFileFor(
       replacement.data_temporary_name.view(),
-      common::PermissionsOfName(replacement.data_file_name.view()), kSiteCreateData);
+      common::PermissionsOfName(replacement.data_file_name.view()),
+      kSiteCreateData);
 }
 
 void CreateNewIndexFile(Replacement& replacement) {
   replacement.index_file = common::CreateNewFileFor(
       replacement.index_temporary_name.view(),
-      common::PermissionsOfName(replacement.index_file_name.view()), kSiteCreateIndex);
+      common::PermissionsOfName(replacement.index_file_name.view()),
+      kSiteCreateIndex);
 }
 
 void CommitReplacement(Replacement& replacement) {
@@ -120,12 +125,13 @@ void CommitReplacement(Replacement& replacement) {
 
   common::HoldRemovalSignals();
   common::RenameFile(replacement.data_temporary_name.view(),
-             replacement.data_file_name.view(), kSiteRenameData);
+                     replacement.data_file_name.view(), kSiteRenameData);
   // Committed: the waiting index must stay whatever happens now.
   common::ForgetTemporaryFilesAfter(replacement.kept_temporaries);
   common::RenameFile(replacement.index_temporary_name.view(),
-             replacement.index_file_name.view(), kSiteRenameIndex);
-  common::SyncDirectoryOf(replacement.data_file_name.view(), kSiteSyncDirectory);
+                     replacement.index_file_name.view(), kSiteRenameIndex);
+  common::SyncDirectoryOf(replacement.data_file_name.view(),
+                          kSiteSyncDirectory);
 }
 
 }  // namespace dbcomp
