@@ -1,4 +1,5 @@
-// The console: the terminal as screen and keyboard, and Ctrl-Break.
+// The console: the terminal as screen and keyboard, the line editor, and
+// acting on Ctrl-Break (its handler is in signals.h).
 #pragma once
 
 #include <cstddef>

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   common::OpenStandardDescriptors();
   common::IgnoreFileSizeSignal();
   // Static: the text buffer is too big for a stack frame, and the program
-  // uses no heap.
+  // uses no heap (a failure only, on its way out).
   static ljprint::PrintRun run;
   try {
     if (argc > 1) {
