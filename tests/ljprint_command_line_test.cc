@@ -602,8 +602,11 @@ TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
   const std::vector<std::string> strace = {"strace", "-qq", "-y", "-s", "0",
                                            "-e", "trace=write", "-e",
                                            "signal=none", "-o"};
+  // LeakSanitizer cannot run under ptrace: a sanitized program would
+  // end with its error instead of its run.
   test_support::CommandOptions dialogue;
   dialogue.stdin_path = Path("answers");
+  dialogue.environment = {"ASAN_OPTIONS=detect_leaks=0"};
   std::vector<std::string> args = strace;
   args.insert(args.end(), {"dialogue.trace", kProgram});
   ASSERT_EQ(test_support::RunCommand("/usr/bin/env", args, dir_, dialogue)
@@ -621,7 +624,7 @@ TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
     }
   });
   test_support::CommandOptions c_locale;
-  c_locale.environment = {"LC_ALL=C"};
+  c_locale.environment = {"LC_ALL=C", "ASAN_OPTIONS=detect_leaks=0"};
   args = strace;
   args.insert(args.end(), {"device.trace", kProgram, "-o", slave_name, "notes.txt"});
   EXPECT_EQ(test_support::RunCommand("/usr/bin/env", args, dir_, c_locale)
