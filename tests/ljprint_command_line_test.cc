@@ -594,6 +594,9 @@ std::vector<long> WriteSizes(const std::string& trace,
 // as the dialogue makes them into LPT1, so that a fault stops the job at
 // its line.
 TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
+#ifdef DBTOOLS_SANITIZED
+  GTEST_SKIP() << "LeakSanitizer does not run under ptrace (strace)";
+#endif
   if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace cannot run here";
   }
