@@ -14,6 +14,8 @@ constexpr std::string_view kHelp =
     "Compiles the keyed text database NAME.DBL into the data file NAME.DBS\n"
     "and the index file NAME.IDX. NAME may be given as NAME.DBL and may have\n"
     "a directory part; the outputs and the icon files are beside the source.\n"
+    "name.dbl compiles into name.dbs and name.idx; without an extension,\n"
+    "NAME.DBL is read, else NAME.dbl. Icons are KEYWORD.ICN, else keyword.icn.\n"
     "The earlier NAME.DBS and NAME.IDX are replaced only when both new files\n"
     "are complete. Without arguments dbcomp asks for NAME in its dialogue.\n"
     "\n"
