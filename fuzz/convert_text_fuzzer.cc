@@ -51,8 +51,8 @@ std::size_t InvalidUtf8Bytes(std::string_view text) {
 std::string Convert(common::TextConverter& converter, std::string_view text,
                     common::ConversionTally& tally) {
   std::string out(8 * text.size() + 8, '\0');
-  out.resize(common::ConvertText(converter, text, out.data(), out.size(),
-                                 tally));
+  out.resize(
+      common::ConvertText(converter, text, out.data(), out.size(), tally));
   return out;
 }
 

@@ -79,9 +79,9 @@ void PrintConvertedText(PageState& page, common::TextFile& text,
   for (;;) {
     FlushBeforeRead(printer, text);
     if (common::AtEndOfText(text, read_site)) break;
-    std::string_view raw(conversion.raw,
-                         common::ReadTextLine(text, conversion.raw,
-                                              sizeof conversion.raw, read_site));
+    std::string_view raw(
+        conversion.raw, common::ReadTextLine(text, conversion.raw,
+                                             sizeof conversion.raw, read_site));
     // A byte-order mark at the start of a UTF-8 text is no character of it.
     if (text.lines_read == 1 && conversion.converter.from_utf8 &&
         raw.starts_with(kByteOrderMark)) {

@@ -151,8 +151,8 @@ TEST(PrintConvertedTextTest, CountsReplacedCharactersAndInvalidBytes) {
 
 TEST(PrintConvertedTextTest, ByteOrderMarkAtTheStartIsDropped) {
   const std::string mark = "\xEF\xBB\xBF";
-  ConvertedRun run = PrintConverted(mark + "a\r\n" + mark + "b\r\n", "utf-8",
-                                    "roman8");
+  ConvertedRun run =
+      PrintConverted(mark + "a\r\n" + mark + "b\r\n", "utf-8", "roman8");
   ASSERT_GE(run.writes.size(), 5u);
   EXPECT_EQ(run.writes[3], std::string(20, ' ') + "a\r\n");
   // Inside the text it is a character Roman-8 lacks.
