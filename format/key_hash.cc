@@ -107,15 +107,16 @@ std::int32_t HashKeyWordByRule(std::string_view word) {
         MappedCode(static_cast<unsigned char>(word[n])));
   }
 
-  // Folded to 10 characters: 1 to 6, h + 7, h + 8, n - 1 and n (counted
-  // from 1 here, from 0 in the array).
+  // Folded to 10 characters: 1 to 6 stay, then h + 7, h + 8, n - 1 and n
+  // (counted from 1 here, from 0 in the array).
   if (n > kHashPlaces) {
     std::size_t h = (n - 10) / 2;
-    unsigned char folded[kHashPlaces] = {
-        mapped[0],     mapped[1],     mapped[2],     mapped[3],
-        mapped[4],     mapped[5],     mapped[h + 6], mapped[h + 7],
-        mapped[n - 2], mapped[n - 1]};
-    for (std::size_t i = 0; i < kHashPlaces; ++i) mapped[i] = folded[i];
+    unsigned char seventh = mapped[h + 6], eighth = mapped[h + 7];
+    unsigned char ninth = mapped[n - 2], tenth = mapped[n - 1];
+    mapped[6] = seventh;
+    mapped[7] = eighth;
+    mapped[8] = ninth;
+    mapped[9] = tenth;
     n = kHashPlaces;
   }
 

@@ -82,8 +82,8 @@ TEST(HashKeyWordTest, RandomWordsMatchTheRule) {
   for (std::size_t length = 0; length <= 300; ++length) {
     for (std::string_view alphabet :
          {std::string_view(",/; `az{@AZ[09\t\x80\xe9\xff-"),
-          std::string_view("ABCXYZ0189"),
-          std::string_view("AZ09az\x01\xff", 8), std::string_view()}) {
+          std::string_view("ABCXYZ0189"), std::string_view("AZ09az\x01\xff", 8),
+          std::string_view()}) {
       std::string word(length, ' ');
       for (char& c : word) {
         c = alphabet.empty() ? static_cast<char>(random() % 256)
