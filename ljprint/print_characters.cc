@@ -59,6 +59,11 @@ bool OpenLineConversion(LineConversion& conversion,
                                    true);
 }
 
+void CloseLineConversion(LineConversion& conversion) {
+  common::CloseTextConverter(conversion.converter);
+  common::CloseTextConverter(conversion.typed_converter);
+}
+
 void ConvertTypedLine(LineConversion& conversion,
                       const PrintCharacters& characters, InputLine& line,
                       InputLine& scratch) {

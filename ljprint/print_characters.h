@@ -57,6 +57,9 @@ struct LineConversion {
 bool OpenLineConversion(LineConversion& conversion,
                         const PrintCharacters& characters);
 
+// Closes both conversions of `conversion`.
+void CloseLineConversion(LineConversion& conversion);
+
 // Converts `line`, typed on the command line, to the symbol set, when
 // `characters` says so; `scratch` is a line's room.
 void ConvertTypedLine(LineConversion& conversion,

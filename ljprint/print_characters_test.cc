@@ -82,7 +82,7 @@ ConvertedRun PrintConverted(const std::string& text, const char* from,
   PrintConvertedText(page, *source, *run.conversion, line, capture.printer,
                      kTestSite);
   common::CloseTextFile(*source, kTestSite);
-  common::CloseTextConverter(run.conversion->converter);
+  CloseLineConversion(*run.conversion);
   run.writes = test_support::FinishCapture(capture);
   return run;
 }
