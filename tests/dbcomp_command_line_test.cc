@@ -617,6 +617,15 @@ TEST_F(DbcompCommandLine, StickyDirectoryRefusesAnotherUsersIndex) {
   test_support::CommandOptions options;
   const char* prepared = std::getenv("DBTOOLS_FOREIGN_STICKY_DIR");
   if (geteuid() == 0) {
+    // A checkout in a directory closed to others (a fresh clone under
+    // mktemp -d, /root) keeps the program out of that user's reach.
+    const std::string user = std::to_string(kOtherUser);
+    const std::string reach = "setpriv --reuid=" + user + " --regid=" +
+                              user + " --clear-groups test -x '" +
+                              std::string(kProgram) + "' 2>/dev/null";
+    if (std::system(reach.c_str()) != 0) {
+      GTEST_SKIP() << "uid 65534 cannot run " << kProgram;
+    }
     ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
     dir = Path("sticky");
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
