@@ -17,8 +17,8 @@
 
 #define FONT "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 
-static const double kWidth = 612, kHeight = 792;  /* US Letter */
-static const double kLeft = 18, kTop = 12;         /* logical page offsets */
+static const double kWidth = 612, kHeight = 792; /* US Letter */
+static const double kLeft = 18, kTop = 12;       /* logical page offsets */
 static const double kCell = 72.0 / 16.66, kLine = 72.0 / 8;
 
 static char* Slurp(const char* path, long* size) {
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
       /* ESC E, or ESC, a group character and parameters up to a capital. */
       int next = stream[++i];
       if (next >= '!' && next <= '/') {
-        while (i + 1 < size && !(stream[i + 1] >= '@' && stream[i + 1] <= 'Z')) ++i;
+        while (i + 1 < size && !(stream[i + 1] >= '@' && stream[i + 1] <= 'Z'))
+          ++i;
         ++i;
       }
     } else if (c == '\r') {
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
       line = 0;
     } else {
       if (glyph_of[c] != 0) {
-        if (used == room) glyphs = realloc(glyphs, (room *= 2) * sizeof *glyphs);
+        if (used == room)
+          glyphs = realloc(glyphs, (room *= 2) * sizeof *glyphs);
         glyphs[used++] = (cairo_glyph_t){glyph_of[c], kLeft + column * kCell,
                                          kTop + (line + 1) * kLine};
       }

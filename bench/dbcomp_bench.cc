@@ -74,7 +74,8 @@ struct BenchRun {
   dbcomp::FileNames names;
   dbcomp::KeyTable keys;
   dbcomp::RecordBuffer record_buffer;
-  std::unique_ptr<dbcomp::CompileState> compile = std::make_unique<dbcomp::CompileState>();
+  std::unique_ptr<dbcomp::CompileState> compile =
+      std::make_unique<dbcomp::CompileState>();
 };
 
 void SetUpRun(BenchRun& run) {

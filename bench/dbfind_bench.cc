@@ -3,8 +3,8 @@
 // follows the file formats (records of every kind, one to three keys each).
 // Then --check and --dump of a database with a 32M-entry index.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,7 +34,9 @@ std::string WriteBenchDatabase() {
   char dir[] = "/tmp/dbfind_bench.XXXXXX";
   if (mkdtemp(dir) == nullptr) abort();
   std::string base = std::string(dir) + "/BENCH";
-  test_support::WriteTestDatabase(base, test_support::BuildTestDatabase(test_support::GeneratedRecords(kKeys)));
+  test_support::WriteTestDatabase(
+      base,
+      test_support::BuildTestDatabase(test_support::GeneratedRecords(kKeys)));
   return base;
 }
 
@@ -79,15 +81,17 @@ void CheckEachIteration(benchmark::State& state, dbfind::Database& db) {
   out.fd = -1;
   for (auto _ : state) {
     out.text.clear();
-    if (dbfind::CheckDatabase(out, db, "BENCH") != 0) state.SkipWithError("unsound");
+    if (dbfind::CheckDatabase(out, db, "BENCH") != 0)
+      state.SkipWithError("unsound");
   }
 }
 
 void BM_Check(benchmark::State& state) {
   dbfind::Database& db = BenchDatabase();
   CheckEachIteration(state, db);
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<std::int64_t>(db.data.size + db.index.size));
+  state.SetBytesProcessed(
+      state.iterations() *
+      static_cast<std::int64_t>(db.data.size + db.index.size));
 }
 BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond);
 
@@ -124,8 +128,8 @@ std::string WriteLargeDatabase(std::uint32_t records) {
     std::size_t n = 0;
     for (; n < 65536 && i < count; ++n, ++i) {
       std::uint32_t hash = static_cast<std::uint32_t>(i) + 0x80000000u;
-      std::uint32_t r = static_cast<std::uint32_t>(
-          (i % records) * 2654435761u % records);
+      std::uint32_t r =
+          static_cast<std::uint32_t>((i % records) * 2654435761u % records);
       std::uint32_t offset = 12 * r;
       for (std::size_t b = 0; b < 4; ++b) {
         entries[8 * n + b] = static_cast<std::uint8_t>(hash >> (8 * b));
@@ -156,7 +160,8 @@ double PeakMegabytes() {
 constexpr std::uint32_t kLargeRecords = 16 * 1024 * 1024 + 1;
 
 dbfind::Database& LargeDatabase() {
-  static dbfind::Database& db = OpenedDatabase(WriteLargeDatabase(kLargeRecords));
+  static dbfind::Database& db =
+      OpenedDatabase(WriteLargeDatabase(kLargeRecords));
   return db;
 }
 

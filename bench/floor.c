@@ -207,7 +207,8 @@ int main(int argc, char** argv) {
     size_t size = (uint32_t)calls[c];
     if (calls[c] >> 63) {
       if (fds[p] < 0) {
-        fds[p] = strcmp(paths[p], "-") == 0 ? STDIN_FILENO : OpenInput(paths[p]);
+        fds[p] =
+            strcmp(paths[p], "-") == 0 ? STDIN_FILENO : OpenInput(paths[p]);
       }
       ReadInput(fds[p], size, block);
       if (last_call[p] == c && fds[p] != STDIN_FILENO) {

@@ -18,8 +18,8 @@
 
 #include "ljpreview/cairo_renderer.h"
 #include "ljpreview/page_text.h"
-#include "ljpreview/symbol_sets.h"
 #include "ljpreview/stream_parser.h"
+#include "ljpreview/symbol_sets.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ std::string WriteJobText(int pages) {
     }
     text += "\r\n";
   }
-  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+  if (write(fd, text.data(), text.size()) !=
+      static_cast<ssize_t>(text.size())) {
     std::abort();
   }
   close(fd);
@@ -79,8 +80,9 @@ double FloorSeconds(const std::string& stream, std::size_t output_bytes,
   static char block[kPiece];
   auto start = Clock::now();
   std::size_t lines = 0;
-  for (const char* p = stream.data(), *end = p + stream.size();
-       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
+  for (const char *p = stream.data(), *end = p + stream.size();
+       (p = static_cast<const char*>(
+            std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
     ++lines;
     ++p;
   }
@@ -101,7 +103,8 @@ struct StreamCursor {
 
 // The next page the printer ejects from the stream, read 64 KB at a time;
 // false after the last.
-bool NextPage(StreamCursor& cursor, ljpreview::PrinterState& printer, ljpreview::Page& page) {
+bool NextPage(StreamCursor& cursor, ljpreview::PrinterState& printer,
+              ljpreview::Page& page) {
   ljpreview::ClearPage(page);
   while (!cursor.rest.empty()) {
     std::string_view piece = cursor.rest.substr(0, kPiece);
@@ -165,7 +168,8 @@ void BM_PdfPages(benchmark::State& state) {
   static ljpreview::SymbolSetTables symbol_sets;
   std::string_view missing;
   ljpreview::LoadSymbolSets(symbol_sets, missing);
-  std::string path = "/tmp/ljpreview_bench_" + std::to_string(getpid()) + ".pdf";
+  std::string path =
+      "/tmp/ljpreview_bench_" + std::to_string(getpid()) + ".pdf";
   ljpreview::RenderOptions options;
   options.font_file = LJPREVIEW_FONT_FILE;
   options.pdf_path = path;

@@ -29,9 +29,9 @@ std::string MakeText(long lines) {
   char path[] = "/tmp/ljprint_bench.XXXXXX";
   int fd = mkstemp(path);
   if (fd < 0) std::abort();
-  static const char* const kCommands[] = {".LM 10", ".TT Quarterly report",
-                                          ".PN 3", ".NP", ".LM 20", ".x",
-                                          ".TT PAGE"};
+  static const char* const kCommands[] = {
+      ".LM 10",  ".TT Quarterly report", ".PN 3", ".NP", ".LM 20", ".x",
+      ".TT PAGE"};
   static char chunk[65536];
   std::size_t used = 0;
   for (long i = 0; i < lines; ++i) {

@@ -11,9 +11,9 @@ namespace common {
 
 // The arguments of a run and how far they have been read.
 struct ArgumentScan {
-  int count = 0;            // argc
+  int count = 0;                        // argc
   const char* const* values = nullptr;  // argv
-  int next = 1;             // the next argument to read
+  int next = 1;                         // the next argument to read
   bool options_ended = false;
 };
 

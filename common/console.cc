@@ -31,8 +31,8 @@ constexpr Site kSiteKeyRead{0x0001, 0x0002};
                                          std::string_view bytes,
                                          ssize_t first) {
   std::size_t done = 0;
-  for (ssize_t n = first;; n = write(console.screen_fd, bytes.data() + done,
-                                     bytes.size() - done)) {
+  for (ssize_t n = first;;
+       n = write(console.screen_fd, bytes.data() + done, bytes.size() - done)) {
     if (n < 0 && errno == EINTR) {
       CheckBreak(console);
       continue;

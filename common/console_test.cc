@@ -74,9 +74,9 @@ TEST(ConsoleTest, LineInputEchoesEditsAndIgnoresControlCharacters) {
 // reach the typed line. Backspace takes back a whole UTF-8 character.
 TEST(ConsoleTest, EscapeSequencesAreDroppedAndBackspaceErasesACharacter) {
   ExpectTypedLines({
-      {"F\x1b[AR\x1b[1;5CU\r", "FRU", "FRU\r\n"},      // arrows, Ctrl-Right
-      {"a\x1bOPb\x1b[15~c\r", "abc", "abc\r\n"},       // F1, F5
-      {"a\x1bxb\r", "ab", "ab\r\n"},                     // Alt-x
+      {"F\x1b[AR\x1b[1;5CU\r", "FRU", "FRU\r\n"},         // arrows, Ctrl-Right
+      {"a\x1bOPb\x1b[15~c\r", "abc", "abc\r\n"},          // F1, F5
+      {"a\x1bxb\r", "ab", "ab\r\n"},                      // Alt-x
       {"ab\x1b", "ab", "ab\r\n"},                         // Escape alone
       {"x\xc3\xa9\x7fy\r", "xy", "x\xc3\xa9\b \by\r\n"},  // 2 bytes
       {"\xe2\x82\xac\xf0\x9f\x98\x80\x7f\x7fz\r", "z",

@@ -112,8 +112,7 @@ FileHandle OpenWithFlags(std::string_view name, int flags, Site site) {
 
 FileId IdOfStat(const struct stat& info) {
   return FileId{true, static_cast<std::uint64_t>(info.st_dev),
-                static_cast<std::uint64_t>(info.st_ino),
-                S_ISREG(info.st_mode)};
+                static_cast<std::uint64_t>(info.st_ino), S_ISREG(info.st_mode)};
 }
 
 // Ends the run with error 5 unless `file` is a regular file (a directory,
@@ -139,8 +138,8 @@ constexpr int kCreateAttempts = 8;
 // creation tried again. Returns the descriptor, or -1 with errno set.
 int CreateExclusively(const char* path, mode_t mode) {
   for (int attempt = 1;; ++attempt) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  mode);
+    int fd =
+        open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST || attempt == kCreateAttempts) return fd;
     if (unlink(path) != 0 && errno != ENOENT) return -1;
   }
@@ -311,8 +310,7 @@ void WriteBlock(const FileHandle& file, const void* bytes, std::size_t count,
 }
 
 void WriteMessage(std::string_view text, bool to_errors) {
-  WriteAll(to_errors ? STDERR_FILENO : STDOUT_FILENO, text.data(),
-           text.size());
+  WriteAll(to_errors ? STDERR_FILENO : STDOUT_FILENO, text.data(), text.size());
 }
 
 void CloseFile(FileHandle& file, Site site) {
@@ -411,8 +409,8 @@ FilePermissions PermissionsOfName(std::string_view name) {
                          static_cast<std::uint32_t>(info.st_gid)};
 }
 
-FileHandle CreateNewFileFor(std::string_view name,
-                            const FilePermissions& taken, Site site) {
+FileHandle CreateNewFileFor(std::string_view name, const FilePermissions& taken,
+                            Site site) {
   char path[kSignificantNameLength + 1];
   if (!MakePath(name, path)) throw FileFailure(kFileNotFound, site, "", ENOENT);
   char dir[kSignificantNameLength + 2];
@@ -435,8 +433,8 @@ FileHandle CreateNewFileFor(std::string_view name,
   if (taken.known) {
     // The group only where this user may give it; the mode then, since a
     // change of group may clear the set-id bits.
-    [[maybe_unused]] int ignored = fchown(fd, static_cast<uid_t>(-1),
-                                          static_cast<gid_t>(taken.group));
+    [[maybe_unused]] int ignored =
+        fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(taken.group));
     if (fchmod(fd, static_cast<mode_t>(taken.mode)) != 0) {
       int err = errno;
       close(fd);

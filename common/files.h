@@ -135,8 +135,8 @@ FilePermissions PermissionsOfName(std::string_view name);
 // through a link (anything found under the name is removed first). It
 // takes the mode and, where this user may give it, the group of `taken`;
 // without them the mode a created file gets.
-FileHandle CreateNewFileFor(std::string_view name,
-                            const FilePermissions& taken, Site site);
+FileHandle CreateNewFileFor(std::string_view name, const FilePermissions& taken,
+                            Site site);
 
 // Gives the complete file of CreateNewFileFor its name, when it has none
 // yet; a name in the way (left by another run) is removed first.

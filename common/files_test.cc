@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
 #include "tests/support/caught_failure.h"
 #include "tests/support/temp_files.h"
@@ -22,10 +22,10 @@ TEST(FilesTest, ErrnoMapsToTheErrorNumbers) {
     IoDirection direction;
     int number;
   } cases[] = {
-      {ENOTDIR, kReading, 3}, {EMFILE, kReading, 4},  {ENFILE, kReading, 4},
-      {EACCES, kWriting, 5},  {EPERM, kWriting, 5},   {EISDIR, kWriting, 5},
-      {EROFS, kWriting, 150}, {ENOSPC, kWriting, 101}, {EDQUOT, kWriting, 101},
-      {EFBIG, kWriting, 101}, {EIO, kReading, 161},   {EIO, kWriting, 160},
+      {ENOTDIR, kReading, 3},  {EMFILE, kReading, 4},   {ENFILE, kReading, 4},
+      {EACCES, kWriting, 5},   {EPERM, kWriting, 5},    {EISDIR, kWriting, 5},
+      {EROFS, kWriting, 150},  {ENOSPC, kWriting, 101}, {EDQUOT, kWriting, 101},
+      {EFBIG, kWriting, 101},  {EIO, kReading, 161},    {EIO, kWriting, 160},
       {EINVAL, kReading, 162}, {ENOENT, kReading, 2},
   };
   for (const Case& c : cases) {
@@ -50,8 +50,7 @@ TEST(FilesTest, AMissingLinkTargetIsJudgedByItsDirectory) {
   ASSERT_EQ(symlink("into-missing", (dir + "/chain").c_str()), 0);
   ASSERT_EQ(symlink("missing", (dir + "/sub/to-missing").c_str()), 0);
   ASSERT_EQ(symlink("sub/no/x", (dir + "/relative").c_str()), 0);
-  ASSERT_EQ(symlink((dir + "/none/x").c_str(), (dir + "/absolute").c_str()),
-            0);
+  ASSERT_EQ(symlink((dir + "/none/x").c_str(), (dir + "/absolute").c_str()), 0);
   EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/into-missing"), 3);
   EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/chain"), 3);
   EXPECT_EQ(ErrorNumberForOpen(ENOENT, dir + "/relative"), 3);
@@ -140,9 +139,9 @@ TEST(FilesTest, StickyRuleAllowsOwnersAndTheSuperuser) {
       {true, 0, 2000, 1000, false}, {true, 2000, 2000, 0, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(StickyRuleAllows(c.sticky, c.directory_owner, c.file_owner,
-                               c.user),
-              c.allowed)
+    EXPECT_EQ(
+        StickyRuleAllows(c.sticky, c.directory_owner, c.file_owner, c.user),
+        c.allowed)
         << c.sticky << " " << c.directory_owner << " " << c.file_owner << " "
         << c.user;
   }
@@ -171,8 +170,8 @@ TEST(FilesTest, NewFileGetsItsNameOnlyWhenComplete) {
   test_support::WriteFileBytes(dir.File("T.DBS"), "earlier");
   ASSERT_EQ(chmod(dir.File("T.DBS").c_str(), 0604), 0);
   ASSERT_EQ(symlink("victim", name.c_str()), 0);
-  FileHandle file = CreateNewFileFor(
-      name, PermissionsOfName(dir.File("T.DBS")), kTestSite);
+  FileHandle file =
+      CreateNewFileFor(name, PermissionsOfName(dir.File("T.DBS")), kTestSite);
   WriteBlock(file, "new", 3, kTestSite);
   // Unnamed where the file system allows: the planted link is still there.
   EXPECT_EQ(NameIsRegularFile(name), !file.unnamed);
@@ -209,9 +208,11 @@ TEST(FilesTest, LockFileFollowsNoLinkAndWaitsForNoFifo) {
 TEST(FilesTest, ReportLineFormat) {
   char report[40];
   int n = FormatErrorReport(2, Site{0x0003, 0x00AF}, report);
-  EXPECT_EQ(std::string(report, static_cast<std::size_t>(n)), "Runtime error 002 at 0003:00AF.\r\n");
+  EXPECT_EQ(std::string(report, static_cast<std::size_t>(n)),
+            "Runtime error 002 at 0003:00AF.\r\n");
   n = FormatErrorReport(203, Site{0xBEEF, 0x0010}, report);
-  EXPECT_EQ(std::string(report, static_cast<std::size_t>(n)), "Runtime error 203 at BEEF:0010.\r\n");
+  EXPECT_EQ(std::string(report, static_cast<std::size_t>(n)),
+            "Runtime error 203 at BEEF:0010.\r\n");
 }
 
 }  // namespace

@@ -81,13 +81,26 @@ constexpr char kDigitPairs[] =
 
 // Number of decimal digits of `value` (1 for 0).
 std::size_t DigitCount(std::uint64_t value) {
-  static constexpr std::uint64_t kPowersOfTen[] = {
-      1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-      10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-      100000000000ull, 1000000000000ull, 10000000000000ull,
-      100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-      100000000000000000ull, 1000000000000000000ull,
-      10000000000000000000ull};
+  static constexpr std::uint64_t kPowersOfTen[] = {1ull,
+                                                   10ull,
+                                                   100ull,
+                                                   1000ull,
+                                                   10000ull,
+                                                   100000ull,
+                                                   1000000ull,
+                                                   10000000ull,
+                                                   100000000ull,
+                                                   1000000000ull,
+                                                   10000000000ull,
+                                                   100000000000ull,
+                                                   1000000000000ull,
+                                                   10000000000000ull,
+                                                   100000000000000ull,
+                                                   1000000000000000ull,
+                                                   10000000000000000ull,
+                                                   100000000000000000ull,
+                                                   1000000000000000000ull,
+                                                   10000000000000000000ull};
   // log10 from the bit width (1233 / 4096 is just above log10(2)), then
   // one comparison settles the digit it may be short of.
   // (0 is counted as 1, which has the same single digit.)

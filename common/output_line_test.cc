@@ -35,8 +35,9 @@ TEST(OutputLineTest, NumbersAreRightAlignedAndNeverCut) {
       int size = static_cast<int>(text.size());
       for (int width : {size - 1, size, size + 7, size + 20}) {
         std::string expected =
-            std::string(static_cast<std::size_t>(width > size ? width - size : 0),
-                        ' ') +
+            std::string(
+                static_cast<std::size_t>(width > size ? width - size : 0),
+                ' ') +
             text;
         EXPECT_EQ(Number(value, width), expected) << value << " " << width;
       }

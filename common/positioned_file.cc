@@ -32,8 +32,9 @@ int OpenPositionedFile(const std::string& name, PositionedFile& file) {
   }
   file.fd = fd;
   file.size = static_cast<std::uint64_t>(info.st_size);
-  file.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
-                     info.st_mtim.tv_nsec;
+  file.modified_ns =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+      info.st_mtim.tv_nsec;
   return 0;
 }
 

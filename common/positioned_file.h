@@ -13,7 +13,7 @@ namespace common {
 // An open regular file; -1 when closed.
 struct PositionedFile {
   int fd = -1;
-  std::uint64_t size = 0;  // taken when it was opened
+  std::uint64_t size = 0;        // taken when it was opened
   std::int64_t modified_ns = 0;  // last modification, ns since the epoch
 };
 

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "tests/support/temp_files.h"
 
@@ -83,7 +83,8 @@ TEST(PositionedFileTest, WriteAllWritesEverything) {
   char bytes[16];
   ssize_t n = read(fds[0], bytes, sizeof bytes);
   close(fds[0]);
-  EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0), "hello");
+  EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0),
+            "hello");
   EXPECT_EQ(WriteAll(-1, "x", 1), EBADF);
 }
 

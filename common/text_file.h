@@ -33,9 +33,9 @@ enum class LineEnds : std::uint8_t {
 // An open text file with its read buffer: one read(2) per buffer refill.
 struct TextFile {
   FileHandle file;
-  std::size_t position = 0;  // next unread byte of `buffer`
-  std::size_t filled = 0;    // bytes of `buffer` holding file data
-  bool exhausted = false;    // read(2) has reported the end of the file
+  std::size_t position = 0;   // next unread byte of `buffer`
+  std::size_t filled = 0;     // bytes of `buffer` holding file data
+  bool exhausted = false;     // read(2) has reported the end of the file
   bool lf_ends_line = false;  // a lone LF ends a line (set before reading)
   // LineEnds::kAuto before the first line end: a lone LF sets
   // `lf_ends_line`, a CR leaves it off.
@@ -91,8 +91,8 @@ std::size_t ReadTextLine(TextFile& text, char* out, std::size_t capacity,
 // Reads the next line into `line`.
 template <std::size_t Capacity>
 void ReadTextLine(TextFile& text, ShortString<Capacity>& line, Site site) {
-  line.length = static_cast<std::uint8_t>(
-      ReadTextLine(text, line.chars, Capacity, site));
+  line.length =
+      static_cast<std::uint8_t>(ReadTextLine(text, line.chars, Capacity, site));
 }
 
 // Closes the file.

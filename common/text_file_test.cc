@@ -19,10 +19,9 @@ constexpr Site kTestSite{0x7777, 0x0001};
 // `ends` says how its line ends are read; the number of the first line
 // holding a lone LF is left in `first_lone_lf_line` when given.
 template <std::size_t Capacity>
-std::vector<std::string> ReadAllLines(const std::string& content,
-                                      LineEnds ends = LineEnds::kDos,
-                                      std::size_t* first_lone_lf_line =
-                                          nullptr) {
+std::vector<std::string> ReadAllLines(
+    const std::string& content, LineEnds ends = LineEnds::kDos,
+    std::size_t* first_lone_lf_line = nullptr) {
   std::string dir = test_support::MakeTempDir();
   std::string path = dir + "/text";
   test_support::WriteFileBytes(path, content);
@@ -71,21 +70,25 @@ TEST(TextFileTest, InLinuxTextEveryLineEndEndsALine) {
     Lines lines;
   };
   const Case cases[] = {
-      {"a\nb\nc\n", {"a", "b", "c"}},            // LF
-      {"a\r\nb\r\nc\r\n", {"a", "b", "c"}},      // CR LF, as without
-      {"a\rb\rc\r", {"a", "b", "c"}},            // CR, as without
-      {"a\nb\r\nc\rd", {"a", "b", "c", "d"}},    // mixed, last unended
-      {"a\n\nb", {"a", "", "b"}},                 // an empty line
-      {"a\n\r\nb", {"a", "", "b"}},              // LF, then CR LF
-      {"a\r\r\n", {"a", ""}},                    // CR, then CR LF
-      {"a\nb\x1a" "c\nd\n", {"a", "b"}},          // Ctrl-Z still ends it
+      {"a\nb\nc\n", {"a", "b", "c"}},          // LF
+      {"a\r\nb\r\nc\r\n", {"a", "b", "c"}},    // CR LF, as without
+      {"a\rb\rc\r", {"a", "b", "c"}},          // CR, as without
+      {"a\nb\r\nc\rd", {"a", "b", "c", "d"}},  // mixed, last unended
+      {"a\n\nb", {"a", "", "b"}},              // an empty line
+      {"a\n\r\nb", {"a", "", "b"}},            // LF, then CR LF
+      {"a\r\r\n", {"a", ""}},                  // CR, then CR LF
+      {"a\nb\x1a"
+       "c\nd\n",
+       {"a", "b"}},  // Ctrl-Z still ends it
       {"\n", {""}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReadAllLines<255>(c.content, LineEnds::kLf), c.lines) << c.content;
+    EXPECT_EQ(ReadAllLines<255>(c.content, LineEnds::kLf), c.lines)
+        << c.content;
   }
   // The cut of a long line stops at its LF; the next line is whole.
-  EXPECT_EQ(ReadAllLines<3>("abcdef\nghi\n", LineEnds::kLf), (Lines{"abc", "ghi"}));
+  EXPECT_EQ(ReadAllLines<3>("abcdef\nghi\n", LineEnds::kLf),
+            (Lines{"abc", "ghi"}));
   // An LF whose CR ended the previous buffer still belongs to that CR.
   std::string straddle(kTextBufferSize - 1, 'a');
   straddle += "\r\nb\n";
@@ -100,13 +103,13 @@ TEST(TextFileTest, TheFirstLineHoldingALoneLfIsRecorded) {
     std::size_t first_lone_lf_line;
   };
   const Case cases[] = {
-      {"a\r\nb\r\n", false, 0},         // DOS text: none
-      {"a\nb\n", false, 1},               // Linux text read as one line
+      {"a\r\nb\r\n", false, 0},             // DOS text: none
+      {"a\nb\n", false, 1},                 // Linux text read as one line
       {"a\r\nb\r\nc\nd\ne\r\n", false, 3},  // the first only
-      {"a\r\nb\rc\r\n\n", false, 4},    // an LF after a line end
-      {"abcdef\ngh\r\n", false, 1},      // in the cut rest of a line
-      {"a\r\nb\x1a\n", false, 0},         // after the end of the text
-      {"a\nb\n", true, 0},                // Linux text: LF is a line end
+      {"a\r\nb\rc\r\n\n", false, 4},        // an LF after a line end
+      {"abcdef\ngh\r\n", false, 1},         // in the cut rest of a line
+      {"a\r\nb\x1a\n", false, 0},           // after the end of the text
+      {"a\nb\n", true, 0},                  // Linux text: LF is a line end
   };
   for (const Case& c : cases) {
     std::size_t first = 99;
@@ -124,12 +127,12 @@ TEST(TextFileTest, ByAutoTheFirstLineEndDecides) {
   const Case cases[] = {
       {"a\nb\nc\n", {"a", "b", "c"}, 0},          // LF: Linux text
       {"a\nb\r\nc\rd", {"a", "b", "c", "d"}, 0},  // LF first, then others
-      {"a\r\nb\r\n", {"a", "b"}, 0},               // CR LF: DOS text
-      {"a\rb\r", {"a", "b"}, 0},                    // CR: DOS text
+      {"a\r\nb\r\n", {"a", "b"}, 0},              // CR LF: DOS text
+      {"a\rb\r", {"a", "b"}, 0},                  // CR: DOS text
       {"a\r\nb\nc\r\n", {"a", "b\nc"}, 2},        // CR LF first, then LF
-      {"a\rb\nc", {"a", "b\nc"}, 2},               // CR first, then LF
+      {"a\rb\nc", {"a", "b\nc"}, 2},              // CR first, then LF
       {"abcdef\ngh\r\ni\nj", {"abc", "gh", "i", "j"}, 0},  // in a cut rest
-      {"ab\x1a\nc\n", {"ab"}, 0},                 // ended before any
+      {"ab\x1a\nc\n", {"ab"}, 0},                          // ended before any
       {"", {}, 0},
       {"\n\r\n", {"", ""}, 0},
   };
@@ -145,7 +148,8 @@ TEST(TextFileTest, ByAutoTheFirstLineEndDecides) {
     for (std::size_t before = 0; before <= 3; ++before) {
       std::string text(kTextBufferSize - before, 'p');
       text += "q" + end + "x\ny\r\n";
-      Lines expected = end == "\n" ? Lines{"ppp", "x", "y"} : Lines{"ppp", "x\ny"};
+      Lines expected =
+          end == "\n" ? Lines{"ppp", "x", "y"} : Lines{"ppp", "x\ny"};
       EXPECT_EQ(ReadAllLines<3>(text, LineEnds::kAuto), expected)
           << testing::PrintToString(end) << " " << before;
     }
@@ -163,8 +167,12 @@ TEST(TextFileTest, ATerminalsLinuxTextStaysLinuxText) {
 }
 
 TEST(TextFileTest, CtrlZEndsTheTextAnywhere) {
-  EXPECT_EQ(ReadAllLines<255>("a\r\nb\x1a" "c\r\nd\r\n"), (Lines{"a", "b"}));
-  EXPECT_EQ(ReadAllLines<255>("\x1a" "a\r\n"), Lines{});
+  EXPECT_EQ(ReadAllLines<255>("a\r\nb\x1a"
+                              "c\r\nd\r\n"),
+            (Lines{"a", "b"}));
+  EXPECT_EQ(ReadAllLines<255>("\x1a"
+                              "a\r\n"),
+            Lines{});
   EXPECT_EQ(ReadAllLines<255>("a\r\n\x1a"), (Lines{"a"}));
   // A Ctrl-Z in the skipped rest of a long line still ends the text.
   EXPECT_EQ(ReadAllLines<3>("abcdef\x1agh\r\nij\r\n"), (Lines{"abc"}));
@@ -211,7 +219,11 @@ TEST(TextFileTest, EveryRuleHoldsWhereverABlockEnds) {
       {"ab\ncd\r\nef", false, {"ab\nc", "ef"}, 2},
       {"ab\ncd\r\nef", true, {"ab", "cd", "ef"}, 0},
       {"a\n\r\nb\n", true, {"a", "", "b"}, 0},
-      {"ab\x1a" "cd\r\n", false, {"ab"}, 0},
+      {"ab\x1a"
+       "cd\r\n",
+       false,
+       {"ab"},
+       0},
       {"ab\r\n\x1a\r\n", true, {"ab"}, 0},
       {"abcdefg\r\nhi", false, {"abcd", "hi"}, 0},
       {"abcdef\x1agh\r\n", false, {"abcd"}, 0},
@@ -221,26 +233,37 @@ TEST(TextFileTest, EveryRuleHoldsWhereverABlockEnds) {
       // characters that are no line end and LFs after the first.
       {"\tab\x01" + std::string(20, 'c') + "\r\n" + std::string(18, 'd') +
            "\x19\r\n",
-       false, {"\tab\x01", "dddd"}, 0},
-      {"x\ny" + std::string(20, 'z') + "\n\n" + std::string(20, 'w') +
-           "\r\nv",
-       false, {"x\nyz", "v"}, 2},
+       false,
+       {"\tab\x01", "dddd"},
+       0},
+      {"x\ny" + std::string(20, 'z') + "\n\n" + std::string(20, 'w') + "\r\nv",
+       false,
+       {"x\nyz", "v"},
+       2},
       {std::string(20, 'a') + "\n" + std::string(20, 'b') + "\r\n" +
            std::string(20, 'c') + "\x1a" + "d\n",
-       true, {"aaaa", "bbbb", "cccc"}, 0},
+       true,
+       {"aaaa", "bbbb", "cccc"},
+       0},
       {std::string(30, 'a') + "\x1a\r\nb", false, {"aaaa"}, 0},
       // Runs of more than 64 bytes, passed over 64 at a time, with
       // candidates that stop nothing and stops in either half of a
       // stretch.
       {std::string(40, 'a') + "\t" + std::string(60, 'b') + "\x19" +
            std::string(50, 'c') + "\r\n" + std::string(100, 'd') + "\x1a",
-       false, {"aaaa", "dddd"}, 0},
-      {"x\n" + std::string(70, 'y') + "\n" + std::string(30, 'z') +
-           "\r\n" + std::string(130, 'w') + "\nv\r\n",
-       false, {"x\nyy", "wwww"}, 2},
+       false,
+       {"aaaa", "dddd"},
+       0},
+      {"x\n" + std::string(70, 'y') + "\n" + std::string(30, 'z') + "\r\n" +
+           std::string(130, 'w') + "\nv\r\n",
+       false,
+       {"x\nyy", "wwww"},
+       2},
       {std::string(100, 'a') + "\n" + std::string(70, 'b') + "\r" +
            std::string(65, 'c'),
-       true, {"aaaa", "bbbb", "cccc"}, 0},
+       true,
+       {"aaaa", "bbbb", "cccc"},
+       0},
   };
   for (const Case& c : cases) {
     for (std::size_t before = 0; before <= c.content.size(); ++before) {
@@ -249,7 +272,8 @@ TEST(TextFileTest, EveryRuleHoldsWhereverABlockEnds) {
       Lines expected{"pppp"};
       expected.insert(expected.end(), c.lines.begin(), c.lines.end());
       std::size_t first = 99;
-      EXPECT_EQ(ReadAllLines<4>(text, LinuxOrDos(c.lf_ends_line), &first), expected)
+      EXPECT_EQ(ReadAllLines<4>(text, LinuxOrDos(c.lf_ends_line), &first),
+                expected)
           << testing::PrintToString(c.content) << " " << before
           << " bytes before the block end";
       EXPECT_EQ(first, c.first_lone_lf_line)

@@ -50,9 +50,9 @@ std::optional<std::int32_t> TextToNumber(std::string_view text) {
   std::uint64_t value = 0;
   const std::uint64_t limit = hex ? 0xFFFFFFFFu : 2147483647u;
   for (; pos < text.size(); ++pos) {
-    int digit = hex ? HexDigitValue(text[pos])
-                    : (text[pos] >= '0' && text[pos] <= '9' ? text[pos] - '0'
-                                                            : -1);
+    int digit =
+        hex ? HexDigitValue(text[pos])
+            : (text[pos] >= '0' && text[pos] <= '9' ? text[pos] - '0' : -1);
     if (digit < 0) return std::nullopt;
     value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
     if (value > limit) return std::nullopt;

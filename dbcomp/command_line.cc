@@ -71,7 +71,8 @@ void ParseCompileCommand(int argc, char** argv, CompileCommand& command) {
   while (common::NextArgument(scan, arg)) {
     if (!common::IsOptionArgument(scan, arg)) {
       if (has_name)
-        common::FailUsage(kProgram, "only one NAME can be compiled at a time", kUsage);
+        common::FailUsage(kProgram, "only one NAME can be compiled at a time",
+                          kUsage);
       SplitName(arg, command);
       has_name = true;
     } else if (common::IsOption(arg, "-v", "--verbose")) {

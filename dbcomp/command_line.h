@@ -10,9 +10,9 @@ namespace dbcomp {
 
 // What the arguments ask for.
 struct CompileCommand {
-  bool verbose = false;        // show what the dialogue shows, LF line ends
+  bool verbose = false;  // show what the dialogue shows, LF line ends
   common::LineEnds line_ends = common::LineEnds::kAuto;  // of the source
-  std::string_view name;       // NAME as given
+  std::string_view name;                                 // NAME as given
   std::string_view directory;  // of NAME, with its '/'; empty for none
   std::string_view base_name;  // NAME without directory and extension
   std::string_view extension;  // ".DBL" or ".dbl" as given; empty for none

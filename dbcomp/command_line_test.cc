@@ -35,7 +35,8 @@ TEST(CompileCommandTest, NameFormsAndOptions) {
       {{"/abs/FRUIT"}, "/abs/", "FRUIT", false, LineEnds::kAuto},
       {{"fruit.dbl"}, "", "fruit", false, LineEnds::kAuto},
       {{"fruit.Dbl"}, "", "fruit.Dbl", false, LineEnds::kAuto},  // no extension
-      {{"A.DBL.DBL"}, "", "A.DBL", false, LineEnds::kAuto},  // one extension off
+      {{"A.DBL.DBL"}, "", "A.DBL", false, LineEnds::kAuto},  // one extension
+                                                             // off
       {{"-v", "--lf", "FRUIT"}, "", "FRUIT", true, LineEnds::kLf},
       {{"--line-ends", "dos", "FRUIT"}, "", "FRUIT", false, LineEnds::kDos},
       {{"FRUIT", "--line-ends=auto"}, "", "FRUIT", false, LineEnds::kAuto},
@@ -56,7 +57,7 @@ TEST(CompileCommandTest, NameFormsAndOptions) {
 
 TEST(CompileCommandTest, TheExtensionGivenDecidesTheCase) {
   const std::pair<std::string, std::string> cases[] = {
-      {"FRUIT", ""},        {"FRUIT.DBL", ".DBL"}, {"d/fruit.dbl", ".dbl"},
+      {"FRUIT", ""},         {"FRUIT.DBL", ".DBL"}, {"d/fruit.dbl", ".dbl"},
       {"FRUIT.dbl", ".dbl"}, {"fruit.Dbl", ""},     {"fruit.DBS", ""},
   };
   for (const auto& [name, extension] : cases) {
@@ -67,11 +68,17 @@ TEST(CompileCommandTest, TheExtensionGivenDecidesTheCase) {
 }
 
 TEST(CompileCommandTest, UnusableCommandLinesExitWith2) {
-  const std::vector<std::string> cases[] = {
-      {},         {"-x", "FRUIT"}, {"--verbos", "FRUIT"},
-      {"A", "B"}, {"--lf"},        {"-vx", "FRUIT"},
-      {"--line-ends", "FRUIT"},    {"--line-ends=unix", "FRUIT"},
-      {""},       {"data/"},       {"-v", ".DBL"}};
+  const std::vector<std::string> cases[] = {{},
+                                            {"-x", "FRUIT"},
+                                            {"--verbos", "FRUIT"},
+                                            {"A", "B"},
+                                            {"--lf"},
+                                            {"-vx", "FRUIT"},
+                                            {"--line-ends", "FRUIT"},
+                                            {"--line-ends=unix", "FRUIT"},
+                                            {""},
+                                            {"data/"},
+                                            {"-v", ".DBL"}};
   for (const std::vector<std::string>& args : cases) {
     CompileCommand command;
     std::string errors;

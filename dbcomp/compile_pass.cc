@@ -55,7 +55,8 @@ bool NextItemLine(CompileState& state) {
 // Ends the run when a record would pass the end of the RecordBuffer. The
 // records written so far stay in the data file, which is closed; no index
 // file is written.
-[[noreturn]] void StopRecordTooLong(common::Console& console, CompileState& state) {
+[[noreturn]] void StopRecordTooLong(common::Console& console,
+                                    CompileState& state) {
   common::OutputLine line;
   common::PutText(line, "Record of key \"");
   common::PutText(line, state.key_name.view());
@@ -69,7 +70,8 @@ bool NextItemLine(CompileState& state) {
 }
 
 // Ends the run unless `count` more bytes fit in the RecordBuffer.
-void CheckRoom(common::Console& console, CompileState& state, std::uint64_t count) {
+void CheckRoom(common::Console& console, CompileState& state,
+               std::uint64_t count) {
   if (state.record_length + count > kRecordBufferSize) {
     StopRecordTooLong(console, state);
   }
@@ -99,11 +101,12 @@ void ReadTypeLine(common::Console& console, RecordBuffer& record_buffer,
   if (n < 2) return;
   header.type = format::NumericField(state.word_list.word(1).view());
   header.param = format::NumericField(state.word_list.word(2).view());
-  if (header.type == format::kSingleLineItem || header.type == format::kIndexItem) return;
+  if (header.type == format::kSingleLineItem ||
+      header.type == format::kIndexItem)
+    return;
   header.words = static_cast<std::uint8_t>(n - 2);
   for (int w = 3; w <= n; ++w) {
-    AppendString(console, record_buffer, state,
-                 state.word_list.word(w).view());
+    AppendString(console, record_buffer, state, state.word_list.word(w).view());
   }
 }
 
@@ -140,7 +143,8 @@ void AddIndexItem(common::Console& console, RecordBuffer& record_buffer,
 // Whether the longest line and its length byte fit behind the record so
 // far.
 bool LongestLineFits(const CompileState& state) {
-  return kRecordBufferSize - state.record_length >= 1 + format::SourceLine::kCapacity;
+  return kRecordBufferSize - state.record_length >=
+         1 + format::SourceLine::kCapacity;
 }
 
 // Reads the next line of a text item where it would be stored, behind the
@@ -151,8 +155,8 @@ std::size_t AddTextLineInPlace(RecordBuffer& record_buffer,
                                CompileState& state) {
   std::size_t at = state.record_length;
   char* line = reinterpret_cast<char*>(record_buffer.bytes) + at + 1;
-  std::size_t length = common::ReadTextLine(state.source, line, format::SourceLine::kCapacity,
-                                            kSiteReadSource);
+  std::size_t length = common::ReadTextLine(
+      state.source, line, format::SourceLine::kCapacity, kSiteReadSource);
   if (length > 0 && (line[0] == ':' || line[0] == '.')) {
     common::AssignText(state.source_line, {line, length});
     return 0;
@@ -228,7 +232,8 @@ void AddIconItem(common::Console& console, RecordBuffer& record_buffer,
   FileName icon_name;
   FormIconName(directory, key_name, state.lower_case_icons, icon_name);
   std::uint64_t size;
-  common::FileHandle icon = common::OpenRegularFile(icon_name.view(), kSiteOpenIcon, size);
+  common::FileHandle icon =
+      common::OpenRegularFile(icon_name.view(), kSiteOpenIcon, size);
   CheckRoom(console, state, size);
   common::ReadBlock(icon, record_buffer.bytes + state.record_length,
                     static_cast<std::size_t>(size), kSiteReadIcon);
@@ -286,8 +291,9 @@ void EnterKeyWords(KeyTable& keys, CompileState& state) {
 
 // Compiles the record that the key line in the SourceLine starts and
 // writes it to the data file in one write.
-void CompileRecord(common::Console& console, const FileNames& names, KeyTable& keys,
-                   RecordBuffer& record_buffer, CompileState& state) {
+void CompileRecord(common::Console& console, const FileNames& names,
+                   KeyTable& keys, RecordBuffer& record_buffer,
+                   CompileState& state) {
   format::NormaliseLine(state.source_line);
   format::SplitWords(state.source_line.view(), state.word_list);
   common::AssignText(state.key_name, state.word_list.word(1).view());
@@ -342,12 +348,14 @@ bool PassEnds(const KeyTable& keys, CompileState& state) {
 
 // The pass itself, from the opening of the source to its end, into the
 // open state.data_file.
-void CompileRecords(common::Console& console, const FileNames& names, KeyTable& keys,
-                    RecordBuffer& record_buffer, CompileState& state) {
+void CompileRecords(common::Console& console, const FileNames& names,
+                    KeyTable& keys, RecordBuffer& record_buffer,
+                    CompileState& state) {
   keys.key_count = 0;
   state.keys_left_out = 0;
   state.data_position = 0;
-  common::OpenTextFile(state.source, names.source_file_name.view(), kSiteOpenSource);
+  common::OpenTextFile(state.source, names.source_file_name.view(),
+                       kSiteOpenSource);
   common::UseLineEnds(state.source, state.line_ends);
 
   ReadSourceLine(state);
@@ -365,8 +373,9 @@ void CompileRecords(common::Console& console, const FileNames& names, KeyTable& 
 
 }  // namespace
 
-void CompilePass(common::Console& console, const FileNames& names, KeyTable& keys,
-                 RecordBuffer& record_buffer, CompileState& state) {
+void CompilePass(common::Console& console, const FileNames& names,
+                 KeyTable& keys, RecordBuffer& record_buffer,
+                 CompileState& state) {
   state.data_file =
       common::CreateForWriting(names.data_file_name.view(), kSiteCreateData);
   CompileRecords(console, names, keys, record_buffer, state);
@@ -374,8 +383,9 @@ void CompilePass(common::Console& console, const FileNames& names, KeyTable& key
   common::CloseTextFile(state.source, kSiteCloseSource);
 }
 
-void CompilePassInto(common::Console& console, const FileNames& names, KeyTable& keys,
-                     RecordBuffer& record_buffer, CompileState& state) {
+void CompilePassInto(common::Console& console, const FileNames& names,
+                     KeyTable& keys, RecordBuffer& record_buffer,
+                     CompileState& state) {
   CompileRecords(console, names, keys, record_buffer, state);
   if (state.data_block != nullptr) {
     common::FlushGathered(state.data_file, *state.data_block, kSiteWriteRecord);

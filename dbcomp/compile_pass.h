@@ -30,8 +30,8 @@ struct CompileState {
   format::SourceLine source_line;
   format::WordList word_list;
   format::RecordHeader record_header;
-  std::uint16_t record_length = 0;   // bytes assembled, header included
-  std::uint32_t data_position = 0;   // where the next record begins
+  std::uint16_t record_length = 0;  // bytes assembled, header included
+  std::uint32_t data_position = 0;  // where the next record begins
   KeyName key_name;
   // How the source's lines end (set by the caller); the dialogue's rule
   // unless the command line asks for another.
@@ -49,13 +49,15 @@ struct CompileState {
 // fills entries 1 to key_count of `keys`; both files are closed on return.
 // Writes one console line per item built, and a last line when key words
 // were left out because the KeyTable was full.
-void CompilePass(common::Console& console, const FileNames& names, KeyTable& keys,
-                 RecordBuffer& record_buffer, CompileState& state);
+void CompilePass(common::Console& console, const FileNames& names,
+                 KeyTable& keys, RecordBuffer& record_buffer,
+                 CompileState& state);
 
 // The same pass into state.data_file, which the caller opened (a new file
 // of the command line's replacement) and which stays open, all its records
 // written when the pass returns.
-void CompilePassInto(common::Console& console, const FileNames& names, KeyTable& keys,
-                     RecordBuffer& record_buffer, CompileState& state);
+void CompilePassInto(common::Console& console, const FileNames& names,
+                     KeyTable& keys, RecordBuffer& record_buffer,
+                     CompileState& state);
 
 }  // namespace dbcomp

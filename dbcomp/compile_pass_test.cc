@@ -38,9 +38,7 @@ class CompilePassTest : public ::testing::Test {
     FormFileNames("T", names_);
     state_ = std::make_unique<CompileState>();
   }
-  void TearDown() override {
-    ReleaseWorkAreas(keys_, buffer_);
-  }
+  void TearDown() override { ReleaseWorkAreas(keys_, buffer_); }
 
   // Compiles `source` and returns the data file's bytes.
   std::string Compile(std::string_view source) {
@@ -81,7 +79,10 @@ TEST_F(CompilePassTest, WorkedExample) {
       "A red fruit" + std::string("\x02\x07\x01\x32\x00\x02\x00\x00", 8) +
       "\x05GREEN" + "\x14Pears grow on trees." + "\x0ERipe in autumn" +
       std::string("\x01\x00\x03\x18\x00\x00\x00\x00", 8) +
-      "\x05" "apple" "\x04pear" "\x04plum" +
+      "\x05"
+      "apple"
+      "\x04pear"
+      "\x04plum" +
       std::string("\x04\x00\x00\x28\x00\x00\x00\x00", 8) + icon +
       std::string("\x00\x00\x00\x08\x00\x00\x00\x00", 8);
   ASSERT_EQ(expected.size(), 142u);
@@ -147,10 +148,9 @@ TEST_F(CompilePassTest, LineKindsAndRecordKinds) {
       {"key words: lower case normalised, 25 words give 20 entries",
        ":a b c d e f g h i j k l m n o p q r s t u v w x y\r\nx\r\n",
        Record(0, 0, 0, 1, S("x")),
-       {{"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}, {"E", 0},
-        {"F", 0}, {"G", 0}, {"H", 0}, {"I", 0}, {"J", 0},
-        {"K", 0}, {"L", 0}, {"M", 0}, {"N", 0}, {"O", 0},
-        {"P", 0}, {"Q", 0}, {"R", 0}, {"S", 0}, {"T", 0}},
+       {{"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}, {"E", 0}, {"F", 0}, {"G", 0},
+        {"H", 0}, {"I", 0}, {"J", 0}, {"K", 0}, {"L", 0}, {"M", 0}, {"N", 0},
+        {"O", 0}, {"P", 0}, {"Q", 0}, {"R", 0}, {"S", 0}, {"T", 0}},
        "Single line data item\r\n"},
       {"key word of 25 characters hashed on its first 20",
        ":ABCDEFGHIJKLMNOPQRSTUVWXY NEXT\r\nx\r\n",
@@ -162,7 +162,8 @@ TEST_F(CompilePassTest, LineKindsAndRecordKinds) {
        Record(0, 0, 0, 1, S("x")),
        {{"A", 0}},
        "Single line data item\r\n"},
-      {"only line a key line: empty single line", ":A",
+      {"only line a key line: empty single line",
+       ":A",
        std::string("\x00\x00\x00\x09\x00\x01\x00\x00\x00", 9),
        {{"A", 0}},
        "Single line data item\r\n"},
@@ -207,9 +208,8 @@ TEST_F(CompilePassTest, LineKindsAndRecordKinds) {
        "a b c d e f g h i j k l m n o p q r s t u v\r\n",
        Record(1, 0, 20, 0,
               S("a") + S("b") + S("c") + S("d") + S("e") + S("f") + S("g") +
-                  S("h") + S("i") + S("j") + S("k") + S("l") + S("m") +
-                  S("n") + S("o") + S("p") + S("q") + S("r") + S("s") +
-                  S("t")),
+                  S("h") + S("i") + S("j") + S("k") + S("l") + S("m") + S("n") +
+                  S("o") + S("p") + S("q") + S("r") + S("s") + S("t")),
        {{"A", 0}},
        "Index item\r\n"},
       {"text: empty line stored, > line ordinary, dot lines skipped",
@@ -236,7 +236,8 @@ TEST_F(CompilePassTest, LineKindsAndRecordKinds) {
        "Icon \r\n"},
       {"type line starting with a colon starts the next record",
        ":A\r\n>:b c\r\nrecord line of B\r\n",
-       Record(0, 0, 0, 1, S(":B C")) + Record(0, 0, 0, 1, S("record line of B")),
+       Record(0, 0, 0, 1, S(":B C")) +
+           Record(0, 0, 0, 1, S("record line of B")),
        {{"A", 0}, {"B", 13}, {"C", 13}},
        "Single line data item\r\nSingle line data item\r\n"},
       {"a lone LF is part of the line; Ctrl-Z ends the text",
@@ -328,7 +329,8 @@ TEST_F(CompilePassTest, LargestSource) {
   int keys = 0;
   auto key_line = [&](int words) {
     source += ":";
-    for (int w = 0; w < words; ++w) source += "KEY" + std::to_string(keys++) + ",";
+    for (int w = 0; w < words; ++w)
+      source += "KEY" + std::to_string(keys++) + ",";
     source += "\r\n";
     record_starts.push_back(static_cast<std::uint32_t>(expected.size()));
   };
@@ -438,7 +440,8 @@ TEST_F(CompilePassTest, RecordLongerThanBufferStopsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove("T.DBS");
-    test_support::WriteFileBytes("T.DBL", ":first\r\nkept\r\n" + c.item + ":after\r\nx\r\n");
+    test_support::WriteFileBytes(
+        "T.DBL", ":first\r\nkept\r\n" + c.item + ":after\r\nx\r\n");
     test_support::TestConsole test;
     test_support::OpenTestConsole(test);
     common::Failure failure = test_support::FailureOf(
@@ -448,7 +451,7 @@ TEST_F(CompilePassTest, RecordLongerThanBufferStopsTheRun) {
     std::string screen = test_support::ScreenText(test);
     test_support::CloseTestConsole(test);
     EXPECT_NE(screen.find(c.message + " longer than 16000 bytes: "
-                          "compilation stopped\r\n"),
+                                      "compilation stopped\r\n"),
               std::string::npos)
         << screen;
     EXPECT_EQ(test_support::ReadFileBytes("T.DBS"), before);

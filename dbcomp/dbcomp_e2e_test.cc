@@ -34,7 +34,7 @@ struct Listed {
   std::uint32_t offset;
 };
 const Listed kWorkedIndex[] = {
-    {-2147214873, 94}, {-2147166457, 20}, {-2144976622, 0},
+    {-2147214873, 94}, {-2147166457, 20},  {-2144976622, 0},
     {-2138171273, 0},  {-2135696568, 134}, {-1912425129, 70},
 };
 
@@ -64,7 +64,8 @@ class DbcompRun : public test_support::DirectoryTest {
   // Starts dbcomp and types `typed` and Enter at its prompt.
   void StartAndType(const std::string& typed) {
     test_support::StartPty(session_, kProgram, dir_);
-    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt))
+        << session_.screen;
     test_support::TypeKeys(session_, typed + "\r");
   }
   // Waits for `text` on the screen, then presses Enter.
@@ -82,12 +83,14 @@ TEST_F(DbcompRun, WorkedExampleCompletesWithTwoPauses) {
   StartAndType("FRUIT");
 
   // First pause: after the sort's result lines nothing more comes.
-  ASSERT_TRUE(test_support::WaitForScreen(session_, kWorkedSort)) << session_.screen;
+  ASSERT_TRUE(test_support::WaitForScreen(session_, kWorkedSort))
+      << session_.screen;
   EXPECT_FALSE(test_support::WaitForScreen(session_, "1,", 300));
   EXPECT_FALSE(session_.exited);
   test_support::TypeKeys(session_, "\r");
   // Second pause: after the listing.
-  ASSERT_TRUE(test_support::WaitForScreen(session_, "6,-1912425129")) << session_.screen;
+  ASSERT_TRUE(test_support::WaitForScreen(session_, "6,-1912425129"))
+      << session_.screen;
   std::size_t shown = session_.screen.size();
   EXPECT_FALSE(test_support::WaitForScreen(session_, "\n", 300, shown));
   EXPECT_EQ(Get("FRUIT.IDX"), WorkedExampleIndex());  // written, still open
@@ -124,9 +127,8 @@ TEST_F(DbcompRun, NamesFollowTheTypedBaseName) {
     EXPECT_EQ(Finish(), 0);
     EXPECT_EQ(session_.screen.substr(0, DialogueFor(c.typed, c.base).size()),
               DialogueFor(c.typed, c.base));
-    EXPECT_EQ(Files(), (std::vector<std::string>{c.base + ".DBL",
-                                                 c.base + ".DBS",
-                                                 c.base + ".IDX"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{
+                           c.base + ".DBL", c.base + ".DBS", c.base + ".IDX"}));
     EXPECT_EQ(Get(c.base + ".DBS"),
               std::string("\0\0\0\x0D\0\1\0\0\x04line", 13));
     EXPECT_EQ(Get(c.base + ".IDX").size(), 8u);
@@ -153,7 +155,8 @@ TEST_F(DbcompRun, LongBaseNameRefused) {
     StartAndType(c.typed);
     EXPECT_EQ(Finish(), 1);
     EXPECT_EQ(session_.screen,
-              test_support::kDialogue + c.typed + "\r\n  Database filename : " + c.base +
+              test_support::kDialogue + c.typed +
+                  "\r\n  Database filename : " + c.base +
                   ".DBS\r\n  Index    filename : " + c.base + ".IDX\r\n" +
                   "Base name longer than 8 characters: not compiled\r\n");
     EXPECT_EQ(session_.out, "");
@@ -208,8 +211,8 @@ TEST_F(DbcompRun, CompilePassStopsKeepingEarlierRecords) {
     std::string out;
     std::string last_screen_line;
   } cases[] = {
-      {"missing icon", ":FIRST\r\nkept\r\n:NOICON\r\n>4 0\r\n:LAST\r\nx\r\n",
-       2, "Runtime error 002 at 0011:0007.\r\n", "Icon NOICON\r\n"},
+      {"missing icon", ":FIRST\r\nkept\r\n:NOICON\r\n>4 0\r\n:LAST\r\nx\r\n", 2,
+       "Runtime error 002 at 0011:0007.\r\n", "Icon NOICON\r\n"},
       {"record longer than the buffer",
        ":FIRST\r\nkept\r\n:long\r\n>2 0\r\n" + long_text + ":LAST\r\nx\r\n", 1,
        "",
@@ -310,8 +313,8 @@ TEST_F(DbcompRun, BundledExample) {
     at += length;
   }
   EXPECT_EQ(at, data.size());
-  EXPECT_EQ(kinds, (std::set<std::string>{"0", "0LB", "1B", "2LB", "3LB",
-                                          "4B", "5LB"}));
+  EXPECT_EQ(kinds, (std::set<std::string>{"0", "0LB", "1B", "2LB", "3LB", "4B",
+                                          "5LB"}));
 
   // Index records in ascending order, each leading to a record.
   std::string index = Get("FRUIT.IDX");
@@ -402,16 +405,17 @@ TEST_F(DbcompRun, FullKeyTableIsReported) {
   struct Case {
     const char* name;
     std::string source;
-    int records;  // compiled, 8 bytes each
+    int records;         // compiled, 8 bytes each
     const char* report;  // null: no line, a complete run
   } cases[] = {
       {"exactly 15000", key_lines(750, 20, "K") + "not a key line\r\n", 750,
        nullptr},
-      {"exactly 15000, then a key line", key_lines(750, 20, "K") +
-       ":MORE\r\n.\r\n", 750, "Key table full, key words left out: 1"},
-      {"filled inside a key line", key_lines(749, 20, "K") +
-       key_lines(1, 10, "T") + key_lines(1, 20, "F") + key_lines(1, 3, "L") +
-       ":\r\n.\r\n.EOF\r\n" + key_lines(1, 5, "E"),
+      {"exactly 15000, then a key line",
+       key_lines(750, 20, "K") + ":MORE\r\n.\r\n", 750,
+       "Key table full, key words left out: 1"},
+      {"filled inside a key line",
+       key_lines(749, 20, "K") + key_lines(1, 10, "T") + key_lines(1, 20, "F") +
+           key_lines(1, 3, "L") + ":\r\n.\r\n.EOF\r\n" + key_lines(1, 5, "E"),
        751, "Key table full, key words left out: 14"},
   };
   for (const Case& c : cases) {

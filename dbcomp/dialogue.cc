@@ -43,7 +43,8 @@ void ShowEchoLines(common::Console& console, const BaseName& base_name) {
 }
 
 void RefuseLongBaseName(common::Console& console) {
-  common::WriteRefusal(console, "Base name longer than 8 characters: not compiled\r\n");
+  common::WriteRefusal(console,
+                       "Base name longer than 8 characters: not compiled\r\n");
   throw common::ReportedFailure(kRefusedExitCode);
 }
 

@@ -20,7 +20,8 @@ void FormAllNames(std::string_view directory, std::string_view base_name,
                   const Extensions& extensions, std::size_t limit,
                   FileNames& names) {
   names.extensions = extensions;
-  FormName(directory, base_name, extensions.index, limit, names.index_file_name);
+  FormName(directory, base_name, extensions.index, limit,
+           names.index_file_name);
   FormName(directory, base_name, extensions.data, limit, names.data_file_name);
   FormName(directory, base_name, extensions.source, limit,
            names.source_file_name);
@@ -74,7 +75,8 @@ NameClash FindNameClash(const FileNames& names, common::FileHandle source) {
   return {};
 }
 
-void RefuseOutputsThatAreOneFile(common::Console& console, const FileNames& names,
+void RefuseOutputsThatAreOneFile(common::Console& console,
+                                 const FileNames& names,
                                  common::FileHandle source) {
   NameClash clash = FindNameClash(names, source);
   if (clash.output == nullptr) return;

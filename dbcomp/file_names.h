@@ -34,10 +34,10 @@ constexpr Extensions kLowerCaseExtensions{".dbl", ".dbs", ".idx", ".lck"};
 
 struct FileNames {
   Extensions extensions = kUpperCaseExtensions;  // of the names below
-  FileName source_file_name;  // NAME.DBL, read
-  FileName data_file_name;    // NAME.DBS, written by the compile pass
-  FileName index_file_name;   // NAME.IDX, written by the index pass
-  FileName directory;         // of the source, before icon names: "" or "D/"
+  FileName source_file_name;                     // NAME.DBL, read
+  FileName data_file_name;   // NAME.DBS, written by the compile pass
+  FileName index_file_name;  // NAME.IDX, written by the index pass
+  FileName directory;        // of the source, before icon names: "" or "D/"
 };
 
 // Forms the three names: the base name and its extension, cut to 12
@@ -73,7 +73,8 @@ NameClash FindNameClash(const FileNames& names, common::FileHandle source);
 
 // The dialogue's refusal of a NameClash, before any output is created or
 // emptied: a line naming both names, then exit code 1.
-void RefuseOutputsThatAreOneFile(common::Console& console, const FileNames& names,
+void RefuseOutputsThatAreOneFile(common::Console& console,
+                                 const FileNames& names,
                                  common::FileHandle source);
 
 }  // namespace dbcomp

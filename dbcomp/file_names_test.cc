@@ -59,10 +59,10 @@ TEST(OpeningDialogueTest, ShowsDialogueAndEchoesTypedName) {
     ShowOpeningDialogue(test.console, base);
     ShowEchoLines(test.console, base);
     EXPECT_EQ(base.view(), c.base);
-    EXPECT_EQ(test_support::ScreenText(test), std::string(test_support::kDialogue) + c.echoed +
-                                    "  Database filename : " + c.base +
-                                    ".DBS\r\n" + "  Index    filename : " +
-                                    c.base + ".IDX\r\n")
+    EXPECT_EQ(test_support::ScreenText(test),
+              std::string(test_support::kDialogue) + c.echoed +
+                  "  Database filename : " + c.base + ".DBS\r\n" +
+                  "  Index    filename : " + c.base + ".IDX\r\n")
         << c.typed;
     test_support::CloseTestConsole(test);
   }

@@ -38,9 +38,9 @@ struct DigitWords {
 [[gnu::always_inline]] inline DigitWords EightDigitsOfTwo(
     std::uint32_t first, std::uint32_t second) {
   // The lanes take the values' bits as they are.
-  __m128i values = _mm_unpacklo_epi64(
-      _mm_cvtsi32_si128(static_cast<int>(first)),
-      _mm_cvtsi32_si128(static_cast<int>(second)));
+  __m128i values =
+      _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int>(first)),
+                         _mm_cvtsi32_si128(static_cast<int>(second)));
   // x / 10000 as x * ceil(2^45 / 10000) >> 45, exact for 32 bits.
   __m128i high = _mm_srli_epi64(
       _mm_mul_epu32(values, _mm_set1_epi32(static_cast<int>(3518437209u))), 45);
@@ -241,7 +241,8 @@ void WriteIndexEntries(common::Console& console, const KeyTable& keys,
     // Without a block each record reaches the file before its listing
     // line is shown.
     if (block != nullptr) {
-      common::WriteGathered(index, *block, bytes, sizeof bytes, kSiteWriteIndex);
+      common::WriteGathered(index, *block, bytes, sizeof bytes,
+                            kSiteWriteIndex);
     } else {
       common::WriteBlock(index, bytes, sizeof bytes, kSiteWriteIndex);
     }
@@ -264,7 +265,8 @@ void WriteIndexFile(common::Console& console, const FileNames& names,
 }
 
 void WriteIndexInto(common::Console& console, const KeyTable& keys,
-                    const common::FileHandle& index, common::OutputBlock& block) {
+                    const common::FileHandle& index,
+                    common::OutputBlock& block) {
   common::WriteText(console, "\r\n\r\n");
   WriteIndexEntries(console, keys, index, &block);
   common::FlushGathered(index, block, kSiteWriteIndex);

@@ -39,6 +39,7 @@ void WriteIndexFile(common::Console& console, const FileNames& names,
 // command line's replacement) and which stays open; the records go
 // through `block`, all written when the pass returns.
 void WriteIndexInto(common::Console& console, const KeyTable& keys,
-                    const common::FileHandle& index, common::OutputBlock& block);
+                    const common::FileHandle& index,
+                    common::OutputBlock& block);
 
 }  // namespace dbcomp

@@ -24,9 +24,7 @@ class WriteIndexFileTest : public ::testing::Test {
     FormFileNames("T", names_);
     test_support::OpenTestConsole(test_, "\r");
   }
-  void TearDown() override {
-    test_support::CloseTestConsole(test_);
-  }
+  void TearDown() override { test_support::CloseTestConsole(test_); }
 
   test_support::EnteredDirectory dir_;
   test_support::TestKeyTable table_;
@@ -36,7 +34,8 @@ class WriteIndexFileTest : public ::testing::Test {
 };
 
 TEST_F(WriteIndexFileTest, SortedTableGivesRecordsAndListing) {
-  test_support::FillKeyTable(keys_, {{-20, 200}, {-5, 40}, {12, 130}, {30, 95}, {30, 0}});
+  test_support::FillKeyTable(
+      keys_, {{-20, 200}, {-5, 40}, {12, 130}, {30, 95}, {30, 0}});
   WriteIndexFile(test_.console, names_, keys_);
   EXPECT_EQ(test_support::ReadFileBytes("T.IDX"),
             std::string("\xEC\xFF\xFF\xFF\xC8\x00\x00\x00"
@@ -52,7 +51,7 @@ TEST_F(WriteIndexFileTest, SortedTableGivesRecordsAndListing) {
             "3,      12,             130\r\n"
             "4,      30,              95\r\n"
             "5,      30,               0\r\n"
-            "\r\n");  // Enter echoed
+            "\r\n");                            // Enter echoed
   EXPECT_EQ(test_support::KeysRead(test_), 1);  // waited for Enter
 }
 
@@ -69,7 +68,8 @@ TEST_F(WriteIndexFileTest, LongerEarlierFileIsReplaced) {
   test_support::WriteFileBytes("T.IDX", std::string(1000, 'x'));
   test_support::FillKeyTable(keys_, {{1, 2}});
   WriteIndexFile(test_.console, names_, keys_);
-  EXPECT_EQ(test_support::ReadFileBytes("T.IDX"), std::string("\1\0\0\0\2\0\0\0", 8));
+  EXPECT_EQ(test_support::ReadFileBytes("T.IDX"),
+            std::string("\1\0\0\0\2\0\0\0", 8));
 }
 
 // The text of entry number `k`, stepped up from 0 as the listing does.
@@ -99,7 +99,9 @@ TEST(FormatListingLineTest, WidthsAreMinimaNeverCuts) {
     std::string line;
   } cases[] = {
       {1, {-2147483646, 0}, "1,-2147483646,               0\r\n"},
-      {15000, {2147483647, 4294967295u}, "15000,2147483647,      4294967295\r\n"},
+      {15000,
+       {2147483647, 4294967295u},
+       "15000,2147483647,      4294967295\r\n"},
       {12, {-1, 123456789}, "12,      -1,       123456789\r\n"},
   };
   for (const Case& c : cases) {
@@ -171,8 +173,8 @@ TEST(FormatListingLineTest, MatchesTheModelForEveryGroupOfFourDigits) {
     };
     for (std::uint32_t first : candidates) {
       for (std::uint32_t second : candidates) {
-        format::IndexRecord record{HashWithMagnitude(first, any(random) % 2 == 0),
-                                   second};
+        format::IndexRecord record{
+            HashWithMagnitude(first, any(random) % 2 == 0), second};
         common::OutputLine line;
         FormatListingLine(line, k, record);
         ASSERT_EQ(line.view(), ModelLine(14999, record))
@@ -188,9 +190,9 @@ TEST(StepEntryNumberTest, CountsUpToTheLargestTable) {
     StepEntryNumber(number);
     std::string text = std::to_string(k);
     ASSERT_EQ(number.length, static_cast<int>(text.size())) << k;
-    ASSERT_EQ(std::string(number.digits,
-                          static_cast<std::size_t>(number.length)),
-              text);
+    ASSERT_EQ(
+        std::string(number.digits, static_cast<std::size_t>(number.length)),
+        text);
   }
 }
 

@@ -99,7 +99,8 @@ EntryNumber SplitRange(KeyTable& keys, RangeStack& stack, SortCounts& counts,
   return j;
 }
 
-void ShowCount(common::Console& console, std::string_view label, std::int64_t value) {
+void ShowCount(common::Console& console, std::string_view label,
+               std::int64_t value) {
   common::OutputLine line;
   common::PutText(line, label);
   common::PutNumber(line, value);

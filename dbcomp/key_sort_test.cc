@@ -20,9 +20,7 @@ using Entry = std::pair<std::int32_t, std::uint32_t>;  // KeyHash, KeyOffset
 // A KeyTable in the work areas' layout, filled with `entries`.
 class KeyTableFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test_support::OpenTestConsole(test_, "\r");
-  }
+  void SetUp() override { test_support::OpenTestConsole(test_, "\r"); }
   void TearDown() override { test_support::CloseTestConsole(test_); }
 
   // Entries numbered by their input place, as (KeyHash, place).
@@ -145,12 +143,14 @@ TEST_F(SortKeyTableTest, MatchesThePlainModelOnGeneratedTables) {
 }
 
 TEST_F(SortKeyTableTest, FiveEntriesReverseEqualKeys) {
-  test_support::FillKeyTable(keys_, {{30, 0}, {-5, 40}, {30, 95}, {12, 130}, {-20, 200}});
+  test_support::FillKeyTable(
+      keys_, {{30, 0}, {-5, 40}, {30, 95}, {12, 130}, {-20, 200}});
   SortKeyTable(test_.console, keys_);
-  EXPECT_EQ(test_support::ScreenText(test_), "s = 0\r\nswap = 3\r\n\r\n");  // Enter echoed
-  EXPECT_EQ(Entries(),
-            (std::vector<Entry>{
-                {-20, 200}, {-5, 40}, {12, 130}, {30, 95}, {30, 0}}));
+  EXPECT_EQ(test_support::ScreenText(test_),
+            "s = 0\r\nswap = 3\r\n\r\n");  // Enter echoed
+  EXPECT_EQ(
+      Entries(),
+      (std::vector<Entry>{{-20, 200}, {-5, 40}, {12, 130}, {30, 95}, {30, 0}}));
   EXPECT_EQ(test_support::KeysRead(test_), 1);  // waited for Enter
 }
 
@@ -198,7 +198,8 @@ TEST_F(SortKeyTableTest, SmallTables) {
     test_support::OpenTestConsole(test_, "\r");
     FillHashes(c.hashes);
     SortKeyTable(test_.console, keys_);
-    EXPECT_EQ(test_support::ScreenText(test_), c.screen + "\r\n");  // Enter echoed
+    EXPECT_EQ(test_support::ScreenText(test_),
+              c.screen + "\r\n");  // Enter echoed
     std::vector<std::uint32_t> places;
     for (const Entry& e : Entries()) places.push_back(e.second);
     EXPECT_EQ(places, c.places);

@@ -32,7 +32,8 @@ struct CompilerRun {
   common::Console console;
   BaseName base_name;
   FileNames names;
-  common::FileHandle source_file;  // the first opening, which proves it readable
+  common::FileHandle source_file;  // the first opening, which proves it
+                                   // readable
   KeyTable keys;
   RecordBuffer record_buffer;
   CompileState compile;
@@ -46,8 +47,8 @@ struct CompilerRun {
 // Opens the source, which must be a regular file (its size known).
 common::FileHandle OpenSource(const CompilerRun& run) {
   std::uint64_t size;
-  return common::OpenRegularFile(run.names.source_file_name.view(), kSiteOpenSource,
-                                 size);
+  return common::OpenRegularFile(run.names.source_file_name.view(),
+                                 kSiteOpenSource, size);
 }
 
 // The compile pass over the source opened in run.source_file, which no
@@ -162,5 +163,6 @@ int main(int argc, char** argv) {
   }
   dbcomp::ReleaseWorkAreas(run.keys, run.record_buffer);
   // The files are complete, but key words were left out of the index.
-  common::ExitProgram(run.compile.keys_left_out > 0 ? dbcomp::kRefusedExitCode : 0);
+  common::ExitProgram(run.compile.keys_left_out > 0 ? dbcomp::kRefusedExitCode
+                                                    : 0);
 }

@@ -35,7 +35,7 @@ struct Replacement {
   common::FileHandle lock;
   common::FileHandle data_file;   // the new data file, for the compile pass
   common::FileHandle index_file;  // the new index file, for the index pass
-  int kept_temporaries = 0;  // registered before the new files: the lock
+  int kept_temporaries = 0;       // registered before the new files: the lock
 };
 
 // Whether every name of the run formed from `directory` and `base_name`,

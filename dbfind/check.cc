@@ -14,7 +14,7 @@ struct CheckState {
   Output& out;
   Database& db;
   std::uint64_t problems = 0;
-  std::uint64_t records = 0;  // records found in the chain
+  std::uint64_t records = 0;            // records found in the chain
   std::uint64_t line_feed_strings = 0;  // stored strings holding an LF
   StringCount invalid_text{};  // stored strings that are no text of the set
 };
@@ -72,7 +72,8 @@ void WarnOfInvalidText(CheckState& check) {
              "warning: " + std::to_string(invalid.strings) +
                  (invalid.strings == 1 ? " stored line or word is"
                                        : " stored lines or words are") +
-                 " not valid " + std::string(check.out.encoding.database->name) +
+                 " not valid " +
+                 std::string(check.out.encoding.database->name) +
                  " text (the first starts here): is --encoding right?");
 }
 
@@ -81,9 +82,8 @@ void AdviseOnLineFeeds(CheckState& check) {
   Emit(check.out, check.db.data.name);
   Emit(check.out, ": warning: ");
   EmitNumber(check.out, static_cast<std::int64_t>(check.line_feed_strings));
-  Emit(check.out, check.line_feed_strings == 1
-                      ? " stored line or word holds"
-                      : " stored lines or words hold");
+  Emit(check.out, check.line_feed_strings == 1 ? " stored line or word holds"
+                                               : " stored lines or words hold");
   Emit(check.out,
        " line feeds: the source probably had Linux line ends (LF alone), "
        "which dbcomp reads as part of a line; compile it with dbcomp --lf\n");
@@ -181,7 +181,8 @@ void CheckRecords(CheckState& check, EntryStream& stream) {
     }
     problems.clear();
     CheckRecordBody(place, problems);
-    for (const Problem& p : problems) Report(check, data.name, p.offset, p.text);
+    for (const Problem& p : problems)
+      Report(check, data.name, p.offset, p.text);
     if (problems.empty()) NoteStoredText(check, place);
     ++check.records;
     previous_start = offset;
@@ -216,7 +217,8 @@ void CheckRecords(CheckState& check, EntryStream& stream) {
 std::uint64_t CheckDatabase(Output& out, Database& db,
                             const std::string& base) {
   CheckState check{out, db};
-  if (IndexOlderThanData(db)) Report(check, db.index.name, 0, IndexOlderText(db));
+  if (IndexOlderThanData(db))
+    Report(check, db.index.name, 0, IndexOlderText(db));
   EntryStream stream;
   StartEntryStream(stream);
   CheckIndexAlone(check, stream);
@@ -228,7 +230,8 @@ std::uint64_t CheckDatabase(Output& out, Database& db,
   if (check.problems == 0) {
     Emit(out, ": sound: ");
     EmitNumber(out, static_cast<std::int64_t>(db.index.entry_count));
-    Emit(out, db.index.entry_count == 1 ? " index entry, " : " index entries, ");
+    Emit(out,
+         db.index.entry_count == 1 ? " index entry, " : " index entries, ");
     std::uint64_t records = check.records;
     EmitNumber(out, static_cast<std::int64_t>(records));
     Emit(out, records == 1 ? " record, " : " records, ");

@@ -23,7 +23,8 @@ CheckResult Check(const test_support::TestDatabase& built) {
   OpenDatabase(out, t.base, db);
   std::uint64_t problems = CheckDatabase(out, db, "FRUIT");
   CloseDatabase(db);
-  return {problems, test_support::WithoutDir(out.text, t.dir), db.index.bytes_read};
+  return {problems, test_support::WithoutDir(out.text, t.dir),
+          db.index.bytes_read};
 }
 
 void SetEntryOffset(test_support::TestDatabase& db, std::size_t entry,
@@ -34,11 +35,13 @@ void SetEntryOffset(test_support::TestDatabase& db, std::size_t entry,
 }
 
 TEST(CheckTest, SoundDatabasesPass) {
-  EXPECT_EQ(Check(test_support::BuildTestDatabase(test_support::FruitRecords())).text,
-            "FRUIT: sound: 6 index entries, 5 records, 142 bytes of data\n");
+  EXPECT_EQ(
+      Check(test_support::BuildTestDatabase(test_support::FruitRecords())).text,
+      "FRUIT: sound: 6 index entries, 5 records, 142 bytes of data\n");
   EXPECT_EQ(Check({"", "", {}}).text,
             "FRUIT: sound: 0 index entries, 0 records, 0 bytes of data\n");
-  test_support::TestDatabase built = test_support::BuildTestDatabase(test_support::GeneratedRecords(15000));
+  test_support::TestDatabase built =
+      test_support::BuildTestDatabase(test_support::GeneratedRecords(15000));
   CheckResult big = Check(built);
   EXPECT_EQ(big.problems, 0u) << big.text.substr(0, 2000);
   // One pass over the index serves its own checks and the walk beside the
@@ -49,7 +52,8 @@ TEST(CheckTest, SoundDatabasesPass) {
 // The sorted index of the example: LOGO, PEAR, APPLE, FRUIT, EMPTY, FRUITS
 // (KeyOffsets 94, 20, 0, 0, 134, 70).
 TEST(CheckTest, DamagedCopiesFailWithEveryProblemAndItsOffset) {
-  const test_support::TestDatabase sound = test_support::BuildTestDatabase(test_support::FruitRecords());
+  const test_support::TestDatabase sound =
+      test_support::BuildTestDatabase(test_support::FruitRecords());
   struct Case {
     const char* name;
     test_support::TestDatabase db;
@@ -72,12 +76,14 @@ TEST(CheckTest, DamagedCopiesFailWithEveryProblemAndItsOffset) {
        "header",
        "FRUIT.DBS: offset 71: 2 index entries lead to this offset or beyond, "
        "past the break in the chain of records, and cannot be checked"});
-  add("a Length below 8", [](test_support::TestDatabase& db) { db.data[137] = 7; },
+  add("a Length below 8",
+      [](test_support::TestDatabase& db) { db.data[137] = 7; },
       {"FRUIT.DBS: offset 134: record Length 7 is less than the 8 bytes of "
        "its header",
        "FRUIT.DBS: offset 134: 1 index entry leads to this offset or beyond, "
        "past the break in the chain of records, and cannot be checked"});
-  add("a truncated data file", [](test_support::TestDatabase& db) { db.data.resize(130); },
+  add("a truncated data file",
+      [](test_support::TestDatabase& db) { db.data.resize(130); },
       {"FRUIT.IDX: offset 32: KeyOffset 134 is past the end of FRUIT.DBS "
        "(size 130)",
        "FRUIT.DBS: offset 94: record Length 40 runs past the end of the file "
@@ -125,7 +131,8 @@ TEST(CheckTest, DamagedCopiesFailWithEveryProblemAndItsOffset) {
       [](test_support::TestDatabase& db) { db.data[8] = 12; },
       {"FRUIT.DBS: offset 8: a ShortString of 12 characters runs past the end "
        "of the record at 0 (Length 20)"});
-  add("an empty data file", [](test_support::TestDatabase& db) { db.data.clear(); },
+  add("an empty data file",
+      [](test_support::TestDatabase& db) { db.data.clear(); },
       {"FRUIT.IDX: offset 0: KeyOffset 94 is past the end of FRUIT.DBS (size 0)",
        "FRUIT.IDX: offset 8: KeyOffset 20 is past the end of FRUIT.DBS (size 0)",
        "FRUIT.IDX: offset 16: KeyOffset 0 is past the end of FRUIT.DBS (size 0)",
@@ -134,13 +141,15 @@ TEST(CheckTest, DamagedCopiesFailWithEveryProblemAndItsOffset) {
        "0)",
        "FRUIT.IDX: offset 40: KeyOffset 70 is past the end of FRUIT.DBS (size "
        "0)"});
-  add("an empty index", [](test_support::TestDatabase& db) { db.index.clear(); },
+  add("an empty index",
+      [](test_support::TestDatabase& db) { db.index.clear(); },
       {"FRUIT.DBS: offset 0: no index entry leads to the record at 0",
        "FRUIT.DBS: offset 20: no index entry leads to the record at 20",
        "FRUIT.DBS: offset 70: no index entry leads to the record at 70",
        "FRUIT.DBS: offset 94: no index entry leads to the record at 94",
        "FRUIT.DBS: offset 134: no index entry leads to the record at 134"});
-  add("an index item's Words changed", [](test_support::TestDatabase& db) { db.data[72] = 4; },
+  add("an index item's Words changed",
+      [](test_support::TestDatabase& db) { db.data[72] = 4; },
       {"FRUIT.DBS: offset 72: the index item holds 3 words, but Words is 4 "
        "(not 3)"});
   for (const Case& c : cases) {
@@ -159,7 +168,8 @@ TEST(CheckTest, DamagedCopiesFailWithEveryProblemAndItsOffset) {
 // sanitizers this catches any read outside a buffer.
 TEST(CheckTest, GarbageIsReportedWithoutCrashing) {
   std::mt19937 random(11);
-  const test_support::TestDatabase sound = test_support::BuildTestDatabase(test_support::FruitRecords());
+  const test_support::TestDatabase sound =
+      test_support::BuildTestDatabase(test_support::FruitRecords());
   for (int round = 0; round < 300; ++round) {
     test_support::TestDatabase db = sound;
     if (round % 3 == 0) {
@@ -179,7 +189,8 @@ TEST(CheckTest, GarbageIsReportedWithoutCrashing) {
 }
 
 TEST(CheckTest, AnIndexOlderThanTheDataFileIsAProblem) {
-  test_support::TempDatabase t(test_support::BuildTestDatabase(test_support::FruitRecords()));
+  test_support::TempDatabase t(
+      test_support::BuildTestDatabase(test_support::FruitRecords()));
   test_support::MakeOlder(t.base + ".IDX", 1);
   Output out = test_support::KeptOutput();
   Database db;
@@ -198,24 +209,27 @@ TEST(CheckTest, AnIndexOlderThanTheDataFileIsAProblem) {
 TEST(CheckTest, StoredLineFeedsAreWarnedAboutButNoProblem) {
   std::vector<test_support::TestRecord> records = {
       {{"A"}, test_support::SingleLineRecord("one\ntwo\n")},
-      {{"B"}, test_support::TextRecord(2, 0, {"W\nX"}, {"fine", "three\nfour"})},
+      {{"B"},
+       test_support::TextRecord(2, 0, {"W\nX"}, {"fine", "three\nfour"})},
       {{"C"}, test_support::IndexItemRecord(0, {"ok", "x\ny"})},
-      {{"D"}, test_support::IconRecord(0, {}, "\n\n\n")},  // an icon's bytes are no text
+      {{"D"}, test_support::IconRecord(0, {}, "\n\n\n")},  // an icon's bytes
+                                                           // are no text
       {{"E"}, test_support::SingleLineRecord("plain")},
   };
   CheckResult r = Check(test_support::BuildTestDatabase(records));
   EXPECT_EQ(r.problems, 0u);
-  EXPECT_EQ(r.text,
-            "FRUIT.DBS: offset 8: warning: 1 stored line or word of the record "
-            "at 0 holds a line feed (byte 10)\n"
-            "FRUIT.DBS: offset 25: warning: 2 stored lines or words of the "
-            "record at 17 hold a line feed (byte 10)\n"
-            "FRUIT.DBS: offset 56: warning: 1 stored line or word of the record "
-            "at 45 holds a line feed (byte 10)\n"
-            "FRUIT.DBS: warning: 4 stored lines or words hold line feeds: the "
-            "source probably had Linux line ends (LF alone), which dbcomp reads "
-            "as part of a line; compile it with dbcomp --lf\n"
-            "FRUIT: sound: 5 index entries, 5 records, 85 bytes of data\n");
+  EXPECT_EQ(
+      r.text,
+      "FRUIT.DBS: offset 8: warning: 1 stored line or word of the record "
+      "at 0 holds a line feed (byte 10)\n"
+      "FRUIT.DBS: offset 25: warning: 2 stored lines or words of the "
+      "record at 17 hold a line feed (byte 10)\n"
+      "FRUIT.DBS: offset 56: warning: 1 stored line or word of the record "
+      "at 45 holds a line feed (byte 10)\n"
+      "FRUIT.DBS: warning: 4 stored lines or words hold line feeds: the "
+      "source probably had Linux line ends (LF alone), which dbcomp reads "
+      "as part of a line; compile it with dbcomp --lf\n"
+      "FRUIT: sound: 5 index entries, 5 records, 85 bytes of data\n");
 }
 
 TEST(CheckTest, MissingFilesCannotBeRead) {

@@ -93,7 +93,8 @@ void OpenDatabase(Output& out, const std::string& base, Database& db,
       db.index.size = db.index.file.size;
       Warn(out, waiting,
            "the new index of a dbcomp run stopped before its last rename, "
-           "read with " + db.data.name + "; run dbcomp " + base +
+           "read with " +
+               db.data.name + "; run dbcomp " + base +
                " to finish the replacement");
     }
   }
@@ -127,8 +128,9 @@ std::string IndexOlderText(const Database& db) {
 void WarnIfIndexOlder(Output& out, const Database& db) {
   if (IndexOlderThanData(db)) {
     Warn(out, db.index.name,
-         IndexOlderText(db) + "; what it finds may be wrong (dbfind --check "
-                              "tells more)");
+         IndexOlderText(db) +
+             "; what it finds may be wrong (dbfind --check "
+             "tells more)");
   }
 }
 
@@ -210,7 +212,8 @@ std::size_t ReadIndexEntries(IndexFile& index, std::uint64_t first,
     if (want > left) want = static_cast<std::size_t>(left);
     std::uint64_t at = (first + total) * kIndexEntrySize;
     std::size_t done = 0;
-    int err = common::ReadAt(index.file, at, bytes, want * kIndexEntrySize, done);
+    int err =
+        common::ReadAt(index.file, at, bytes, want * kIndexEntrySize, done);
     ++index.reads;
     index.bytes_read += done;
     if (err != 0) throw FindFailure(index.name, common::ErrorText(err));
@@ -248,9 +251,11 @@ const std::uint8_t* ReadDataBytes(DataFile& data, std::uint64_t offset,
   data.window_length = kept;
   std::size_t want = count > data.read_ahead ? count : data.read_ahead;
   if (want > data.window_size) want = data.window_size;
-  if (want > data.size - offset) want = static_cast<std::size_t>(data.size - offset);
+  if (want > data.size - offset)
+    want = static_cast<std::size_t>(data.size - offset);
   std::size_t done = 0;
-  int err = common::ReadAt(data.file, offset + kept, window + kept, want - kept, done);
+  int err = common::ReadAt(data.file, offset + kept, window + kept, want - kept,
+                           done);
   ++data.reads;
   data.bytes_read += done;
   if (err != 0) throw FindFailure(data.name, common::ErrorText(err));

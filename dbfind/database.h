@@ -64,8 +64,8 @@ struct DataFile {
   std::string name;
   common::PositionedFile file;
   std::uint64_t size = 0;
-  std::uint64_t reads = 0;        // positioned reads made, for the tests
-  std::uint64_t bytes_read = 0;   // and the bytes they read
+  std::uint64_t reads = 0;       // positioned reads made, for the tests
+  std::uint64_t bytes_read = 0;  // and the bytes they read
   // Bytes [window_offset, window_offset + window_length) of the file, in
   // a buffer of window_size bytes (room for the longest record after the
   // read-ahead), made at the first read and not cleared: a lookup touches

@@ -49,8 +49,10 @@ TEST(DumpTest, EveryRecordInFileOrderWithItsKeyHashes) {
 
 TEST(DumpTest, EntriesThatLeadNowhereAreShownAsStray) {
   test_support::TestDatabase built = test_support::BuildTestDatabase(
-      {{{"A"}, test_support::SingleLineRecord("a")}, {{}, test_support::SingleLineRecord("b")}});
-  test_support::PutLittleEndian32(built.index, 0x7FFFFFFF);  // into the first record
+      {{{"A"}, test_support::SingleLineRecord("a")},
+       {{}, test_support::SingleLineRecord("b")}});
+  test_support::PutLittleEndian32(built.index,
+                                  0x7FFFFFFF);  // into the first record
   test_support::PutLittleEndian32(built.index, 3);
   test_support::PutLittleEndian32(built.index, 0x7FFFFFFF);  // past the end
   test_support::PutLittleEndian32(built.index, 99);
@@ -71,7 +73,8 @@ TEST(DumpTest, EntriesThatLeadNowhereAreShownAsStray) {
   EXPECT_EQ(warnings,
             "dbfind: FRUIT.IDX: 2 entries lead to no record start, so the "
             "index may not belong to FRUIT.DBS (dbfind --check tells more)\n");
-  Dump(test_support::BuildTestDatabase(test_support::FruitRecords()), false, &warnings);
+  Dump(test_support::BuildTestDatabase(test_support::FruitRecords()), false,
+       &warnings);
   EXPECT_EQ(warnings, "");
 }
 
@@ -80,7 +83,8 @@ TEST(DumpTest, AnEmptyDatabaseDumpsToItsSummary) {
 }
 
 TEST(DumpTest, ADamagedRecordEndsTheDumpAfterTheRecordsBeforeIt) {
-  test_support::TestDatabase built = test_support::BuildTestDatabase(test_support::FruitRecords());
+  test_support::TestDatabase built =
+      test_support::BuildTestDatabase(test_support::FruitRecords());
   built.data[23] = 2;  // PEAR's Length 50 becomes 2
   test_support::TempDatabase t(built);
   Output out = test_support::KeptOutput();

@@ -30,16 +30,20 @@ TEST(EncodingTest, TextIsShownInTheLocalesSetWithControlsEscaped) {
       // bytes that start no character escaped byte by byte.
       {"utf-8", "utf-8", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
        "\"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
-      {"utf-8", "utf-8", "\x1B[2J\x7F\xC2\x85\xC2\x9B" "1m",
+      {"utf-8", "utf-8",
+       "\x1B[2J\x7F\xC2\x85\xC2\x9B"
+       "1m",
        "\"\\x1B[2J\\x7F\\xC2\\x85\\xC2\\x9B1m\""},
       {"utf-8", "utf-8", "\xFF\xC3 \xE2\x82 \xC0\xAF",
        "\"\\xFF\\xC3 \\xE2\\x82 \\xC0\\xAF\""},
       // A terminal without the characters: escaped.
       {"utf-8", "", "Caf\xC3\xA9", "\"Caf\\xC3\\xA9\""},
-      {"utf-8", "latin1", "Caf\xC3\xA9 \xE2\x82\xAC", "\"Caf\xE9 \\xE2\\x82\\xAC\""},
+      {"utf-8", "latin1", "Caf\xC3\xA9 \xE2\x82\xAC",
+       "\"Caf\xE9 \\xE2\\x82\\xAC\""},
       // Code page 437: letters and box drawing decoded; on a Latin-1
       // terminal, what it has.
-      {"cp437", "utf-8", "CAF\x82 \xB3\xC4", "\"CAF\xC3\xA9 \xE2\x94\x82\xE2\x94\x80\""},
+      {"cp437", "utf-8", "CAF\x82 \xB3\xC4",
+       "\"CAF\xC3\xA9 \xE2\x94\x82\xE2\x94\x80\""},
       {"cp437", "latin1", "CAF\x82 \xB3", "\"CAF\xE9 \\xB3\""},
       // Latin-1's bytes 128 to 159 are C1 controls.
       {"latin1", "utf-8", "\xE9\x85\x9B", "\"\xC3\xA9\\x85\\x9B\""},
@@ -79,17 +83,20 @@ TEST(EncodingTest, WordsAreConvertedFromTheLocalesSet) {
     bool whole;
   } cases[] = {
       {"cp437", "utf-8", "caf\xC3\xA9", "caf\x82", true},
-      {"cp437", "utf-8", "\xE2\x82\xAC" "5", "?5", false},  // no euro sign
+      {"cp437", "utf-8",
+       "\xE2\x82\xAC"
+       "5",
+       "?5", false},  // no euro sign
       {"utf-8", "latin1", "caf\xE9", "caf\xC3\xA9", true},
       {"utf-8", "utf-8", "caf\xC3\xA9", "caf\xC3\xA9", true},
-      {"cp437", "", "caf\xC3\xA9", "caf\xC3\xA9", true},   // C locale: as typed
+      {"cp437", "", "caf\xC3\xA9", "caf\xC3\xA9", true},  // C locale: as typed
       {"", "utf-8", "caf\xC3\xA9", "caf\xC3\xA9", true},
   };
   for (const Case& c : cases) {
     std::string converted;
-    EXPECT_EQ(WordInDatabaseSet(EncodingOf(c.database, c.locale), c.word,
-                                converted),
-              c.whole)
+    EXPECT_EQ(
+        WordInDatabaseSet(EncodingOf(c.database, c.locale), c.word, converted),
+        c.whole)
         << c.database << " from " << c.locale;
     EXPECT_EQ(converted, c.converted) << c.database << " from " << c.locale;
   }
@@ -103,7 +110,8 @@ class EncodingRunTest : public testing::Test {
             {{"CAF\x82", "CENTRAL"},
              test_support::SingleLineRecord("Caf\x82 Central \xB3 Wien")},
             {{"ESC"},
-             test_support::SingleLineRecord("\x1B[2J and \xC2\x9B" "1m and \x9B")},
+             test_support::SingleLineRecord("\x1B[2J and \xC2\x9B"
+                                            "1m and \x9B")},
             {{"UTF"}, test_support::SingleLineRecord("Caf\xC3\xA9")},
         })) {}
   test_support::CommandRun Run(const std::string& locale,
@@ -150,18 +158,21 @@ TEST_F(EncodingRunTest, Cp437LookupsDumpAndCheck) {
               utf8 ? "\"CAF\xC3\xA9\"" : "\"CAF\\x82\"");
     EXPECT_NE(lookup.out.find(shown), std::string::npos) << lookup.out;
 
-    test_support::CommandRun dump = Run(locale, {"--dump", "--encoding=cp437", "FRUIT"});
+    test_support::CommandRun dump =
+        Run(locale, {"--dump", "--encoding=cp437", "FRUIT"});
     EXPECT_EQ(dump.exit_code, 0) << dump.err;
     EXPECT_NE(dump.out.find(shown), std::string::npos) << dump.out;
     // ESC is a control character in every set; 0x9B is a letter in 437.
-    EXPECT_NE(dump.out.find(utf8 ? "\"\\x1B[2J and \xE2\x94\xAC\xC2\xA2" "1m and \xC2\xA2\""
+    EXPECT_NE(dump.out.find(utf8 ? "\"\\x1B[2J and \xE2\x94\xAC\xC2\xA2"
+                                   "1m and \xC2\xA2\""
                                  : "\"\\x1B[2J and \\xC2\\x9B1m and \\x9B\""),
               std::string::npos)
         << dump.out;
   }
   // Every byte is a character of code page 437: sound, no warning; as
   // UTF-8 the cp437 and C1 bytes are not text.
-  test_support::CommandRun check = Run("C.UTF-8", {"--check", "--encoding", "cp437", "FRUIT"});
+  test_support::CommandRun check =
+      Run("C.UTF-8", {"--check", "--encoding", "cp437", "FRUIT"});
   EXPECT_EQ(check.exit_code, 0);
   EXPECT_EQ(check.out.find("warning"), std::string::npos) << check.out;
   test_support::CommandRun as_utf8 = Run("C.UTF-8", {"--check", "FRUIT"});
@@ -171,7 +182,8 @@ TEST_F(EncodingRunTest, Cp437LookupsDumpAndCheck) {
             std::string::npos)
       << as_utf8.out;
   EXPECT_NE(as_utf8.out.find("FRUIT: sound:"), std::string::npos);
-  EXPECT_EQ(Run("C", {"--check", "FRUIT"}).out.find("warning"), std::string::npos);
+  EXPECT_EQ(Run("C", {"--check", "FRUIT"}).out.find("warning"),
+            std::string::npos);
 }
 
 TEST_F(EncodingRunTest, AnUnknownSetIsBadUsage) {

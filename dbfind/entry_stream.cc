@@ -118,8 +118,9 @@ const IndexEntry* MergeTop(EntryStream& stream) {
 // Appends `count` entries to the scratch file.
 void WriteScratch(EntryStream& stream, const IndexEntry* entries,
                   std::size_t count) {
-  int err = common::WriteAt(stream.scratch, stream.scratch_end * sizeof(IndexEntry),
-                            entries, count * sizeof(IndexEntry));
+  int err =
+      common::WriteAt(stream.scratch, stream.scratch_end * sizeof(IndexEntry),
+                      entries, count * sizeof(IndexEntry));
   if (err != 0) throw ScratchFailure(err);
   stream.scratch_end += count;
 }
@@ -181,7 +182,8 @@ void FinishEntries(EntryStream& stream) {
     return;
   }
   if (!stream.window.empty()) WriteRun(stream);
-  std::vector<IndexEntry>().swap(stream.window);  // the merge has its own buffers
+  std::vector<IndexEntry>().swap(
+      stream.window);  // the merge has its own buffers
   std::vector<IndexEntry>().swap(stream.spare);
   std::vector<EntryRun> runs = std::move(stream.written_runs);
   stream.written_runs.clear();
@@ -194,7 +196,8 @@ void FinishEntries(EntryStream& stream) {
 void StartEntryStream(EntryStream& stream) {
   if (stream.capacity == 0) stream.capacity = 1;
   if (stream.fan_in < 2) stream.fan_in = 2;
-  if (stream.fan_in > (1 << 20)) stream.fan_in = 1 << 20;  // a run is 32 bits of a key
+  if (stream.fan_in > (1 << 20))
+    stream.fan_in = 1 << 20;  // a run is 32 bits of a key
   EndEntryStream(stream);
   stream.passes = 0;
   stream.merges = 0;

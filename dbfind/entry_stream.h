@@ -26,13 +26,13 @@ struct EntryRun {
                            // the buffer, counted in entries
   std::uint64_t left = 0;  // entries of the run not yet in the buffer
   std::vector<IndexEntry> buffer;
-  std::size_t pos = 0;     // buffer[pos] comes next
+  std::size_t pos = 0;  // buffer[pos] comes next
 };
 
 struct EntryStream {
   std::size_t capacity = 1 << 19;  // entries sorted in memory (8 MB)
   std::size_t fan_in = 128;        // runs merged at once
-  bool loaded = false;  // every entry given, and sorted
+  bool loaded = false;             // every entry given, and sorted
   // All entries, sorted, when they fit: window[next] comes next. While
   // entries are given, those not yet written as a run.
   std::vector<IndexEntry> window;

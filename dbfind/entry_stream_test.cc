@@ -1,7 +1,7 @@
 #include "dbfind/entry_stream.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 
 #include "tests/support/dbfind_support.h"
@@ -19,9 +19,10 @@ TEST(EntryStreamTest, YieldsEveryEntryInOffsetOrderWithBoundedMemory) {
   std::string index;
   std::vector<std::pair<std::uint32_t, std::uint64_t>> expected;
   for (std::uint64_t k = 0; k < 50; ++k) {
-    std::uint32_t offset = random() % 10;  // many equal offsets
+    std::uint32_t offset = random() % 10;      // many equal offsets
     if (k % 7 == 0) offset = 0xFFFFFF00u + k;  // both halves of KeyOffset
-    test_support::PutLittleEndian32(index, static_cast<std::uint32_t>(random()));
+    test_support::PutLittleEndian32(index,
+                                    static_cast<std::uint32_t>(random()));
     test_support::PutLittleEndian32(index, offset);
     expected.push_back({offset, k});
   }
@@ -47,7 +48,8 @@ TEST(EntryStreamTest, YieldsEveryEntryInOffsetOrderWithBoundedMemory) {
       got.push_back({e->key_offset, e->number});
       EXPECT_LE(stream.window.size(), c.capacity);
       for (const EntryRun& run : stream.runs) {
-        EXPECT_LE(run.buffer.size(), std::max<std::size_t>(1, c.capacity / c.fan_in));
+        EXPECT_LE(run.buffer.size(),
+                  std::max<std::size_t>(1, c.capacity / c.fan_in));
       }
       SkipEntry(stream);
     }

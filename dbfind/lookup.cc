@@ -168,8 +168,9 @@ bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex) {
   if (targets.size() == 1) {
     Emit(out, " record\n");
   } else {
-    Emit(out, " records (more than one record has this KeyHash: "
-              "different words can share it)\n");
+    Emit(out,
+         " records (more than one record has this KeyHash: "
+         "different words can share it)\n");
   }
   std::vector<Problem> problems;
   for (const IndexEntry& target : targets) {

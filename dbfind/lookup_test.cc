@@ -1,7 +1,7 @@
 #include "dbfind/lookup.h"
 
-#include <climits>
 #include <gtest/gtest.h>
+#include <climits>
 
 #include "format/key_hash.h"
 #include "tests/support/caught_failure.h"
@@ -22,9 +22,9 @@ TEST(LookupTest, ArgumentsAreScannedAsKeyLineWords) {
       {"  ,;/ ", {""}},                     // separators only: also empty
       {"apple,fruit", {"APPLE", "FRUIT"}},  // each word on its own
       {" two  words ", {"TWO", "WORDS"}},
-      {"tab\tin", {"TAB\tIN"}},             // a tab does not separate
+      {"tab\tin", {"TAB\tIN"}},  // a tab does not separate
       {"abcdefghijklmnopqrstuvwxyz", {"ABCDEFGHIJKLMNOPQRST"}},
-      {"\xE9t\xE9", {"\xE9T\xE9"}},         // only a to z change case
+      {"\xE9t\xE9", {"\xE9T\xE9"}},  // only a to z change case
   };
   for (const Case& c : cases) {
     format::WordList words;
@@ -44,7 +44,8 @@ TEST(LookupTest, ALongArgumentKeepsTwentyWords) {
 }
 
 TEST(LookupTest, BinarySearchReadsLogarithmicallyManyEntries) {
-  test_support::TestDatabase built = test_support::BuildTestDatabase(test_support::GeneratedRecords(15000));
+  test_support::TestDatabase built =
+      test_support::BuildTestDatabase(test_support::GeneratedRecords(15000));
   test_support::TempDatabase t(built);
   Output out = test_support::KeptOutput();
   Database db;
@@ -66,7 +67,8 @@ TEST(LookupTest, BinarySearchReadsLogarithmicallyManyEntries) {
 // The top of the search tree is read once per run; after it, a lookup
 // reads its block of entries and nothing more, and no entry twice.
 TEST(LookupTest, ManyLookupsReadTheTopOfTheSearchOnce) {
-  test_support::TempDatabase t(test_support::BuildTestDatabase(test_support::GeneratedRecords(15000)));
+  test_support::TempDatabase t(
+      test_support::BuildTestDatabase(test_support::GeneratedRecords(15000)));
   Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
@@ -84,7 +86,8 @@ TEST(LookupTest, ManyLookupsReadTheTopOfTheSearchOnce) {
   }
   EXPECT_LE(db.index.reads, 2u * (15000 / 7 + 1) + 31 - 5);
   for (std::uint32_t k = 0; k < 15000; k += 7) {
-    std::int32_t key_hash = format::HashKeyWord("K" + test_support::GeneratedKey(k));
+    std::int32_t key_hash =
+        format::HashKeyWord("K" + test_support::GeneratedKey(k));
     db.index.reads = 0;
     db.index.bytes_read = 0;
     run = FindKeyRun(db.index, key_hash);
@@ -100,8 +103,8 @@ TEST(LookupTest, ManyLookupsReadTheTopOfTheSearchOnce) {
 // A run of many words reads each file once, then finds every entry and
 // record in memory, printing what the reads per probe print.
 TEST(LookupTest, ManyLookupsFromTheWholeFilesPrintTheSame) {
-  test_support::TempDatabase t(test_support::BuildTestDatabase(
-      test_support::GeneratedRecords(15000)));
+  test_support::TempDatabase t(
+      test_support::BuildTestDatabase(test_support::GeneratedRecords(15000)));
   Output by_probe = test_support::KeptOutput();
   Output whole = test_support::KeptOutput();
   Database probed, read_whole;
@@ -129,9 +132,10 @@ TEST(LookupTest, ManyLookupsFromTheWholeFilesPrintTheSame) {
 // A long record that starts in the window is completed, not read again.
 TEST(LookupTest, ALongRecordIsReadOnce) {
   test_support::TestDatabase built = test_support::BuildTestDatabase(
-      {{{"LONG"}, test_support::TextRecord(2, 0, {}, {std::string(255, 'a'),
-                                         std::string(255, 'b'),
-                                         std::string(255, 'c')})},
+      {{{"LONG"},
+        test_support::TextRecord(2, 0, {},
+                                 {std::string(255, 'a'), std::string(255, 'b'),
+                                  std::string(255, 'c')})},
        {{"NEXT"}, test_support::SingleLineRecord("next")}});
   test_support::TempDatabase t(built);
   Output out = test_support::KeptOutput();
@@ -159,7 +163,7 @@ TEST(LookupTest, RunsAreFoundAtTheEndsOfTheSignedRange) {
   struct Case {
     std::int32_t hash;
     std::uint64_t first, count;
-  } cases[] = {{INT_MIN, 0, 2}, {-1, 2, 1}, {0, 3, 3},      {5, 6, 1},
+  } cases[] = {{INT_MIN, 0, 2}, {-1, 2, 1}, {0, 3, 3},          {5, 6, 1},
                {INT_MAX, 7, 1}, {1, 6, 0},  {INT_MIN + 1, 2, 0}};
   for (const Case& c : cases) {
     KeyRun run = FindKeyRun(db.index, c.hash);
@@ -174,7 +178,8 @@ TEST(LookupTest, RunsAreFoundAtTheEndsOfTheSignedRange) {
 TEST(LookupTest, LongRunsAreFoundWhole) {
   std::string index;
   for (std::uint32_t i = 0; i < 2000; ++i) {
-    test_support::PutLittleEndian32(index, i / 700);  // runs of 700, 700 and 600 entries
+    test_support::PutLittleEndian32(
+        index, i / 700);  // runs of 700, 700 and 600 entries
     test_support::PutLittleEndian32(index, i);
   }
   test_support::TempDatabase t({"", index, {}});
@@ -197,8 +202,8 @@ struct LookUpResult {
   std::string warnings;
 };
 
-LookUpResult LookUpIn(const test_support::TestDatabase& built, std::string_view word,
-                      bool hex = false) {
+LookUpResult LookUpIn(const test_support::TestDatabase& built,
+                      std::string_view word, bool hex = false) {
   test_support::TempDatabase t(built);
   Output out = test_support::KeptOutput();
   Database db;
@@ -233,9 +238,10 @@ TEST(LookupTest, AWordLeadsToItsRecordDecoded) {
 // record; what follows them is no record, and the lookup warns.
 TEST(LookupTest, ARecordThatNoRecordFollowsIsPrintedWithAWarning) {
   std::string inner = std::string("\0\0\0\x08\0\0\0\0", 8) +  // header only
-                      std::string(8, '\xFF');                   // no header
+                      std::string(8, '\xFF');                 // no header
   test_support::TestDatabase built = test_support::BuildTestDatabase(
-      {{{"A"}, test_support::SingleLineRecord(inner)}, {{"B"}, test_support::SingleLineRecord("b")}});
+      {{{"A"}, test_support::SingleLineRecord(inner)},
+       {{"B"}, test_support::SingleLineRecord("b")}});
   for (const char* word : {"A", "B"}) {
     LookUpResult r = LookUpIn(built, word);
     EXPECT_TRUE(r.found);
@@ -286,7 +292,8 @@ TEST(LookupTest, ARunLeadingToSeveralRecordsSaysSo) {
 }
 
 TEST(LookupTest, IconBytesAreCountedOrDumped) {
-  EXPECT_NE(LookUp(test_support::FruitRecords(), "LOGO").text.find("  icon: 32 bytes\n"),
+  EXPECT_NE(LookUp(test_support::FruitRecords(), "LOGO")
+                .text.find("  icon: 32 bytes\n"),
             std::string::npos);
   EXPECT_NE(LookUp(test_support::FruitRecords(), "LOGO", true)
                 .text.find("    0010  a5 a5 a5 a5"),
@@ -294,7 +301,8 @@ TEST(LookupTest, IconBytesAreCountedOrDumped) {
 }
 
 TEST(LookupTest, ADamagedRecordEndsTheRunNamingFileAndOffset) {
-  test_support::TestDatabase built = test_support::BuildTestDatabase(test_support::FruitRecords());
+  test_support::TestDatabase built =
+      test_support::BuildTestDatabase(test_support::FruitRecords());
   struct Case {
     const char* name;
     test_support::TestDatabase db;
@@ -306,7 +314,8 @@ TEST(LookupTest, ADamagedRecordEndsTheRunNamingFileAndOffset) {
       {"ShortString past its record", built,
        "offset 8: a ShortString of 200 characters runs past the end of the "
        "record at 0 \\(Length 20\\) \\(reached from .*FRUIT.IDX offset 16;"},
-      {"truncated data", built, "offset 20: record Length 50 runs past the end"},
+      {"truncated data", built,
+       "offset 20: record Length 50 runs past the end"},
   };
   cases[0].db.data.resize(134);  // EMPTY's record is gone
   cases[1].db.data[8] = static_cast<char>(200);
@@ -329,13 +338,15 @@ TEST(LookupTest, ADamagedRecordEndsTheRunNamingFileAndOffset) {
 }
 
 TEST(LookupTest, ALookupReadsOnlyWhatItPrints) {
-  test_support::TestDatabase built = test_support::BuildTestDatabase(test_support::GeneratedRecords(15000));
+  test_support::TestDatabase built =
+      test_support::BuildTestDatabase(test_support::GeneratedRecords(15000));
   test_support::TempDatabase t(built);
   Output out = test_support::KeptOutput();
   Database db;
   OpenDatabase(out, t.base, db);
   db.data.reads = 0;
-  EXPECT_TRUE(LookUpWord(out, db, "K" + test_support::GeneratedKey(1234), false));
+  EXPECT_TRUE(
+      LookUpWord(out, db, "K" + test_support::GeneratedKey(1234), false));
   EXPECT_EQ(db.data.reads, 1u);  // a short record comes with its header
   EXPECT_LE(db.data.window_length, 512u);
   CloseDatabase(db);

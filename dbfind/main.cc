@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv) {
   common::OpenStandardDescriptors();
-  static dbfind::FindRun run;  // holds the record window, too big for a small stack
+  static dbfind::FindRun run;  // holds the record window, too big for a small
+                               // stack
   std::vector<std::string> arguments(argv, argv + argc);
   try {
     return dbfind::RunDbfind(run, arguments);

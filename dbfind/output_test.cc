@@ -1,7 +1,7 @@
 #include "dbfind/output.h"
 
-#include <climits>
 #include <gtest/gtest.h>
+#include <climits>
 
 #include "tests/support/dbfind_support.h"
 

@@ -113,11 +113,11 @@ void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
       options.hex = true;
     } else if (common::IsOptionWithValue(scan, arg, "", "--encoding", value,
                                          has_value)) {
-      options.encoding =
-          has_value ? common::FindCharacterSet(value) : nullptr;
+      options.encoding = has_value ? common::FindCharacterSet(value) : nullptr;
       if (options.encoding == nullptr) {
-        FailUsage("--encoding takes one of utf-8, cp437, cp850, cp852, "
-                  "latin1, latin2, latin9, cp1252, roman8");
+        FailUsage(
+            "--encoding takes one of utf-8, cp437, cp850, cp852, "
+            "latin1, latin2, latin9, cp1252, roman8");
       }
     } else if (common::IsOption(arg, "", "--dump")) {
       SetMode(run, Mode::kDump);

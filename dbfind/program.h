@@ -17,9 +17,9 @@ enum class Mode { kLookUp, kDump, kCheck, kHelp, kVersion };
 struct Options {
   Mode mode = Mode::kLookUp;
   bool hex = false;
-  std::string base;                // NAME without its extension
+  std::string base;  // NAME without its extension
   ExtensionCase extensions = ExtensionCase::kAsFound;  // of the given one
-  std::vector<std::string> words;  // WORD... of a lookup
+  std::vector<std::string> words;                      // WORD... of a lookup
   // --encoding, the database text's set; nullptr when not given.
   const common::CharacterSet* encoding = nullptr;
 };

@@ -85,7 +85,8 @@ TEST(ProgramTest, BadUsageEndsTheRunWithCode2) {
       {{"dbfind", "-x"}, "NAME is missing"},
       {{"dbfind", "FRUIT"}, "no WORD to look up"},
       {{"dbfind", "-q", "FRUIT", "A"}, "unknown option -q"},
-      {{"dbfind", "--dump", "FRUIT", "A"}, "--dump and --check take NAME alone"},
+      {{"dbfind", "--dump", "FRUIT", "A"},
+       "--dump and --check take NAME alone"},
       {{"dbfind", "--dump", "--check", "FRUIT"}, "--dump and --check go alone"},
       {{"dbfind", "-x", "--check", "FRUIT"}, "-x does not go with --check"},
   };
@@ -103,7 +104,8 @@ TEST(ProgramTest, BadUsageEndsTheRunWithCode2) {
 }
 
 TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
-  test_support::TestDatabase sound = test_support::BuildTestDatabase(test_support::FruitRecords());
+  test_support::TestDatabase sound =
+      test_support::BuildTestDatabase(test_support::FruitRecords());
   test_support::TempDatabase t(sound);
   test_support::TestDatabase damaged = sound;
   damaged.data.resize(100);
@@ -125,7 +127,8 @@ TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
   EXPECT_NE(r.out.find("\n\n\"FRUITS\": KeyHash -1912425129, 1 record\n"),
             std::string::npos);
 
-  r = test_support::RunProgram({t.base, "pear,peach"});  // two words in one argument
+  r = test_support::RunProgram(
+      {t.base, "pear,peach"});  // two words in one argument
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("\"PEAR\": KeyHash -2147166457, 1 record\n"),
             std::string::npos);
@@ -139,8 +142,9 @@ TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
 
   r = test_support::RunProgram({"--check", t.base});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, t.base + ": sound: 6 index entries, 5 records, 142 bytes "
-                            "of data\n");
+  EXPECT_EQ(r.out, t.base +
+                       ": sound: 6 index entries, 5 records, 142 bytes "
+                       "of data\n");
 
   r = test_support::RunProgram({"--check", bad.base});
   EXPECT_EQ(r.code, 1);
@@ -150,23 +154,28 @@ TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
   r = test_support::RunProgram({bad.base, "EMPTY"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "\"EMPTY\": KeyHash -2135696568, 1 record\n");
-  EXPECT_EQ(r.err, "dbfind: " + bad.base + ".DBS: offset 134: the offset is "
-                   "at or past the end of the file (size 100) (reached from " +
-                   bad.base + ".IDX offset 32; dbfind --check tells more)\n");
+  EXPECT_EQ(r.err,
+            "dbfind: " + bad.base +
+                ".DBS: offset 134: the offset is "
+                "at or past the end of the file (size 100) (reached from " +
+                bad.base + ".IDX offset 32; dbfind --check tells more)\n");
 
   r = test_support::RunProgram({t.base + ".DBS", "apple"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out.rfind("\"APPLE\": KeyHash -2144976622, 1 record\n", 0), 0u);
   r = test_support::RunProgram({"--check", t.base + ".IDX"});
-  EXPECT_EQ(r.out, t.base + ": sound: 6 index entries, 5 records, 142 bytes "
-                            "of data\n");
+  EXPECT_EQ(r.out, t.base +
+                       ": sound: 6 index entries, 5 records, 142 bytes "
+                       "of data\n");
 
   r = test_support::RunProgram({"--check", t.dir + "/NONE"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "dbfind: " + t.dir + "/NONE.IDX: No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "dbfind: " + t.dir + "/NONE.IDX: No such file or directory\n");
 
-  r = test_support::RunProgram({"--check", t.dir});  // a directory is no database
+  r = test_support::RunProgram(
+      {"--check", t.dir});  // a directory is no database
   EXPECT_EQ(r.code, 2);
 
   r = test_support::RunProgram({"-x"});
@@ -178,7 +187,8 @@ TEST(ProgramTest, TheProgramAnswersWithExitCodesAndSeparateStreams) {
 // An index older than its data file was left by an earlier compilation:
 // every mode says so, and no answer through it ends with exit code 0.
 TEST(ProgramTest, AnIndexOlderThanItsDataFileIsNeverTrustedSilently) {
-  test_support::TempDatabase t(test_support::BuildTestDatabase(test_support::FruitRecords()));
+  test_support::TempDatabase t(
+      test_support::BuildTestDatabase(test_support::FruitRecords()));
   test_support::MakeOlder(t.base + ".IDX", 60);
   const std::string warning =
       "dbfind: " + t.base + ".IDX: modified before " + t.base +
@@ -214,7 +224,8 @@ TEST(ProgramTest, AnIndexOlderThanItsDataFileIsNeverTrustedSilently) {
 // signal; built with the sanitizers this also catches any stray read.
 TEST(ProgramTest, DamagedFilesNeverCrashTheProgram) {
   std::mt19937 random(5);
-  const test_support::TestDatabase sound = test_support::BuildTestDatabase(test_support::FruitRecords());
+  const test_support::TestDatabase sound =
+      test_support::BuildTestDatabase(test_support::FruitRecords());
   for (int round = 0; round < 60; ++round) {
     test_support::TestDatabase db = sound;
     for (int flips = 1 + round % 3; flips > 0; --flips) {

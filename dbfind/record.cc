@@ -16,18 +16,19 @@ bool WalkShortStrings(const RecordPlace& place, std::size_t& pos,
   std::size_t length = place.header.length;
   for (std::size_t i = 0; i < count; ++i) {
     if (pos >= length) {
-      problems.push_back({place.offset + pos,
-                          "the record ends after " + Number(i) + " of its " +
-                              Number(count) + " " + what});
+      problems.push_back({place.offset + pos, "the record ends after " +
+                                                  Number(i) + " of its " +
+                                                  Number(count) + " " + what});
       return false;
     }
     std::size_t n = place.bytes[pos];
     if (pos + 1 + n > length) {
       problems.push_back(
-          {place.offset + pos,
-           "a ShortString of " + Number(n) + " characters runs past the end "
-           "of the record at " + Number(place.offset) + " (Length " +
-               Number(length) + ")"});
+          {place.offset + pos, "a ShortString of " + Number(n) +
+                                   " characters runs past the end "
+                                   "of the record at " +
+                                   Number(place.offset) + " (Length " +
+                                   Number(length) + ")"});
       return false;
     }
     pos += 1 + n;
@@ -39,12 +40,11 @@ void CheckFilled(const RecordPlace& place, std::size_t pos,
                  std::vector<Problem>& problems) {
   std::size_t length = place.header.length;
   if (pos < length) {
-    problems.push_back({place.offset + pos,
-                        Number(length - pos) +
-                            (length - pos == 1 ? " byte" : " bytes") +
-                            " after the last ShortString of the record at " +
-                            Number(place.offset) + " (Length " +
-                            Number(length) + ")"});
+    problems.push_back(
+        {place.offset + pos,
+         Number(length - pos) + (length - pos == 1 ? " byte" : " bytes") +
+             " after the last ShortString of the record at " +
+             Number(place.offset) + " (Length " + Number(length) + ")"});
   }
 }
 
@@ -104,7 +104,8 @@ void EmitHexDump(Output& out, const std::uint8_t* bytes, std::size_t count) {
     line[n++] = ' ';
     line[n++] = '|';
     for (std::size_t i = row; i < row + 16 && i < count; ++i) {
-      line[n++] = bytes[i] >= 32 && bytes[i] <= 126 ? static_cast<char>(bytes[i]) : '.';
+      line[n++] =
+          bytes[i] >= 32 && bytes[i] <= 126 ? static_cast<char>(bytes[i]) : '.';
     }
     line[n++] = '|';
     line[n++] = '\n';
@@ -121,14 +122,16 @@ void ReadRecordAt(DataFile& data, std::uint64_t offset, RecordPlace& place) {
   place.header = format::RecordHeader();
   place.problem = Problem{offset, ""};
   if (offset >= data.size) {
-    place.problem.text = "the offset is at or past the end of the file "
-                         "(size " + Number(data.size) + ")";
+    place.problem.text =
+        "the offset is at or past the end of the file "
+        "(size " +
+        Number(data.size) + ")";
     return;
   }
   std::uint64_t left = data.size - offset;
   if (left < format::kRecordHeaderSize) {
-    place.problem.text = "the last " + Number(left) +
-                         " bytes are too few for a record header";
+    place.problem.text =
+        "the last " + Number(left) + " bytes are too few for a record header";
     return;
   }
   place.header = format::DecodeRecordHeader(
@@ -153,9 +156,9 @@ void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems) {
   const format::RecordHeader& h = place.header;
   std::size_t pos = format::kRecordHeaderSize;
   if (h.reserved != 0) {
-    problems.push_back({place.offset + format::kReservedAt,
-                        "the Reserved byte is " + Number(h.reserved) +
-                            ", not 0"});
+    problems.push_back(
+        {place.offset + format::kReservedAt,
+         "the Reserved byte is " + Number(h.reserved) + ", not 0"});
   }
   if (h.type == format::kIndexItem) {
     CheckNoLines(place, "an index item", problems);
@@ -190,8 +193,8 @@ bool FollowedByRecord(DataFile& data, const RecordPlace& place) {
   if (data.size - end < format::kRecordHeaderSize) return false;
   format::RecordHeader next = format::DecodeRecordHeader(
       ReadDataBytes(data, end, format::kRecordHeaderSize));
-  return next.length >= format::kRecordHeaderSize && next.length <= data.size - end &&
-         next.reserved == 0;
+  return next.length >= format::kRecordHeaderSize &&
+         next.length <= data.size - end && next.reserved == 0;
 }
 
 namespace {
@@ -211,13 +214,14 @@ StoredTextNotes NoteStoredText(const RecordPlace& place,
   StoredTextNotes notes;
   std::size_t pos = format::kRecordHeaderSize;
   // An index item's words fill the record, whatever Words says.
-  for (std::size_t i = 0; h.type == format::kIndexItem ? pos < h.length : i < count;
-       ++i) {
+  for (std::size_t i = 0;
+       h.type == format::kIndexItem ? pos < h.length : i < count; ++i) {
     std::string_view text = ShortStringAt(place, pos);
     if (text.find('\n') != std::string_view::npos) {
       Count(notes.line_feeds, place.offset + pos);
     }
-    if (!IsDatabaseText(encoding, text)) Count(notes.invalid, place.offset + pos);
+    if (!IsDatabaseText(encoding, text))
+      Count(notes.invalid, place.offset + pos);
     pos += 1 + text.size();
   }
   return notes;
@@ -237,8 +241,9 @@ void EmitRecordHeader(Output& out, const RecordPlace& place) {
   EmitNumber(out, h.length);
   Emit(out, ", Lines ");
   EmitNumber(out, h.lines);
-  if (h.length == format::kRecordHeaderSize && h.type == format::kSingleLineItem &&
-      h.param == 0 && h.words == 0 && h.lines == 0) {
+  if (h.length == format::kRecordHeaderSize &&
+      h.type == format::kSingleLineItem && h.param == 0 && h.words == 0 &&
+      h.lines == 0) {
     Emit(out, " (header only)");
   }
   Emit(out, "\n");

@@ -1,7 +1,7 @@
 // Round trips through the built compiler: sources compiled by dbcomp under
 // a pseudo-terminal, then every key word looked up.
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -24,7 +24,8 @@ void Compile(const std::string& dir, const std::string& name) {
   ASSERT_TRUE(test_support::WaitForScreen(session, "  Source   filename : "))
       << session.screen;
   test_support::TypeKeys(session, name + "\r");
-  ASSERT_TRUE(test_support::WaitForScreen(session, "swap = ", 60000)) << session.screen;
+  ASSERT_TRUE(test_support::WaitForScreen(session, "swap = ", 60000))
+      << session.screen;
   std::size_t after_sort = session.screen.find("swap = ");
   ASSERT_TRUE(test_support::WaitForScreen(session, "\r\n", 5000, after_sort));
   test_support::TypeKeys(session, "\r");
@@ -116,11 +117,13 @@ std::string LookUpText(const std::string& base, const std::string& argument,
 TEST(RoundTripTest, TheBundledExample) {
   test_support::TempDirectory temp;
   const std::string& dir = temp.path;
-  std::string source = test_support::ReadFileBytes(std::string(DBTOOLS_EXAMPLES_DIR) + "/FRUIT.DBL");
+  std::string source = test_support::ReadFileBytes(
+      std::string(DBTOOLS_EXAMPLES_DIR) + "/FRUIT.DBL");
   ASSERT_FALSE(source.empty());
   test_support::WriteFileBytes(dir + "/FRUIT.DBL", source);
-  test_support::WriteFileBytes(dir + "/LOGO.ICN",
-                               test_support::ReadFileBytes(std::string(DBTOOLS_EXAMPLES_DIR) + "/LOGO.ICN"));
+  test_support::WriteFileBytes(
+      dir + "/LOGO.ICN", test_support::ReadFileBytes(
+                             std::string(DBTOOLS_EXAMPLES_DIR) + "/LOGO.ICN"));
   Compile(dir, "FRUIT");
   std::set<std::int32_t> hashes = ExpectEveryKeyFound(dir + "/FRUIT", source);
   EXPECT_GE(hashes.size(), 10u);
@@ -145,13 +148,21 @@ std::string GeneratedSource(std::uint32_t records) {
   std::ostringstream s;
   s << "Generated database\r\n";
   for (std::uint32_t r = 0; r < records; ++r) {
-    s << ":k" << test_support::GeneratedKey(3 * r) << ", k" << test_support::GeneratedKey(3 * r + 1)
-      << "/K" << test_support::GeneratedKey(3 * r + 2) << "\r\n";
+    s << ":k" << test_support::GeneratedKey(3 * r) << ", k"
+      << test_support::GeneratedKey(3 * r + 1) << "/K"
+      << test_support::GeneratedKey(3 * r + 2) << "\r\n";
     switch (r % 4) {
-      case 0: s << "record " << r << "\r\n"; break;
-      case 1: s << ">2 7 w\r\nrecord " << r << "\r\nmore\r\n"; break;
-      case 2: s << ">1 0\r\nrecord " << r << " word\r\n"; break;
-      default: s << ".\r\n";
+      case 0:
+        s << "record " << r << "\r\n";
+        break;
+      case 1:
+        s << ">2 7 w\r\nrecord " << r << "\r\nmore\r\n";
+        break;
+      case 2:
+        s << ">1 0\r\nrecord " << r << " word\r\n";
+        break;
+      default:
+        s << ".\r\n";
     }
   }
   s << ".EOF\r\n";
@@ -171,8 +182,8 @@ TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
   // Each record holds the text that names it.
   bool found;
   for (std::uint32_t r = 0; r < kRecords; r += 251) {
-    std::string text = LookUpText(dir + "/GEN", "K" + test_support::GeneratedKey(3 * r + 1),
-                                  found);
+    std::string text = LookUpText(
+        dir + "/GEN", "K" + test_support::GeneratedKey(3 * r + 1), found);
     EXPECT_TRUE(found);
     std::string name = "\"record " + std::to_string(r);
     if (r % 4 == 2) name = "\"" + std::to_string(r) + "\"";
@@ -188,9 +199,10 @@ TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
   }
   std::string text = LookUpText(dir + "/GEN", "K1", found);
   EXPECT_TRUE(found);
-  EXPECT_EQ(text.rfind("\"K1\": KeyHash " + std::to_string(format::HashKeyWord("KB")),
-                       0),
-            0u);
+  EXPECT_EQ(
+      text.rfind("\"K1\": KeyHash " + std::to_string(format::HashKeyWord("KB")),
+                 0),
+      0u);
 }
 
 // The index of an earlier compilation beside a new data file (as a run
@@ -199,14 +211,16 @@ TEST(RoundTripTest, GeneratedSourcesWithThousandsOfKeys) {
 TEST(RoundTripTest, AnIndexLeftFromAnEarlierCompilationIsNotTrusted) {
   test_support::TempDirectory temp;
   const std::string& dir = temp.path;
-  test_support::WriteFileBytes(dir + "/F.DBL",
-                               ":APPLE\r\nAn apple a day\r\n:PEAR\r\nA pear\r\n.EOF\r\n");
+  test_support::WriteFileBytes(
+      dir + "/F.DBL",
+      ":APPLE\r\nAn apple a day\r\n:PEAR\r\nA pear\r\n.EOF\r\n");
   Compile(dir, "F");
   std::string old_index = test_support::ReadFileBytes(dir + "/F.IDX");
-  test_support::WriteFileBytes(dir + "/F.DBL",
-                               ":PEAR\r\nA pear\r\n:APPLE\r\nNo apples\r\n.EOF\r\n");
+  test_support::WriteFileBytes(
+      dir + "/F.DBL", ":PEAR\r\nA pear\r\n:APPLE\r\nNo apples\r\n.EOF\r\n");
   Compile(dir, "F");
-  test_support::ProgramResult r = test_support::RunProgram({dir + "/F", "apple"});
+  test_support::ProgramResult r =
+      test_support::RunProgram({dir + "/F", "apple"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("\"No apples\""), std::string::npos) << r.out;
 
@@ -227,11 +241,13 @@ TEST(RoundTripTest, AnIndexLeftFromAnEarlierCompilationIsNotTrusted) {
 TEST(RoundTripTest, LineFeedsFromALinuxTextAreWarnedAbout) {
   test_support::TempDirectory temp;
   const std::string& dir = temp.path;
-  test_support::WriteFileBytes(dir + "/F.DBL",
-                               ":APPLE\r\n>2 0\r\nAn apple a day\nkeeps the doctor away\n"
-                               ":PEAR\nA pear\n.EOF\n");
+  test_support::WriteFileBytes(
+      dir + "/F.DBL",
+      ":APPLE\r\n>2 0\r\nAn apple a day\nkeeps the doctor away\n"
+      ":PEAR\nA pear\n.EOF\n");
   Compile(dir, "F");
-  test_support::ProgramResult r = test_support::RunProgram({"--check", dir + "/F"});
+  test_support::ProgramResult r =
+      test_support::RunProgram({"--check", dir + "/F"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("F.DBS: offset 8: warning: 1 stored line or word of "
                        "the record at 0 holds a line feed (byte 10)\n"),

@@ -237,7 +237,8 @@ void SplitWords(std::string_view line, WordList& list) {
 #else
   list.word_count = SplitByCharacters(line, list);
 #endif
-  for (int i = list.word_count; i < used_before; ++i) common::ClearText(list.words[i]);
+  for (int i = list.word_count; i < used_before; ++i)
+    common::ClearText(list.words[i]);
 }
 
 std::uint8_t NumericField(std::string_view word) {

@@ -18,9 +18,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,13 +28,13 @@
 #include "common/console.h"
 #include "dbcomp/compile_pass.h"
 #include "dbcomp/dialogue.h"
-#include "format/file_format.h"
 #include "dbcomp/file_names.h"
 #include "dbcomp/index_file.h"
 #include "dbcomp/key_sort.h"
 #include "dbcomp/work_areas.h"
 #include "dbfind/check.h"
 #include "dbfind/database.h"
+#include "format/file_format.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Fixture& f = TheFixture();
   std::size_t icon_size = Le16(data) % 20001;
   PutFile("LOGO.ICN", std::string(icon_size, '\xA5'));
-  PutFile("F.DBL", std::string(reinterpret_cast<const char*>(data + 2),
-                               size - 2));
+  PutFile("F.DBL",
+          std::string(reinterpret_cast<const char*>(data + 2), size - 2));
   unlink("F.IDX");
 
   int ended = RunCaught([&] {
@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::vector<std::uint32_t> starts = RecordStarts(data_file);
   if (ended >= 0) {
     // A missing icon file (2) or a record too long (refused) ends the run.
-    FUZZ_CHECK(ended == common::kFileNotFound || ended == dbcomp::kRefusedExitCode);
+    FUZZ_CHECK(ended == common::kFileNotFound ||
+               ended == dbcomp::kRefusedExitCode);
     CloseIfOpen(f.state.data_file);
     CloseIfOpen(f.state.source.file);
     FUZZ_CHECK(!HasFile("F.IDX"));
@@ -141,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::vector<std::pair<std::int32_t, std::uint32_t>> sorted;
   for (int k = 1; k <= keys.key_count; ++k) {
     sorted.emplace_back(dbcomp::HashOf(keys, k), dbcomp::OffsetOf(keys, k));
-    if (k > 1) FUZZ_CHECK(dbcomp::HashOf(keys, k - 1) <= dbcomp::HashOf(keys, k));
+    if (k > 1)
+      FUZZ_CHECK(dbcomp::HashOf(keys, k - 1) <= dbcomp::HashOf(keys, k));
   }
   std::vector<std::pair<std::int32_t, std::uint32_t>> a = entries, b = sorted;
   std::sort(a.begin(), a.end());

@@ -13,8 +13,8 @@ void EnterFuzzDirectory() {
   static bool entered = false;
   if (entered) return;
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") +
-                        "/dbtools-fuzz-XXXXXX";
+  std::string pattern =
+      std::string(base && *base ? base : "/tmp") + "/dbtools-fuzz-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
     std::perror("fuzz working directory");
     std::abort();

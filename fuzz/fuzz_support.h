@@ -36,9 +36,9 @@ std::string GetFile(const std::string& name);
 bool HasFile(const std::string& name);
 
 // Aborts with a message when `condition` is false: a finding.
-#define FUZZ_CHECK(condition)                                       \
-  do {                                                              \
-    if (!(condition)) FuzzFailure(__FILE__, __LINE__, #condition);  \
+#define FUZZ_CHECK(condition)                                      \
+  do {                                                             \
+    if (!(condition)) FuzzFailure(__FILE__, __LINE__, #condition); \
   } while (0)
 
 [[noreturn]] void FuzzFailure(const char* file, int line, const char* what);

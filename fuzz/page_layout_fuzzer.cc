@@ -53,7 +53,8 @@ void CheckPageState(const ljprint::PageState& page) {
   FUZZ_CHECK(page.title.length <= ljprint::kHeaderWidth);
   FUZZ_CHECK(page.title.length >= 2);
   FUZZ_CHECK(page.title.view().substr(page.title.length - 2) == "  ");
-  FUZZ_CHECK(page.header_filler.length + page.title.length == ljprint::kHeaderWidth);
+  FUZZ_CHECK(page.header_filler.length + page.title.length ==
+             ljprint::kHeaderWidth);
   FUZZ_CHECK(AllBlanks(page.header_filler.view()));
   FUZZ_CHECK(AllBlanks(page.left_margin.view()));
   FUZZ_CHECK(page.line_count >= 0 && page.line_count <= ljprint::kLinesPerPage);
@@ -77,8 +78,7 @@ std::string PrinterBytes(int fd) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   Fixture& f = TheFixture();
-  PutFile("TEXT.TXT",
-          std::string(reinterpret_cast<const char*>(data), size));
+  PutFile("TEXT.TXT", std::string(reinterpret_cast<const char*>(data), size));
   FUZZ_CHECK(ftruncate(f.printer.fd, 0) == 0);
   FUZZ_CHECK(lseek(f.printer.fd, 0, SEEK_SET) == 0);
 
@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   common::OpenTextFile(f.text, "TEXT.TXT", kSite);
   for (;;) {
     std::int16_t lines_before = f.page.line_count;
-    if (!ljprint::PrintNextLine(f.page, f.text, f.line, f.printer, kSite)) break;
+    if (!ljprint::PrintNextLine(f.page, f.text, f.line, f.printer, kSite))
+      break;
     std::string_view line = f.line.view();
     bool command = line.size() >= 3 && line[0] == '.';
     bool dropped = line.size() >= 1 && line.size() <= 2 && line[0] == '.';

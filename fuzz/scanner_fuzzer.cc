@@ -29,7 +29,8 @@ void CheckWordList(const format::WordList& list, std::string_view line) {
     FUZZ_CHECK(word.length > 0);
     for (char c : word.view()) FUZZ_CHECK(!test_support::ModelSeparator(c));
     FUZZ_CHECK(word.view() == expected[static_cast<std::size_t>(n - 1)]);
-    FUZZ_CHECK(format::HashKeyWord(word.view()) == format::HashKeyWordByRule(word.view()));
+    FUZZ_CHECK(format::HashKeyWord(word.view()) ==
+               format::HashKeyWordByRule(word.view()));
   }
 }
 

@@ -17,8 +17,8 @@
 #include "fuzz/fuzz_support.h"
 #include "ljpreview/page_model.h"
 #include "ljpreview/page_text.h"
-#include "ljpreview/symbol_sets.h"
 #include "ljpreview/stream_parser.h"
+#include "ljpreview/symbol_sets.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ struct Result {
   ljpreview::SkipTally skipped;
 };
 
-void CheckPage(const ljpreview::Page& page, const ljpreview::Paper& paper, int expected_number) {
+void CheckPage(const ljpreview::Page& page, const ljpreview::Paper& paper,
+               int expected_number) {
   FUZZ_CHECK(page.number == expected_number);
   for (const ljpreview::PlacedChar& c : page.chars) {
     FUZZ_CHECK((c.byte > 32 && c.byte < 127) || c.byte >= 160 ||
@@ -40,8 +41,8 @@ void CheckPage(const ljpreview::Page& page, const ljpreview::Paper& paper, int e
   }
 }
 
-Result Parse(std::string_view stream, const ljpreview::Paper& paper, std::size_t piece,
-             const ljpreview::SymbolSetTables& symbol_sets) {
+Result Parse(std::string_view stream, const ljpreview::Paper& paper,
+             std::size_t piece, const ljpreview::SymbolSetTables& symbol_sets) {
   static ljpreview::PrinterState printer;
   static ljpreview::Page page;
   static ljpreview::TextGrid grid;
@@ -80,8 +81,9 @@ bool SamePages(const Result& a, const Result& b) {
     for (std::size_t i = 0; i < a.pages[p].size(); ++i) {
       const ljpreview::PlacedChar& x = a.pages[p][i];
       const ljpreview::PlacedChar& y = b.pages[p][i];
-      if (x.byte != y.byte || x.symbol_set != y.symbol_set || x.line != y.line || x.column != y.column ||
-          x.x != y.x || x.baseline != y.baseline) {
+      if (x.byte != y.byte || x.symbol_set != y.symbol_set ||
+          x.line != y.line || x.column != y.column || x.x != y.x ||
+          x.baseline != y.baseline) {
         return false;
       }
     }
@@ -100,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (size == 0) return 0;
   std::size_t piece = 1 + data[0] % 16;
   std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
-  for (const ljpreview::Paper* paper : {&ljpreview::kLetterPaper, &ljpreview::kA4Paper}) {
+  for (const ljpreview::Paper* paper :
+       {&ljpreview::kLetterPaper, &ljpreview::kA4Paper}) {
     Result whole = Parse(stream, *paper, stream.size() + 1, symbol_sets);
     Result pieces = Parse(stream, *paper, piece, symbol_sets);
     FUZZ_CHECK(SamePages(whole, pieces));

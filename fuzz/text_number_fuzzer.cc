@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::int16_t argument = ljprint::ArgumentValue(text);
   std::int32_t clamped = 0;
   if (expected) {
-    clamped = *expected < -32768 ? -32768
+    clamped = *expected < -32768  ? -32768
               : *expected > 32767 ? 32767
                                   : *expected;
   }

@@ -105,7 +105,8 @@ void OpenImage(Renderer& renderer, int dpi) {
   renderer.png_scale = dpi / 72.0;
   int width = static_cast<int>(std::ceil(paper.width * renderer.png_scale));
   int height = static_cast<int>(std::ceil(paper.height * renderer.png_scale));
-  renderer.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  renderer.image =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(renderer.image) != CAIRO_STATUS_SUCCESS) {
     throw PreviewFailure(
         renderer.options.png_dir,

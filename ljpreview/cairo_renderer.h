@@ -28,7 +28,7 @@ struct RenderOptions {
   std::string png_dir;   // empty: no PNG images
   int dpi = 150;
   std::string title;     // of the PDF document
-  common::FileId input;          // the stream, which no output may replace
+  common::FileId input;  // the stream, which no output may replace
 };
 
 // The font, the surfaces and the files of the graphic renderers.
@@ -38,17 +38,17 @@ struct Renderer {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   cairo_font_face_t* font_face = nullptr;
-  double advance_per_em = 0.6;     // the face's advance width, in ems
+  double advance_per_em = 0.6;  // the face's advance width, in ems
   // The glyph of every byte in every symbol set; 0: draw a box.
   unsigned long glyph[kSymbolSetCount][256] = {};
   OutputFile pdf_file;
   cairo_surface_t* pdf = nullptr;
   cairo_t* pdf_context = nullptr;
-  double png_scale = 0;            // pixels per point
+  double png_scale = 0;  // pixels per point
   cairo_surface_t* image = nullptr;
   cairo_t* image_context = nullptr;
   OutputFile png_file;
-  int png_pages = 0;               // PNG files written: page-0001.png on
+  int png_pages = 0;                  // PNG files written: page-0001.png on
   std::vector<cairo_glyph_t> glyphs;  // one page's, kept between pages
 };
 

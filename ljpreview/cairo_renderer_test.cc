@@ -46,16 +46,18 @@ TEST(CairoRendererTest, BoxesOnlyForTheModifierGraveAndBytesWithoutCharacter) {
   } cases[] = {
       // Roman-8's 169 is U+02CB, which DejaVu Sans Mono lacks; 255 has no
       // character, nor have Windows Latin 1's five.
-      {"8U", {169, 255}}, {"10U", {}}, {"12U", {}}, {"17U", {}},
-      {"0N", {}},         {"2N", {}},  {"9N", {}},  {"19U", {129, 141, 143, 144, 157}},
+      {"8U", {169, 255}}, {"10U", {}},
+      {"12U", {}},        {"17U", {}},
+      {"0N", {}},         {"2N", {}},
+      {"9N", {}},         {"19U", {129, 141, 143, 144, 157}},
   };
   for (const Case& k : cases) {
     SymbolSet set = kRoman8;
     ASSERT_TRUE(FindSymbolSet(k.id, set));
     std::vector<int> boxes;
     for (int byte = 32; byte < 256; ++byte) {
-      bool printable = byte < 127 || byte >= 160 ||
-                       (byte >= 128 && Prints128To159(set));
+      bool printable =
+          byte < 127 || byte >= 160 || (byte >= 128 && Prints128To159(set));
       if (printable && renderer.glyph[set][byte] == 0) boxes.push_back(byte);
     }
     EXPECT_EQ(boxes, k.boxes) << k.id;

@@ -67,7 +67,8 @@ void MakeJob(Job& job, const std::string& text) {
 TEST(PreviewTextTest, WorkedExampleAsText) {
   Job job;
   MakeJob(job, test_support::ExampleText());
-  test_support::CommandRun result = test_support::RunPreview({"--text", job.stream_path});
+  test_support::CommandRun result =
+      test_support::RunPreview({"--text", job.stream_path});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
   std::string header1 = std::string(118, ' ') + "Report    1\n";
@@ -87,25 +88,44 @@ TEST(PreviewTextTest, PagesEqualTheModelOfTheStream) {
     const char* paper;
     int columns;
   } cases[] = {
-      {"leading .FF", {".FF", "first", "second"}, "letter", test_support::kLetterColumns},
-      {".NP pages", {".NP", "a", ".FF", "b", ".PN 5", ".FF", "c"}, "letter",
+      {"leading .FF",
+       {".FF", "first", "second"},
+       "letter",
        test_support::kLetterColumns},
-      {"margin of 255", {".LM 255", "hidden", ".LM 100", "shown", ".LM 300", "x"},
-       "letter", test_support::kLetterColumns},
-      {"lines of 255 characters", {std::string(255, 'a'), ".LM 0",
-                                   std::string(255, 'b')},
-       "letter", test_support::kLetterColumns},
-      {"lines of 255 characters on A4", {".LM 0", std::string(255, 'b')}, "a4",
+      {".NP pages",
+       {".NP", "a", ".FF", "b", ".PN 5", ".FF", "c"},
+       "letter",
+       test_support::kLetterColumns},
+      {"margin of 255",
+       {".LM 255", "hidden", ".LM 100", "shown", ".LM 300", "x"},
+       "letter",
+       test_support::kLetterColumns},
+      {"lines of 255 characters",
+       {std::string(255, 'a'), ".LM 0", std::string(255, 'b')},
+       "letter",
+       test_support::kLetterColumns},
+      {"lines of 255 characters on A4",
+       {".LM 0", std::string(255, 'b')},
+       "a4",
        test_support::kA4Columns},
-      {"4-digit page number on A4", {".PN 1234", "text", "more"}, "a4",
+      {"4-digit page number on A4",
+       {".PN 1234", "text", "more"},
+       "a4",
        test_support::kA4Columns},
-      {"4-digit page number on Letter", {".PN 1234", "text", "more"}, "letter",
+      {"4-digit page number on Letter",
+       {".PN 1234", "text", "more"},
+       "letter",
        test_support::kLetterColumns},
-      {"form feed inside a line", {"before\fafter", "next"}, "letter",
+      {"form feed inside a line",
+       {"before\fafter", "next"},
+       "letter",
        test_support::kLetterColumns},
-      {"backspace inside a line", {"ab\b_c", "\b\bx"}, "letter",
+      {"backspace inside a line",
+       {"ab\b_c", "\b\bx"},
+       "letter",
        test_support::kLetterColumns},
-      {"75 lines: no empty final page", full_page, "letter", test_support::kLetterColumns},
+      {"75 lines: no empty final page", full_page, "letter",
+       test_support::kLetterColumns},
       {"76 lines", page_and_one, "letter", test_support::kLetterColumns},
       {"only a .FF", {".FF"}, "letter", test_support::kLetterColumns},
   };
@@ -113,8 +133,8 @@ TEST(PreviewTextTest, PagesEqualTheModelOfTheStream) {
     SCOPED_TRACE(k.name);
     Job job;
     MakeJob(job, test_support::TextOfLines(k.lines));
-    test_support::CommandRun result =
-        test_support::RunPreview({"--text", "--paper", k.paper, job.stream_path});
+    test_support::CommandRun result = test_support::RunPreview(
+        {"--text", "--paper", k.paper, job.stream_path});
     std::vector<test_support::ModelPage> pages =
         test_support::ModelPages(job.stream, k.columns);
     EXPECT_EQ(result.exit_code, pages.empty() ? 1 : 0) << result.err;
@@ -201,8 +221,10 @@ TEST(PreviewTextTest, EveryCharacterOfEverySymbolSetComesBack) {
 TEST(PreviewTextTest, FourDigitPageNumberLosesItsLastDigitOnA4) {
   Job job;
   MakeJob(job, test_support::TextOfLines({".PN 1234", "text", "more"}));
-  test_support::CommandRun a4 = test_support::RunPreview({"--text", "--paper", "a4", job.stream_path});
-  test_support::CommandRun letter = test_support::RunPreview({"--text", job.stream_path});
+  test_support::CommandRun a4 =
+      test_support::RunPreview({"--text", "--paper", "a4", job.stream_path});
+  test_support::CommandRun letter =
+      test_support::RunPreview({"--text", job.stream_path});
   EXPECT_EQ(a4.out.substr(0, a4.out.find('\n')),
             std::string(120, ' ') + "PAGE  123");
   EXPECT_EQ(letter.out.substr(0, letter.out.find('\n')),
@@ -218,9 +240,11 @@ TEST(PreviewTextTest, PaperFollowsTheSystemUnlessChosen) {
   test_support::WriteFileBytes(dir.File("upper"), "A4\n");
   const std::string a4 = "PAPERCONF=" + dir.File("a4");
   std::string a4_pages =
-      test_support::RunPreview({"--text", "--paper", "a4", job.stream_path}).out;
+      test_support::RunPreview({"--text", "--paper", "a4", job.stream_path})
+          .out;
   std::string letter_pages =
-      test_support::RunPreview({"--text", "--paper", "letter", job.stream_path}).out;
+      test_support::RunPreview({"--text", "--paper", "letter", job.stream_path})
+          .out;
   ASSERT_NE(a4_pages, letter_pages);
   struct Case {
     const char* name;
@@ -233,16 +257,31 @@ TEST(PreviewTextTest, PaperFollowsTheSystemUnlessChosen) {
       {"PAPERSIZE in capitals", {"PAPERSIZE=A4"}, {}, true, ""},
       {"PAPERSIZE before the file", {"PAPERSIZE=letter", a4}, {}, false, ""},
       {"the file", {"PAPERSIZE=", a4}, {}, true, ""},
-      {"the file in capitals", {"PAPERSIZE=", "PAPERCONF=" + dir.File("upper")},
-       {}, true, ""},
-      {"a file naming letter", {"PAPERSIZE=", "PAPERCONF=" + dir.File("letter")},
-       {}, false, ""},
-      {"no such file", {"PAPERSIZE=", "PAPERCONF=" + dir.File("none")}, {},
-       false, ""},
+      {"the file in capitals",
+       {"PAPERSIZE=", "PAPERCONF=" + dir.File("upper")},
+       {},
+       true,
+       ""},
+      {"a file naming letter",
+       {"PAPERSIZE=", "PAPERCONF=" + dir.File("letter")},
+       {},
+       false,
+       ""},
+      {"no such file",
+       {"PAPERSIZE=", "PAPERCONF=" + dir.File("none")},
+       {},
+       false,
+       ""},
       {"--paper wins", {"PAPERSIZE=a4"}, {"--paper", "letter"}, false, ""},
-      {"--paper wins over the file", {"PAPERSIZE=", a4}, {"--paper", "letter"},
-       false, ""},
-      {"an unknown paper", {"PAPERSIZE=legal"}, {}, false,
+      {"--paper wins over the file",
+       {"PAPERSIZE=", a4},
+       {"--paper", "letter"},
+       false,
+       ""},
+      {"an unknown paper",
+       {"PAPERSIZE=legal"},
+       {},
+       false,
        "ljpreview: PAPERSIZE: paper legal is not letter or a4: letter is "
        "used\n"},
   };
@@ -250,7 +289,8 @@ TEST(PreviewTextTest, PaperFollowsTheSystemUnlessChosen) {
     SCOPED_TRACE(k.name);
     std::vector<std::string> arguments = k.options;
     arguments.insert(arguments.end(), {"--text", job.stream_path});
-    test_support::CommandRun result = test_support::RunPreview(arguments, "", ".", k.environment);
+    test_support::CommandRun result =
+        test_support::RunPreview(arguments, "", ".", k.environment);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.err, k.warning);
     EXPECT_EQ(result.out, k.on_a4 ? a4_pages : letter_pages);
@@ -263,11 +303,13 @@ TEST(PreviewTextTest, PaperFollowsTheSystemUnlessChosen) {
 TEST(PreviewTextTest, JobOfNoPageWritesNothingAndFails) {
   Job job;
   MakeJob(job, "");
-  test_support::CommandRun result = test_support::RunPreview({"--text", job.stream_path});
+  test_support::CommandRun result =
+      test_support::RunPreview({"--text", job.stream_path});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("nothing is printed on any page: no output written"),
-            std::string::npos)
+  EXPECT_NE(
+      result.err.find("nothing is printed on any page: no output written"),
+      std::string::npos)
       << result.err;
 
   test_support::WriteFileBytes(job.dir.File("blank.pcl"), "\f\f\f");
@@ -306,7 +348,8 @@ double Attribute(const std::string& line, const std::string& name) {
 }
 
 PdfText ReadPdfText(const std::string& pdf) {
-  test_support::CommandRun result = test_support::RunCommand(PDFTOTEXT_PATH, {"-bbox", pdf, "-"}, ".");
+  test_support::CommandRun result =
+      test_support::RunCommand(PDFTOTEXT_PATH, {"-bbox", pdf, "-"}, ".");
   EXPECT_EQ(result.exit_code, 0) << result.err;
   PdfText text;
   std::istringstream lines(result.out);
@@ -318,8 +361,8 @@ PdfText ReadPdfText(const std::string& pdf) {
     } else if (line.find("<word ") != std::string::npos) {
       std::size_t start = line.find('>') + 1;
       std::string word = line.substr(start, line.find("</word>") - start);
-      text.words.push_back({text.pages, Attribute(line, "xMin"),
-                            Attribute(line, "yMin"), word});
+      text.words.push_back(
+          {text.pages, Attribute(line, "xMin"), Attribute(line, "yMin"), word});
     }
   }
   return text;
@@ -327,14 +370,14 @@ PdfText ReadPdfText(const std::string& pdf) {
 
 // The words of the model's pages with the positions their columns and
 // lines give.
-std::vector<PdfWord> ModelWords(const std::vector<test_support::ModelPage>& pages,
-                                double left) {
+std::vector<PdfWord> ModelWords(
+    const std::vector<test_support::ModelPage>& pages, double left) {
   std::vector<PdfWord> words;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     for (std::size_t line = 0; line < pages[p].size(); ++line) {
       const std::string& row = pages[p][line];
-      for (std::size_t at = 0; (at = row.find_first_not_of(' ', at)) !=
-                               std::string::npos;) {
+      for (std::size_t at = 0;
+           (at = row.find_first_not_of(' ', at)) != std::string::npos;) {
         std::size_t end = std::min(row.find(' ', at), row.size());
         words.push_back({static_cast<int>(p + 1), left + at * kCell,
                          kTop + line * kLine, row.substr(at, end - at)});
@@ -379,9 +422,12 @@ TEST(PreviewPdfTest, WordsOfTheWorkedExampleAndOfAGeneratedJob) {
     int columns;
     int pages;
   } cases[] = {
-      {"worked example", test_support::ExampleText(), &kLetterPaper, test_support::kLetterColumns, 3},
-      {"generated job", GeneratedText(), &kLetterPaper, test_support::kLetterColumns, 3},
-      {"generated job on A4", GeneratedText(), &kA4Paper, test_support::kA4Columns, 3},
+      {"worked example", test_support::ExampleText(), &kLetterPaper,
+       test_support::kLetterColumns, 3},
+      {"generated job", GeneratedText(), &kLetterPaper,
+       test_support::kLetterColumns, 3},
+      {"generated job on A4", GeneratedText(), &kA4Paper,
+       test_support::kA4Columns, 3},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -395,7 +441,8 @@ TEST(PreviewPdfTest, WordsOfTheWorkedExampleAndOfAGeneratedJob) {
     EXPECT_EQ(text.pages, k.pages);
     EXPECT_NEAR(text.width, k.paper->width, 0.01);
     EXPECT_NEAR(text.height, k.paper->height, 0.01);
-    std::vector<test_support::ModelPage> pages = test_support::ModelPages(job.stream, k.columns);
+    std::vector<test_support::ModelPage> pages =
+        test_support::ModelPages(job.stream, k.columns);
     ExpectWordsWhereTheStreamPutsThem(text,
                                       ModelWords(pages, k.paper->logical_left));
   }
@@ -408,7 +455,8 @@ TEST(PreviewPdfTest, WordsInTheSelectedSymbolSet) {
       job.stream_path,
       PrintedStream(test_support::TextOfLines(
                         {"Caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97",
-                         "\xC5\x81\xC3\xB3" "d\xC5\xBA"}),
+                         "\xC5\x81\xC3\xB3"
+                         "d\xC5\xBA"}),
                     {"--symbol-set", "cp852"}, "C.UTF-8"));
   std::string pdf = job.dir.File("job.pdf");
   test_support::CommandRun result =
@@ -417,22 +465,29 @@ TEST(PreviewPdfTest, WordsInTheSelectedSymbolSet) {
   std::vector<std::string> words;
   for (const PdfWord& word : ReadPdfText(pdf).words) words.push_back(word.text);
   std::sort(words.begin(), words.end());
-  EXPECT_EQ(words, (std::vector<std::string>{
-                       "1", "Caf\xC3\xA9", "PAGE", "\xC5\x81\xC3\xB3" "d\xC5\xBA",
-                       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"}));
+  EXPECT_EQ(words,
+            (std::vector<std::string>{"1", "Caf\xC3\xA9", "PAGE",
+                                      "\xC5\x81\xC3\xB3"
+                                      "d\xC5\xBA",
+                                      "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"}));
 }
 
 TEST(PreviewPdfTest, PdfInfoAndEmbeddedFont) {
   Job job;
   MakeJob(job, test_support::ExampleText());
-  test_support::CommandRun result = test_support::RunPreview({job.stream_path});  // LPT1.pdf by default
+  test_support::CommandRun result =
+      test_support::RunPreview({job.stream_path});  // LPT1.pdf by default
   ASSERT_EQ(result.exit_code, 0) << result.err;
   std::string pdf = job.stream_path + ".pdf";
-  test_support::CommandRun info = test_support::RunCommand(PDFINFO_PATH, {pdf}, ".");
-  EXPECT_NE(info.out.find("Pages:           3\n"), std::string::npos) << info.out;
+  test_support::CommandRun info =
+      test_support::RunCommand(PDFINFO_PATH, {pdf}, ".");
+  EXPECT_NE(info.out.find("Pages:           3\n"), std::string::npos)
+      << info.out;
   EXPECT_NE(info.out.find("Page size:       612 x 792 pts (letter)"),
-            std::string::npos) << info.out;
-  test_support::CommandRun fonts = test_support::RunCommand(PDFFONTS_PATH, {pdf}, ".");
+            std::string::npos)
+      << info.out;
+  test_support::CommandRun fonts =
+      test_support::RunCommand(PDFFONTS_PATH, {pdf}, ".");
   // name, type, encoding, then embedded, subset, ToUnicode: yes yes yes.
   std::istringstream words(fonts.out.substr(fonts.out.find("+DejaVuSansMono")));
   std::vector<std::string> columns(6);
@@ -455,11 +510,13 @@ TEST(PreviewPdfTest, TwoRunsGiveTheSameBytes) {
 TEST(PreviewPdfTest, StandardInputGivesPreviewPdfAndDashTheStandardOutput) {
   Job job;
   MakeJob(job, test_support::ExampleText());
-  test_support::CommandRun result = test_support::RunPreview({}, job.stream_path, job.dir.path);
+  test_support::CommandRun result =
+      test_support::RunPreview({}, job.stream_path, job.dir.path);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   std::string file = test_support::ReadFileBytes(job.dir.File("preview.pdf"));
   EXPECT_EQ(file.substr(0, 5), "%PDF-");
-  test_support::CommandRun piped = test_support::RunPreview({"-o", "-", "-"}, job.stream_path);
+  test_support::CommandRun piped =
+      test_support::RunPreview({"-o", "-", "-"}, job.stream_path);
   EXPECT_EQ(piped.exit_code, 0);
   EXPECT_TRUE(piped.out == file);
 }
@@ -500,8 +557,9 @@ bool Printed(const test_support::ModelPage& page, long line, long column) {
 
 // Every printed cell holds ink, and every inked pixel lies in a printed
 // cell (within a pixel of its edge, for the anti-aliasing).
-void ExpectInkOnPrintedCells(const Image& image, const test_support::ModelPage& page,
-                             double scale, double left) {
+void ExpectInkOnPrintedCells(const Image& image,
+                             const test_support::ModelPage& page, double scale,
+                             double left) {
   auto cell_of = [&](double x_pt, double y_pt, long& line, long& column) {
     column = static_cast<long>(std::floor((x_pt - left) / kCell));
     line = static_cast<long>(std::floor((y_pt - kTop) / kLine));
@@ -532,7 +590,9 @@ void ExpectInkOnPrintedCells(const Image& image, const test_support::ModelPage& 
   for (std::size_t line = 0; line < page.size(); ++line) {
     for (std::size_t column = 0; column < page[line].size(); ++column) {
       if (page[line][column] == ' ') continue;
-      EXPECT_GT((ink_in_cell[{static_cast<long>(line), static_cast<long>(column)}]), 0)
+      EXPECT_GT(
+          (ink_in_cell[{static_cast<long>(line), static_cast<long>(column)}]),
+          0)
           << "no ink in line " << line << " column " << column;
     }
   }
@@ -543,10 +603,12 @@ TEST(PreviewPngTest, InkExactlyInThePrintedCellsOfEveryPage) {
   // The last line holds a byte with no Roman-8 character: a box.
   MakeJob(job, GeneratedText() + test_support::TextOfLines({"box \xff here"}));
   std::string dir = job.dir.File("pages");
-  test_support::CommandRun result = test_support::RunPreview({"--png", dir, "--dpi", "100", job.stream_path});
+  test_support::CommandRun result =
+      test_support::RunPreview({"--png", dir, "--dpi", "100", job.stream_path});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_FALSE(std::filesystem::exists(job.stream_path + ".pdf"));
-  std::vector<test_support::ModelPage> pages = test_support::ModelPages(job.stream, test_support::kLetterColumns);
+  std::vector<test_support::ModelPage> pages =
+      test_support::ModelPages(job.stream, test_support::kLetterColumns);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(dir + "/page-0004.png"));
   for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -566,11 +628,11 @@ TEST(PreviewPngTest, PagesOfAnEarlierLongerJobAreRemoved) {
   MakeJob(job, test_support::TextOfLines({"one", ".FF", "two"}));
   std::string dir = job.dir.File("pages");
   std::filesystem::create_directory(dir);
-  const std::vector<std::string> earlier = {
-      "page-0003.png", "page-0004.png", "page-12345.png", "page-9999.png"};
+  const std::vector<std::string> earlier = {"page-0003.png", "page-0004.png",
+                                            "page-12345.png", "page-9999.png"};
   const std::vector<std::string> others = {
-      "page-00003.png", "page-0003.png.txt", "page-003.png", "Page-0005.png",
-      "page-000a.png", "notes.txt"};
+      "page-00003.png", "page-0003.png.txt", "page-003.png",
+      "Page-0005.png",  "page-000a.png",     "notes.txt"};
   for (const std::string& name : earlier) {
     test_support::WriteFileBytes(dir + "/" + name, "earlier");
   }
@@ -579,9 +641,11 @@ TEST(PreviewPngTest, PagesOfAnEarlierLongerJobAreRemoved) {
   }
   std::filesystem::create_directory(dir + "/page-0007.png");  // not a file
   test_support::WriteFileBytes(job.dir.File("target"), "kept");
-  std::filesystem::create_symlink(job.dir.File("target"), dir + "/page-0005.png");
+  std::filesystem::create_symlink(job.dir.File("target"),
+                                  dir + "/page-0005.png");
 
-  test_support::CommandRun result = test_support::RunPreview({"--png", dir, job.stream_path});
+  test_support::CommandRun result =
+      test_support::RunPreview({"--png", dir, job.stream_path});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -589,7 +653,8 @@ TEST(PreviewPngTest, PagesOfAnEarlierLongerJobAreRemoved) {
   }
   std::sort(left.begin(), left.end());
   std::vector<std::string> expected = others;
-  expected.insert(expected.end(), {"page-0001.png", "page-0002.png", "page-0007.png"});
+  expected.insert(expected.end(),
+                  {"page-0001.png", "page-0002.png", "page-0007.png"});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
   EXPECT_EQ(test_support::ReadFileBytes(job.dir.File("target")), "kept");
@@ -605,7 +670,8 @@ struct EndlessPreview {
 
 // Starts ljpreview on a FIFO with `arguments`, writes a page and waits
 // until it holds an output file in the directory.
-void StartEndlessPreview(EndlessPreview& p, const std::vector<std::string>& arguments,
+void StartEndlessPreview(EndlessPreview& p,
+                         const std::vector<std::string>& arguments,
                          const test_support::CommandOptions& limits) {
   std::string fifo = p.dir.File("stream");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -613,16 +679,20 @@ void StartEndlessPreview(EndlessPreview& p, const std::vector<std::string>& argu
   ASSERT_GE(p.writer, 0);
   test_support::CommandOptions options = limits;
   options.stdin_path = fifo;
-  test_support::StartCommand(p.run, DBTOOLS_LJPREVIEW_PATH, arguments, p.dir.path, options);
-  std::string page = test_support::JobStream(test_support::TextOfLines({"a page", ".FF"}));
+  test_support::StartCommand(p.run, DBTOOLS_LJPREVIEW_PATH, arguments,
+                             p.dir.path, options);
+  std::string page =
+      test_support::JobStream(test_support::TextOfLines({"a page", ".FF"}));
   page.resize(page.rfind('\f') + 1);  // a page and the next begun, no restore
-  ASSERT_EQ(write(p.writer, page.data(), page.size()), static_cast<ssize_t>(page.size()));
+  ASSERT_EQ(write(p.writer, page.data(), page.size()),
+            static_cast<ssize_t>(page.size()));
   // An output file is open: named (before) or unnamed in the directory.
   std::string fds = "/proc/" + std::to_string(p.run.pid) + "/fd";
   for (int i = 0; i < 5000; ++i) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
-      std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+      std::string target =
+          std::filesystem::read_symlink(entry.path(), error).string();
       if (target.rfind(p.dir.path + "/", 0) == 0 && target != fifo) return;
     }
     usleep(1000);
@@ -702,8 +772,10 @@ TEST(PreviewErrorsTest, ClearMessageAndExitCode) {
                       std::string(ljprint::kCondensedPitch) +
                       std::string(ljprint::kEightLinesPerInch);
   test_support::WriteFileBytes(dir.File("empty"), "");
-  test_support::WriteFileBytes(dir.File("truncated"), setup + "text\r\n\f\f\x1b&l0\x1b(8U\x1b(s0p1");
-  test_support::WriteFileBytes(dir.File("unknown"), setup + "a\x1b&k2Gb\x07\r\n\f");
+  test_support::WriteFileBytes(dir.File("truncated"),
+                               setup + "text\r\n\f\f\x1b&l0\x1b(8U\x1b(s0p1");
+  test_support::WriteFileBytes(dir.File("unknown"),
+                               setup + "a\x1b&k2Gb\x07\r\n\f");
   std::filesystem::create_directory(dir.File("directory"));
   // What follows the problem of a command line that cannot be used.
   const std::string kUsageAnswer =
@@ -715,33 +787,53 @@ TEST(PreviewErrorsTest, ClearMessageAndExitCode) {
     std::string message;  // on standard error, after "ljpreview: "
     bool pdf;             // out.pdf written
   } cases[] = {
-      {"missing file", {"missing"}, 2, "missing: No such file or directory\n",
+      {"missing file",
+       {"missing"},
+       2,
+       "missing: No such file or directory\n",
        false},
       {"directory", {"directory"}, 2, "directory: is a directory\n", false},
-      {"empty file", {"empty"}, 2,
-       "empty: is empty: there is no printer stream\n", false},
-      {"truncated stream", {"truncated"}, 1,
+      {"empty file",
+       {"empty"},
+       2,
+       "empty: is empty: there is no printer stream\n",
+       false},
+      {"truncated stream",
+       {"truncated"},
+       1,
        "truncated: 1 sequences or bytes outside what the printer renders "
        "here were skipped; the first at offset 32: ESC (s0p1 (cut short by "
        "the end of the stream)\n",
        true},
-      {"unknown sequences", {"unknown"}, 1,
+      {"unknown sequences",
+       {"unknown"},
+       1,
        "unknown: 2 sequences or bytes outside what the printer renders here "
        "were skipped; the first at offset 17: ESC &k2G\n",
        true},
-      {"unknown option", {"--colour", "unknown"}, 2,
+      {"unknown option",
+       {"--colour", "unknown"},
+       2,
        "unknown option --colour" + kUsageAnswer,
        false},
-      {"bad paper", {"--paper", "legal", "unknown"}, 2,
+      {"bad paper",
+       {"--paper", "legal", "unknown"},
+       2,
        "--paper is letter or a4, not legal" + kUsageAnswer,
        false},
-      {"bad dpi", {"--dpi", "5", "unknown"}, 2,
+      {"bad dpi",
+       {"--dpi", "5", "unknown"},
+       2,
        "--dpi takes a number from 10 to 600, not 5" + kUsageAnswer,
        false},
-      {"two streams", {"unknown", "empty"}, 2,
+      {"two streams",
+       {"unknown", "empty"},
+       2,
        "more than one STREAM" + kUsageAnswer,
        false},
-      {"option without its value", {"unknown", "--png"}, 2,
+      {"option without its value",
+       {"unknown", "--png"},
+       2,
        "--png needs a value" + kUsageAnswer,
        false},
   };
@@ -749,7 +841,8 @@ TEST(PreviewErrorsTest, ClearMessageAndExitCode) {
     SCOPED_TRACE(k.name);
     std::vector<std::string> arguments{"-o", "out.pdf"};
     arguments.insert(arguments.end(), k.arguments.begin(), k.arguments.end());
-    test_support::CommandRun result = test_support::RunPreview(arguments, "", dir.path);
+    test_support::CommandRun result =
+        test_support::RunPreview(arguments, "", dir.path);
     EXPECT_EQ(result.exit_code, k.code);
     EXPECT_EQ(result.err, "ljpreview: " + k.message);
     EXPECT_EQ(std::filesystem::exists(dir.File("out.pdf")), k.pdf);
@@ -769,8 +862,8 @@ TEST(PreviewErrorsTest, FailedRunKeepsTheEarlierPdf) {
   test_support::WriteFileBytes(dir.File("text"), "abc\f");
   // The PNG directory cannot be made: the run fails after the PDF began.
   test_support::WriteFileBytes(dir.File("pages"), "a file");
-  test_support::CommandRun result = test_support::RunPreview({"-o", "out.pdf", "--png", "pages", "text"},
-                                                             "", dir.path);
+  test_support::CommandRun result = test_support::RunPreview(
+      {"-o", "out.pdf", "--png", "pages", "text"}, "", dir.path);
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.err, "ljpreview: pages: not a directory\n");
   EXPECT_EQ(test_support::ReadFileBytes(dir.File("out.pdf")), "earlier");
@@ -791,18 +884,25 @@ TEST(PreviewErrorsTest, OutputThatIsTheStreamIsRefusedAndADeviceWrittenAsItIs) {
     int code;
     std::string err;
   } cases[] = {
-      {{"-o", "LPT1", "LPT1"}, "", 2,
+      {{"-o", "LPT1", "LPT1"},
+       "",
+       2,
        "ljpreview: LPT1: is the stream being read: not replaced\n"},
-      {{"-o", "LPT1"}, job.stream_path, 2,
+      {{"-o", "LPT1"},
+       job.stream_path,
+       2,
        "ljpreview: LPT1: is the stream being read: not replaced\n"},
-      {{"--png", "pages", "pages/page-0001.png"}, "", 2,
+      {{"--png", "pages", "pages/page-0001.png"},
+       "",
+       2,
        "ljpreview: pages/page-0001.png: is the stream being read: not "
        "replaced\n"},
       {{"-o", "/dev/null", "LPT1"}, "", 0, ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.arguments[1]);
-    test_support::CommandRun result = test_support::RunPreview(k.arguments, k.stdin_path, job.dir.path);
+    test_support::CommandRun result =
+        test_support::RunPreview(k.arguments, k.stdin_path, job.dir.path);
     EXPECT_EQ(result.exit_code, k.code);
     EXPECT_EQ(result.err, k.err);
     EXPECT_TRUE(test_support::ReadFileBytes(job.stream_path) == job.stream);

@@ -11,7 +11,8 @@
 int main(int argc, char** argv) {
   common::OpenStandardDescriptors();
   common::IgnoreFileSizeSignal();
-  static ljpreview::PreviewRun run;  // holds the read buffer, too big for a small stack
+  static ljpreview::PreviewRun run;  // holds the read buffer, too big for a
+                                     // small stack
   std::vector<std::string> arguments(argv, argv + argc);
   try {
     return ljpreview::RunLjpreview(run, arguments);

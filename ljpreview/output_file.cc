@@ -43,7 +43,8 @@ void NameUnnamedFile(OutputFile& file, PartialFiles& partial) {
 
 bool Flush(OutputFile& file) {
   if (file.write_error == 0 && !file.buffer.empty()) {
-    file.write_error = common::WriteAll(file.fd, file.buffer.data(), file.buffer.size());
+    file.write_error =
+        common::WriteAll(file.fd, file.buffer.data(), file.buffer.size());
   }
   file.buffer.clear();
   return file.write_error == 0;
@@ -70,7 +71,7 @@ void CreateOutputFile(OutputFile& file, const std::string& path,
     file.fd = 1;
     return;
   }
-  struct stat st{};
+  struct stat st {};
   bool exists = stat(path.c_str(), &st) == 0;
   common::FileId output{exists, static_cast<std::uint64_t>(st.st_dev),
                         static_cast<std::uint64_t>(st.st_ino)};

@@ -20,10 +20,10 @@
 namespace ljpreview {
 
 // Exit codes of ljpreview.
-constexpr int kExitDone = 0;       // every byte of the stream rendered
-constexpr int kExitSkipped = 1;    // something in the stream was skipped
-constexpr int kExitNoPage = 1;     // no page printed: no output written
-constexpr int kExitTrouble = 2;    // bad usage, or a file that fails
+constexpr int kExitDone = 0;     // every byte of the stream rendered
+constexpr int kExitSkipped = 1;  // something in the stream was skipped
+constexpr int kExitNoPage = 1;   // no page printed: no output written
+constexpr int kExitTrouble = 2;  // bad usage, or a file that fails
 
 // The temporary files of a run, removed when it fails.
 struct PartialFiles {
@@ -43,8 +43,8 @@ struct OutputFile {
   std::string path;       // the name asked for; of "-", "standard output"
   std::string temp_path;  // its name until it is renamed into place
   int fd = -1;
-  bool unnamed = false;   // written without a name until complete
-  int write_error = 0;    // errno of the first failed write
+  bool unnamed = false;  // written without a name until complete
+  int write_error = 0;   // errno of the first failed write
   std::string buffer;
 };
 

@@ -22,7 +22,7 @@ namespace ljpreview {
 // The geometry of one paper size, in points.
 struct Paper {
   std::string_view name;
-  double width = 0;          // the physical page
+  double width = 0;  // the physical page
   double height = 0;
   double logical_left = 0;   // left edge of the logical page (column 0)
   double logical_width = 0;  // the right margin is its right edge
@@ -33,8 +33,8 @@ struct Paper {
 constexpr Paper kLetterPaper{"letter", 612.0, 792.0, 18.0, 576.0, 12.0};
 
 // A4, 2480 x 3508 dots: logical page 2338 dots wide at 71 dots in.
-constexpr Paper kA4Paper{"a4", 2480 * 0.24, 3508 * 0.24, 71 * 0.24,
-                         2338 * 0.24, 12.0};
+constexpr Paper kA4Paper{"a4",      2480 * 0.24, 3508 * 0.24,
+                         71 * 0.24, 2338 * 0.24, 12.0};
 
 // Top margin that the reset sets.
 constexpr double kTopMargin = 36.0;

@@ -7,7 +7,7 @@ namespace ljpreview {
 namespace {
 
 PlacedChar At(int line, int column, unsigned char byte,
-               const char* symbol_set = "8U") {
+              const char* symbol_set = "8U") {
   PlacedChar c;
   c.line = line;
   c.column = column;
@@ -27,11 +27,14 @@ TEST(PageTextTest, LinesFromTheFirstWithColumnsKeptAndTrailingBlanksDropped) {
   } cases[] = {
       {"empty page", {}, ""},
       {"leading blanks and empty lines kept",
-       {At(0, 3, 'a'), At(2, 0, 'b'), At(2, 5, 'c')}, "   a\n\nb    c\n"},
+       {At(0, 3, 'a'), At(2, 0, 'b'), At(2, 5, 'c')},
+       "   a\n\nb    c\n"},
       {"the last character printed over another shows",
-       {At(0, 1, 'b'), At(0, 1, '_'), At(0, 0, 'a')}, "a_\n"},
+       {At(0, 1, 'b'), At(0, 1, '_'), At(0, 0, 'a')},
+       "a_\n"},
       {"Roman-8 in UTF-8, no character as a white square",
-       {At(0, 0, 0xA1), At(0, 1, 0xFF)}, "\xC3\x80\xE2\x96\xA1\n"},
+       {At(0, 0, 0xA1), At(0, 1, 0xFF)},
+       "\xC3\x80\xE2\x96\xA1\n"},
       {"each character in its own set",
        {At(0, 0, 0x82, "10U"), At(0, 1, 0xE9, "0N"), At(0, 2, 0xC5),
         At(0, 3, 0x81, "19U")},

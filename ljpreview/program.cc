@@ -12,7 +12,8 @@
 #include "ljpreview/system_paper.h"
 
 #ifndef LJPREVIEW_FONT_FILE
-#define LJPREVIEW_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+#define LJPREVIEW_FONT_FILE \
+  "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 #endif
 
 namespace ljpreview {
@@ -75,7 +76,8 @@ bool IsOptionWithValue(common::ArgumentScan& scan, std::string_view arg,
 
 int DpiValue(const std::string& text) {
   int dpi = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), dpi);
+  auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), dpi);
   if (error != std::errc() || end != text.data() + text.size() ||
       dpi < kMinDpi || dpi > kMaxDpi) {
     FailUsage("--dpi takes a number from 10 to 600, not " + text);
@@ -115,8 +117,9 @@ void ReadOption(PreviewRun& run, common::ArgumentScan& scan,
 void CheckOutputs(PreviewRun& run, bool pdf_asked) {
   PreviewOptions& options = run.options;
   if (options.png_dir.empty() && !options.text && !pdf_asked) {
-    options.pdf_path = options.stream_path == "-" ? "preview.pdf"
-                                                  : options.stream_path + ".pdf";
+    options.pdf_path = options.stream_path == "-"
+                           ? "preview.pdf"
+                           : options.stream_path + ".pdf";
   }
   if (options.pdf_path.empty() && pdf_asked) FailUsage("-o needs a name");
   if (options.pdf_path == "-" && options.text) {
@@ -138,8 +141,8 @@ void UseSystemPaper(PreviewRun& run) {
     run.options.paper = paper;
     return;
   }
-  std::string line = "ljpreview: " + system.source + ": paper " +
-                     system.name + " is not letter or a4: letter is used\n";
+  std::string line = "ljpreview: " + system.source + ": paper " + system.name +
+                     " is not letter or a4: letter is used\n";
   common::WriteAll(2, line.data(), line.size());
 }
 
@@ -164,8 +167,9 @@ void OpenStream(PreviewRun& run) {
     throw PreviewFailure(input.name, common::ErrorText(errno));
   if (S_ISDIR(st.st_mode)) throw PreviewFailure(input.name, "is a directory");
   bool regular = S_ISREG(st.st_mode) != 0;
-  input.identity = common::FileId{regular, static_cast<std::uint64_t>(st.st_dev),
-                                  static_cast<std::uint64_t>(st.st_ino), regular};
+  input.identity =
+      common::FileId{regular, static_cast<std::uint64_t>(st.st_dev),
+                     static_cast<std::uint64_t>(st.st_ino), regular};
 }
 
 // Reads the next piece of the stream; 0 at its end.
@@ -224,8 +228,9 @@ void Warn(const PreviewRun& run, const std::string& message) {
 int ReportStream(PreviewRun& run) {
   const PrinterState& printer = run.printer;
   if (printer.ended_inside_page) {
-    Warn(run, "the stream ends inside a page (no form feed after it); the "
-              "page is shown as the printer prints it at the end of the job");
+    Warn(run,
+         "the stream ends inside a page (no form feed after it); the "
+         "page is shown as the printer prints it at the end of the job");
   }
   if (printer.pages == 0) {
     Warn(run, "nothing is printed on any page: no output written");

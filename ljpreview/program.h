@@ -25,15 +25,15 @@ struct PreviewOptions {
   std::string png_dir;            // empty: no PNG images
   int dpi = 150;
   const Paper* paper = &kLetterPaper;
-  bool paper_chosen = false;      // by --paper; else the system's paper
-  bool text = false;              // the pages as text on standard output
+  bool paper_chosen = false;  // by --paper; else the system's paper
+  bool text = false;          // the pages as text on standard output
 };
 
 // The stream being read.
 struct StreamInput {
   int fd = -1;
-  std::string name;               // for messages
-  common::FileId identity;                // when it is a regular file
+  std::string name;         // for messages
+  common::FileId identity;  // when it is a regular file
   std::uint64_t bytes_read = 0;
   char buffer[64 * 1024];
 };
@@ -53,7 +53,8 @@ struct PreviewRun {
 };
 
 // Reads the options and the operand; bad usage ends the run (exit code 2).
-void ParseCommandLine(PreviewRun& run, const std::vector<std::string>& arguments);
+void ParseCommandLine(PreviewRun& run,
+                      const std::vector<std::string>& arguments);
 
 // Does what the options ask and returns the exit code: 0 done, 1 something
 // in the stream was skipped, 2 (a thrown PreviewFailure) bad usage or a file

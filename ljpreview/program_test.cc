@@ -22,7 +22,12 @@ TEST(ProgramTest, OutputsTheCommandLineAsksFor) {
       {{"--png", "pages", "LPT1"}, "LPT1", "", "pages", false, "letter", 150},
       {{"--text", "LPT1"}, "LPT1", "", "", true, "letter", 150},
       {{"-o", "x.pdf", "--png", "p", "--dpi", "300", "--paper", "a4", "s"},
-       "s", "x.pdf", "p", false, "a4", 300},
+       "s",
+       "x.pdf",
+       "p",
+       false,
+       "a4",
+       300},
       {{"--text", "-o", "-"}, "-", "-", "", true, "letter", 150},
   };
   for (const Case& k : cases) {

@@ -55,8 +55,8 @@ void ResetSettings(PrinterState& printer) {
   printer.vmi = kResetVmi;
   SelectSymbolSet(printer, kRoman8);
   CarriageReturn(printer);
-  double lines = std::floor((printer.paper->height - 72.0) / kResetVmi +
-                            kEpsilon);
+  double lines =
+      std::floor((printer.paper->height - 72.0) / kResetVmi + kEpsilon);
   printer.text_bottom = kTopMargin + lines * kResetVmi;
   GoToFirstLine(printer);
 }
@@ -104,7 +104,6 @@ bool IsPrintable(unsigned char byte, bool prints_128_to_159) {
   return (byte >= 32 && byte <= 126) || byte >= 160 ||
          (byte >= 128 && prints_128_to_159);
 }
-
 
 // A character that finds the page full is skipped, counted once a page.
 void NotePageFull(PrinterState& printer, std::uint64_t offset) {
@@ -182,8 +181,7 @@ void TakeColumn(PrinterState& printer) {
 // page was ejected.
 bool LineFeed(PrinterState& printer, Page& page) {
   printer.line_fixed = true;
-  if (printer.baseline + 1.25 * printer.vmi >
-      printer.text_bottom + kEpsilon) {
+  if (printer.baseline + 1.25 * printer.vmi > printer.text_bottom + kEpsilon) {
     return EjectPage(printer, page);
   }
   printer.baseline += printer.vmi;
@@ -215,11 +213,19 @@ bool TextByte(PrinterState& printer, unsigned char byte, Page& page) {
       printer.sequence.offset = printer.offset;
       printer.state = ParseState::kEscape;
       return false;
-    case '\r': CarriageReturn(printer); return false;
-    case '\n': return LineFeed(printer, page);
-    case '\f': return EjectPage(printer, page);
-    case '\b': Backspace(printer); return false;
-    case '\t': HorizontalTab(printer); return false;
+    case '\r':
+      CarriageReturn(printer);
+      return false;
+    case '\n':
+      return LineFeed(printer, page);
+    case '\f':
+      return EjectPage(printer, page);
+    case '\b':
+      Backspace(printer);
+      return false;
+    case '\t':
+      HorizontalTab(printer);
+      return false;
     default:
       if (CountSkip(printer, printer.offset)) {
         printer.skipped.first_what = "control byte " + HexByte(byte);
@@ -287,12 +293,18 @@ bool FontAttribute(PrinterState& printer, char parameter, double value) {
       printer.hmi = 72.0 / value;
       TakeColumn(printer);
       return true;
-    case 'P': return value == 0;  // fixed spacing
-    case 'S': return value == 0;  // upright
-    case 'B': return value == 0;  // medium stroke weight
-    case 'V': return value >= 0;  // height: the glyph follows the pitch
-    case 'T': return value >= 0;  // typeface: one monospaced face here
-    default: return false;
+    case 'P':
+      return value == 0;  // fixed spacing
+    case 'S':
+      return value == 0;  // upright
+    case 'B':
+      return value == 0;  // medium stroke weight
+    case 'V':
+      return value >= 0;  // height: the glyph follows the pitch
+    case 'T':
+      return value >= 0;  // typeface: one monospaced face here
+    default:
+      return false;
   }
 }
 
@@ -323,9 +335,8 @@ bool ApplyElement(PrinterState& printer, char parameter, Page& page,
 
 // Whether the element ended by `parameter` carries data bytes.
 bool CarriesData(const Sequence& sequence, char parameter) {
-  return parameter == 'W' ||
-         (sequence.parameterized == '&' && sequence.group == 'p' &&
-          parameter == 'X');
+  return parameter == 'W' || (sequence.parameterized == '&' &&
+                              sequence.group == 'p' && parameter == 'X');
 }
 
 void KeepSequenceByte(Sequence& sequence, unsigned char byte) {
@@ -453,11 +464,17 @@ std::size_t SkipData(PrinterState& printer, std::size_t count) {
 // One byte of the stream; true when it ejected a page.
 bool ParseByte(PrinterState& printer, unsigned char byte, Page& page) {
   switch (printer.state) {
-    case ParseState::kText: return TextByte(printer, byte, page);
-    case ParseState::kEscape: return EscapeByte(printer, byte, page);
-    case ParseState::kParameterized: return GroupByte(printer, byte, page);
-    case ParseState::kValue: return ValueByte(printer, byte, page);
-    case ParseState::kData: SkipData(printer, 1); return false;
+    case ParseState::kText:
+      return TextByte(printer, byte, page);
+    case ParseState::kEscape:
+      return EscapeByte(printer, byte, page);
+    case ParseState::kParameterized:
+      return GroupByte(printer, byte, page);
+    case ParseState::kValue:
+      return ValueByte(printer, byte, page);
+    case ParseState::kData:
+      SkipData(printer, 1);
+      return false;
   }
   return false;
 }
@@ -479,7 +496,8 @@ bool ParseUntilPage(PrinterState& printer, std::string_view& bytes,
     if (printer.state == ParseState::kText &&
         IsPrintable(data[used], printer.prints_128_to_159)) {
       // Text, the most of a stream, a run at a time.
-      std::size_t run = PrintRun(printer, data + used, bytes.size() - used, page);
+      std::size_t run =
+          PrintRun(printer, data + used, bytes.size() - used, page);
       used += run;
       printer.offset += run;
       continue;

@@ -64,38 +64,38 @@ struct SkipTally {
 
 // The escape sequence being read.
 struct Sequence {
-  std::uint64_t offset = 0;     // of its ESC
-  char parameterized = 0;       // 33-47
-  char group = 0;               // 96-126, or 0 when it has none
-  char value[24] = {};          // the current value's characters
+  std::uint64_t offset = 0;  // of its ESC
+  char parameterized = 0;    // 33-47
+  char group = 0;            // 96-126, or 0 when it has none
+  char value[24] = {};       // the current value's characters
   std::uint8_t value_length = 0;
   bool value_too_long = false;
-  bool unknown = false;         // holds a command outside the subset
-  char bytes[32] = {};          // its first bytes after ESC, for a message
+  bool unknown = false;  // holds a command outside the subset
+  char bytes[32] = {};   // its first bytes after ESC, for a message
   std::uint8_t byte_count = 0;
 };
 
 // The printer's state: its settings, the cursor and the parse.
 struct PrinterState {
   const Paper* paper = &kLetterPaper;
-  double hmi = 7.2;        // points per column
-  double vmi = 12.0;       // points per line
-  double x = 0;            // cursor, from the logical page's left edge
-  std::int32_t column = 0; // x in columns of the current pitch, rounded
-  double baseline = 0;     // cursor line's baseline, from the paper's top
-  std::int32_t line = 0;   // lines down from the page's first line
-  bool line_fixed = false; // the first line's position is taken
-  double text_bottom = 0;  // lowest point a line's cell may reach
-  bool marked = false;     // something was printed on the page
-  bool page_full = false;  // the page holds kMaxPageChars characters
-  SymbolSet symbol_set = kRoman8;   // the selected symbol set
-  bool prints_128_to_159 = false;   // and whether those bytes are text
-  int pages = 0;           // pages ejected so far
+  double hmi = 7.2;         // points per column
+  double vmi = 12.0;        // points per line
+  double x = 0;             // cursor, from the logical page's left edge
+  std::int32_t column = 0;  // x in columns of the current pitch, rounded
+  double baseline = 0;      // cursor line's baseline, from the paper's top
+  std::int32_t line = 0;    // lines down from the page's first line
+  bool line_fixed = false;  // the first line's position is taken
+  double text_bottom = 0;   // lowest point a line's cell may reach
+  bool marked = false;      // something was printed on the page
+  bool page_full = false;   // the page holds kMaxPageChars characters
+  SymbolSet symbol_set = kRoman8;  // the selected symbol set
+  bool prints_128_to_159 = false;  // and whether those bytes are text
+  int pages = 0;                   // pages ejected so far
   bool ended_inside_page = false;  // the stream ended before its last FF
   std::uint64_t offset = 0;        // bytes of the stream read so far
   ParseState state = ParseState::kText;
   Sequence sequence;
-  std::uint64_t data_left = 0;     // data bytes still to skip
+  std::uint64_t data_left = 0;  // data bytes still to skip
   SkipTally skipped;
 };
 
@@ -106,8 +106,7 @@ void StartPrinter(PrinterState& printer, const Paper& paper);
 // until a page is ejected (true: `page` is complete and numbered, the
 // unread rest is left in `bytes`) or `bytes` is used up (false). Clear the
 // page after an ejected one before calling again.
-bool ParseUntilPage(PrinterState& printer, std::string_view& bytes,
-                    Page& page);
+bool ParseUntilPage(PrinterState& printer, std::string_view& bytes, Page& page);
 
 // At the end of the stream: a sequence cut short is counted as skipped;
 // true when a page with something on it is left, which the printer prints

@@ -80,7 +80,8 @@ TEST(StreamParserTest, WorkedExamplePlacesEveryCharacterOnTheCondensedGrid) {
   EXPECT_EQ(parsed.pages[2].number, 3);
 }
 
-TEST(StreamParserTest, PowerUpGridIsTenPitchSixLinesAndTheRestoreKeepsTheLineSpacing) {
+TEST(StreamParserTest,
+     PowerUpGridIsTenPitchSixLinesAndTheRestoreKeepsTheLineSpacing) {
   Parsed before = Parse("ab\r\nc\f");
   ASSERT_EQ(before.pages.size(), 1u);
   const std::vector<PlacedChar>& c = before.pages[0].chars;
@@ -109,8 +110,8 @@ TEST(StreamParserTest, LineOfCharactersIsCutAtTheRightMarginOfTheLogicalPage) {
                {&kA4Paper, test_support::kA4Columns, 71 * 0.24}};
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.paper->name));
-    Parsed parsed = Parse(kSetup + std::string(255, 'x') + "\r\nyz\r\n" +
-                          kRestore, *k.paper);
+    Parsed parsed = Parse(
+        kSetup + std::string(255, 'x') + "\r\nyz\r\n" + kRestore, *k.paper);
     ASSERT_EQ(parsed.pages.size(), 1u);
     const std::vector<PlacedChar>& c = parsed.pages[0].chars;
     ASSERT_EQ(c.size(), k.columns + 2);
@@ -128,12 +129,16 @@ TEST(StreamParserTest, PageIsEjectedOnlyWithSomethingPrintedOnIt) {
     std::string stream;
     std::size_t pages;
   } cases[] = {
-      {"the restore's form feed after the last page's", kSetup + "a\r\n\f" + kRestore, 1},
+      {"the restore's form feed after the last page's",
+       kSetup + "a\r\n\f" + kRestore, 1},
       {"a form feed before anything", kSetup + "\f\fa\f" + kRestore, 1},
       {"line ends only", kSetup + "\r\n\r\n\f" + kRestore, 0},
       {"a blank marks the page", kSetup + "   \r\n\f" + kRestore, 1},
       {"set-up and restore alone", kSetup + kRestore, 0},
-      {"reset ejects a marked page", "a\x1b" "Eb\f", 2},
+      {"reset ejects a marked page",
+       "a\x1b"
+       "Eb\f",
+       2},
       {"paper source ejects a marked page", "a\x1b&l1Hb\x1b&l1H\f", 2},
   };
   for (const Case& k : cases) {
@@ -180,13 +185,17 @@ TEST(StreamParserTest, CursorMovesOfCarriageReturnBackspaceTabAndFormFeed) {
   } cases[] = {
       {"backspace overprints", "ab\bc\f", {{"0:0:a", "0:1:b", "0:1:c"}}},
       {"backspace stops at column 0", "\b\ba\f", {{"0:0:a"}}},
-      {"tab to the next multiple of 8", "abc\td\t\te\f",
+      {"tab to the next multiple of 8",
+       "abc\td\t\te\f",
        {{"0:0:a", "0:1:b", "0:2:c", "0:8:d", "0:24:e"}}},
-      {"carriage return to column 0", "abc\rd\f",
+      {"carriage return to column 0",
+       "abc\rd\f",
        {{"0:0:a", "0:1:b", "0:2:c", "0:0:d"}}},
-      {"line feed keeps the column", "ab\ncd\f",
+      {"line feed keeps the column",
+       "ab\ncd\f",
        {{"0:0:a", "0:1:b", "1:2:c", "1:3:d"}}},
-      {"form feed keeps the column", "abc\fd\f",
+      {"form feed keeps the column",
+       "abc\fd\f",
        {{"0:0:a", "0:1:b", "0:2:c"}, {"0:3:d"}}},
   };
   for (const Case& k : cases) {
@@ -209,24 +218,39 @@ TEST(StreamParserTest, SequencesAndBytesOutsideTheSubsetAreSkippedAndCounted) {
     std::string printed;  // the bytes placed, in order
   } cases[] = {
       {"unknown sequence", "a\x1b&k2Gb\f", 1, 1, "ESC &k2G", "ab"},
-      {"unknown two-character sequence", "a\x1b" "9b\f", 1, 1, "ESC 9", "ab"},
-      {"control byte", "a\x07" "b\x0e\f", 2, 1, "control byte 0x07", "ab"},
+      {"unknown two-character sequence",
+       "a\x1b"
+       "9b\f",
+       1, 1, "ESC 9", "ab"},
+      {"control byte",
+       "a\x07"
+       "b\x0e\f",
+       2, 1, "control byte 0x07", "ab"},
       {"bytes 128 to 159", "\x80\x9f\xa0\xff\f", 2, 0, "control byte 0x80",
        "\xa0\xff"},
       {"raster data skipped with its sequence", "a\x1b*b3Wxyzb\f", 1, 1,
        "ESC *b3W (and its data)", "ab"},
       {"unknown part of a known sequence", "\x1b(s1p10Ha\f", 1, 0,
        "ESC (s1p10H", "a"},
-      {"proportional pitch value", "\x1b(s0H" "a\f", 1, 0, "ESC (s0H", "a"},
+      {"proportional pitch value",
+       "\x1b(s0H"
+       "a\f",
+       1, 0, "ESC (s0H", "a"},
       {"symbol set the printer lacks", "\x1b(7Ua\f", 1, 0, "ESC (7U", "a"},
       {"line spacing of 5 lines per inch", "\x1b&l5Da\f", 1, 0, "ESC &l5D",
        "a"},
-      {"ESC alone before a control byte", "a\x1b\x01" "b\f", 2, 1,
-       "ESC (ESC alone)", "ab"},
-      {"sequence cut short by ESC", "\x1b(s16\x1b" "Ea\f", 1, 0,
-       "ESC (s16 (cut short by ESC)", "a"},
-      {"the restore's ESC & l 0 is not counted", "\x1b&l0\x1b" "Ea\f", 0, 0,
-       "", "a"},
+      {"ESC alone before a control byte",
+       "a\x1b\x01"
+       "b\f",
+       2, 1, "ESC (ESC alone)", "ab"},
+      {"sequence cut short by ESC",
+       "\x1b(s16\x1b"
+       "Ea\f",
+       1, 0, "ESC (s16 (cut short by ESC)", "a"},
+      {"the restore's ESC & l 0 is not counted",
+       "\x1b&l0\x1b"
+       "Ea\f",
+       0, 0, "", "a"},
       {"truncated at the end", "a\f\x1b(s0p10h1", 1, 2,
        "ESC (s0p10h1 (cut short by the end of the stream)", "a"},
       {"truncated in the data", "a\f\x1b*b9Wxy", 1, 2,
@@ -263,11 +287,13 @@ TEST(StreamParserTest, CharactersPrintInTheSelectedSymbolSet) {
       {"Roman-8 at power-up", "a\xC5\f", "61/8U C5/8U", 0},
       {"PC-8 prints 128 to 159", "\x1b(10U\x80\x9F\xC9\f",
        "80/10U 9F/10U C9/10U", 0},
-      {"Latin 1 keeps 128 to 159 as controls", "\x1b(0N\x80\xE9\f", "E9/0N",
-       1},
+      {"Latin 1 keeps 128 to 159 as controls", "\x1b(0N\x80\xE9\f", "E9/0N", 1},
       {"every ID", "\x1b(12Ua\x1b(17Ub\x1b(2Nc\x1b(9Nd\x1b(19U\x81\f",
        "61/12U 62/17U 63/2N 64/9N 81/19U", 0},
-      {"a reset selects Roman-8", "\x1b(10Ua\x1b" "Eb\f", "61/10U 62/8U", 0},
+      {"a reset selects Roman-8",
+       "\x1b(10Ua\x1b"
+       "Eb\f",
+       "61/10U 62/8U", 0},
       {"an unknown ID selects Roman-8", "\x1b(10Ua\x1b(7Ub\x1b(10.5Uc\f",
        "61/10U 62/8U 63/8U", 2},
       {"within a combined sequence", "\x1b(10u8Ua\f", "61/8U", 0},
@@ -279,10 +305,9 @@ TEST(StreamParserTest, CharactersPrintInTheSelectedSymbolSet) {
     for (const Page& page : parsed.pages) {
       for (const PlacedChar& c : page.chars) {
         char item[16];
-        std::snprintf(item, sizeof item, "%s%02X/%s",
-                      printed.empty() ? "" : " ", c.byte,
-                      std::string(SymbolSetCharacters(c.symbol_set).symbol_set)
-                          .c_str());
+        std::snprintf(
+            item, sizeof item, "%s%02X/%s", printed.empty() ? "" : " ", c.byte,
+            std::string(SymbolSetCharacters(c.symbol_set).symbol_set).c_str());
         printed += item;
       }
     }
@@ -308,7 +333,9 @@ TEST(StreamParserTest, PageKeepsAtMostAMillionCharacters) {
 TEST(StreamParserTest, PiecesOfAnySizeGiveTheSamePages) {
   std::string streams[] = {
       test_support::JobStream(test_support::ExampleText()),
-      kSetup + "a\x1b*b3Wxyzb\x1b(s0p10h12vsb3T\x1b&k2Gc\r\n\f\x1b&l0\x1b" "E" +
+      kSetup +
+          "a\x1b*b3Wxyzb\x1b(s0p10h12vsb3T\x1b&k2Gc\r\n\f\x1b&l0\x1b"
+          "E" +
           kRestore + "\x1b(s16",
   };
   for (const std::string& stream : streams) {

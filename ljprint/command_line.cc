@@ -63,8 +63,8 @@ constexpr std::string_view kSymbolSetNames =
 // The character set named by the value of `option`, or the end of the run
 // with the names it takes. A symbol set is one of the 8-bit sets.
 const common::CharacterSet* CharacterSetValue(std::string_view option,
-                                      std::string_view value, bool has_value,
-                                      bool symbol_set) {
+                                              std::string_view value,
+                                              bool has_value, bool symbol_set) {
   const common::CharacterSet* set =
       has_value ? common::FindCharacterSet(value) : nullptr;
   if (set != nullptr && !(symbol_set && common::IsUtf8(*set))) return set;
@@ -149,28 +149,30 @@ void ParsePrintCommand(int argc, char** argv, PrintCommand& command) {
     bool has_value = false;
     if (!common::IsOptionArgument(scan, arg)) {
       if (has_file) {
-        common::FailUsage(kProgram, "only one FILE can be printed at a time", kUsage);
+        common::FailUsage(kProgram, "only one FILE can be printed at a time",
+                          kUsage);
       }
       command.file = arg == "-" ? std::string_view() : arg;
       has_file = true;
-    } else if (common::IsOptionWithValue(scan, arg, "-o", "--output", command.output,
-                                         has_value)) {
+    } else if (common::IsOptionWithValue(scan, arg, "-o", "--output",
+                                         command.output, has_value)) {
       if (!has_value || command.output.empty()) {
         common::FailUsage(kProgram, "-o needs the name of the OUTPUT", kUsage);
       }
     } else if (common::IsLineEndsOption(scan, arg, kProgram, kUsage,
                                         command.line_ends)) {
     } else if (common::IsOptionWithValue(scan, arg, "", "--encoding", value,
-                                 has_value)) {
+                                         has_value)) {
       command.encoding =
           CharacterSetValue("--encoding", value, has_value, false);
     } else if (common::IsOptionWithValue(scan, arg, "", "--symbol-set", value,
-                                 has_value)) {
+                                         has_value)) {
       command.symbol_set =
           CharacterSetValue("--symbol-set", value, has_value, true);
     } else if (common::IsOptionWithValue(scan, arg, "", "--title", value,
                                          has_value)) {
-      if (!has_value) common::FailUsage(kProgram, "--title needs a TEXT", kUsage);
+      if (!has_value)
+        common::FailUsage(kProgram, "--title needs a TEXT", kUsage);
       SetPageLine(command, kTitlePlace, ".TT ", value);
       page_given[kTitlePlace] = true;
     } else if (common::IsOptionWithValue(scan, arg, "", "--first-page", value,

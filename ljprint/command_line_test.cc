@@ -38,7 +38,10 @@ TEST(PrintCommandTest, FileOutputAndOptions) {
       {{"-o", "-", "notes.txt"}, "notes.txt", "-", true, LineEnds::kAuto},
       {{"-oout.pcl"}, "", "out.pcl", false, LineEnds::kAuto},
       {{"--output", "out.pcl", "a"}, "a", "out.pcl", false, LineEnds::kAuto},
-      {{"--output=/dev/usb/lp0", "a"}, "a", "/dev/usb/lp0", false,
+      {{"--output=/dev/usb/lp0", "a"},
+       "a",
+       "/dev/usb/lp0",
+       false,
        LineEnds::kAuto},
       {{"-o", "--lf"}, "", "--lf", false, LineEnds::kAuto},  // the value
       {{"--", "-o"}, "-o", "LPT1", false, LineEnds::kAuto},  // a FILE
@@ -55,10 +58,15 @@ TEST(PrintCommandTest, FileOutputAndOptions) {
 }
 
 TEST(PrintCommandTest, UnusableCommandLinesExitWith2) {
-  const std::vector<std::string> cases[] = {
-      {"-x"},          {"-o"},           {"--output="},
-      {"a", "b"},      {"--output"},     {"--lff"},
-      {"--line-ends"}, {"--line-ends=LF"}, {"--line-ends", "crlf", "a"}};
+  const std::vector<std::string> cases[] = {{"-x"},
+                                            {"-o"},
+                                            {"--output="},
+                                            {"a", "b"},
+                                            {"--output"},
+                                            {"--lff"},
+                                            {"--line-ends"},
+                                            {"--line-ends=LF"},
+                                            {"--line-ends", "crlf", "a"}};
   for (const std::vector<std::string>& args : cases) {
     PrintCommand command;
     std::string errors;

@@ -71,19 +71,20 @@ RunResult RunLjprint(const std::string& dir, const std::string& name,
 
 TEST(LjprintEndToEndTest, WorkedExampleThroughTheWholeRun) {
   std::string dir = test_support::MakeTempDir();
-  test_support::WriteFileBytes(dir + "/report.txt",
-                               ".TT Report\r\n.LM 4\r\nFirst line\r\n.PN 7\r\n.FF\r\n"
-                               "Second line\r\n.NP\r\n.FF\r\nThird line\r\n");
+  test_support::WriteFileBytes(
+      dir + "/report.txt",
+      ".TT Report\r\n.LM 4\r\nFirst line\r\n.PN 7\r\n.FF\r\n"
+      "Second line\r\n.NP\r\n.FF\r\nThird line\r\n");
   RunResult r = RunLjprint(dir, "report.txt");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.screen, CompleteDialogue("report.txt"));
   const std::string filler(118, ' ');
-  EXPECT_EQ(r.printer, test_support::kSetup + filler + "Report    1\r\n" + "\r\n\r\n" +
-                           "    First line\r\n" + "\f" + filler +
-                           "Report    8\r\n" + "\r\n\r\n" +
-                           "    Second line\r\n" + "\f" + "\r\n\r\n\r\n" +
-                           "    Third line\r\n" + "\f" + test_support::kRestore);
+  EXPECT_EQ(r.printer,
+            test_support::kSetup + filler + "Report    1\r\n" + "\r\n\r\n" +
+                "    First line\r\n" + "\f" + filler + "Report    8\r\n" +
+                "\r\n\r\n" + "    Second line\r\n" + "\f" + "\r\n\r\n\r\n" +
+                "    Third line\r\n" + "\f" + test_support::kRestore);
 }
 
 TEST(LjprintEndToEndTest, ReadsTheTextByTheTextFileRules) {
@@ -102,13 +103,13 @@ TEST(LjprintEndToEndTest, ReadsTheTextByTheTextFileRules) {
       {"a line of 300 characters gives its first 255, the rest is dropped",
        cut + std::string(45, 'z') + "\r\nnext\r\n",
        HeaderArea(1) + Body(cut) + Body("next") + "\f"},
-      {"line feeds alone are ordinary characters",
-       "a\nb\nc\n", Body("a\nb\nc\n") + "\f"},
+      {"line feeds alone are ordinary characters", "a\nb\nc\n",
+       Body("a\nb\nc\n") + "\f"},
       {"a long line of line feeds is cut at 255 up to its CR",
        lf_lines + "\rlast\r",
        HeaderArea(1) + Body(lf_lines.substr(0, 255)) + Body("last") + "\f"},
-      {"a last line without a line end is printed",
-       "one\r\ntwo", HeaderArea(1) + Body("one") + Body("two") + "\f"},
+      {"a last line without a line end is printed", "one\r\ntwo",
+       HeaderArea(1) + Body("one") + Body("two") + "\f"},
   };
   for (const Case& c : cases) {
     std::string dir = test_support::MakeTempDir();
@@ -116,7 +117,9 @@ TEST(LjprintEndToEndTest, ReadsTheTextByTheTextFileRules) {
     RunResult r = RunLjprint(dir, "text");
     EXPECT_EQ(r.exit_code, 0) << c.name;
     EXPECT_EQ(r.screen, CompleteDialogue("text")) << c.name;
-    EXPECT_EQ(r.printer, test_support::kSetup + c.printed + test_support::kRestore) << c.name;
+    EXPECT_EQ(r.printer,
+              test_support::kSetup + c.printed + test_support::kRestore)
+        << c.name;
   }
 }
 
@@ -145,9 +148,9 @@ TEST(LjprintEndToEndTest, WithoutTerminalTheTextFollowsTheTypedName) {
   session.keys_fd = -1;
   EXPECT_EQ(test_support::FinishPty(session), 0);
   EXPECT_EQ(session.out, CompleteDialogue(""));
-  EXPECT_EQ(test_support::ReadFileBytes(dir + "/LPT1"), test_support::kSetup + HeaderArea(1) +
-                                              Body("first") + Body("second") +
-                                              "\f" + test_support::kRestore);
+  EXPECT_EQ(test_support::ReadFileBytes(dir + "/LPT1"),
+            test_support::kSetup + HeaderArea(1) + Body("first") +
+                Body("second") + "\f" + test_support::kRestore);
 }
 
 TEST(LjprintEndToEndTest, PrinterMayBeAFifo) {
@@ -176,8 +179,8 @@ TEST(LjprintEndToEndTest, PrinterMayBeAFifo) {
   reader.join();
   EXPECT_TRUE(prompted);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(received, test_support::kSetup + HeaderArea(1) + Body("one") + Body("two") +
-                          "\f" + test_support::kRestore);
+  EXPECT_EQ(received, test_support::kSetup + HeaderArea(1) + Body("one") +
+                          Body("two") + "\f" + test_support::kRestore);
 }
 
 TEST(LjprintEndToEndTest, SourceThatCannotBeOpenedStopsAfterTheSetup) {
@@ -223,7 +226,7 @@ TEST(LjprintEndToEndTest, PrinterThatIsTheTextIsRefused) {
   struct Case {
     const char* name;
     bool hard_link;
-    std::string typed;   // empty: the standard input is LPT1
+    std::string typed;  // empty: the standard input is LPT1
     std::string message;
   } cases[] = {
       {"LPT1 a symlink to the text", false, "T.TXT",

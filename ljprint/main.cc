@@ -38,7 +38,7 @@ struct PrintRun {
   PageState page;
   common::TextFile source;
   InputLine line;
-  PrintCommand command;  // command-line runs only
+  PrintCommand command;        // command-line runs only
   PrintCharacters characters;  // command-line runs only
   LineConversion conversion;   // when `characters` converts
 };

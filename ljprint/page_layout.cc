@@ -34,10 +34,10 @@ void SetTitle(PageState& page, std::string_view argument) {
   common::AssignText(kept, argument);
   common::AssignText(page.title, kept.view());
   common::AppendText(page.title, "  ");
-  common::AssignText(page.header_filler,
-                     MakeBlanks(static_cast<std::uint8_t>(kHeaderWidth -
-                                                          page.title.length))
-                 .view());
+  common::AssignText(
+      page.header_filler,
+      MakeBlanks(static_cast<std::uint8_t>(kHeaderWidth - page.title.length))
+          .view());
 }
 
 // A margin below 0 is none; one above 255 blanks is 255 blanks.
@@ -48,7 +48,8 @@ void SetLeftMargin(PageState& page, std::int16_t value) {
 
 // Counts line `line_number` in `tally`.
 void CountLine(LineTally& tally, std::size_t line_number) {
-  if (tally.count == 0) tally.first_line = static_cast<std::int32_t>(line_number);
+  if (tally.count == 0)
+    tally.first_line = static_cast<std::int32_t>(line_number);
   ++tally.count;
 }
 
@@ -66,8 +67,8 @@ void NoteBodyLosses(PageState& page, std::string_view line,
 
 // Obeys a command line (at least 3 characters, "." first). The third
 // character is never looked at and the fourth is skipped whatever it is.
-void ObeyCommand(PageState& page, std::string_view line,
-                 PrinterStream& printer, common::TextFile& text) {
+void ObeyCommand(PageState& page, std::string_view line, PrinterStream& printer,
+                 common::TextFile& text) {
   std::string_view argument = line.size() > 4 ? line.substr(4) : "";
   switch (line[1]) {
     case 'F':
@@ -144,7 +145,8 @@ void FinishText(PageState& page, PrinterStream& printer) {
   }
 }
 
-void StartPage(PageState& page, PrinterStream& printer, common::TextFile& text) {
+void StartPage(PageState& page, PrinterStream& printer,
+               common::TextFile& text) {
   if (common::AtEndOfText(text, kSiteEndTest)) return;
   page.line_count = 0;
   common::OutputLine header;

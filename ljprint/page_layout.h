@@ -58,14 +58,15 @@ struct TextLosses {
 
 // The state of the page layout for the whole run.
 struct PageState {
-  std::int16_t page_number = 1;   // written in the header of the current page
-  std::int16_t line_count = 0;    // body lines printed on the current page
-  bool numbering_on = true;       // header line carries Title and number
-  bool first_page_pending = true; // no body line printed yet
+  std::int16_t page_number = 1;    // written in the header of the current page
+  std::int16_t line_count = 0;     // body lines printed on the current page
+  bool numbering_on = true;        // header line carries Title and number
+  bool first_page_pending = true;  // no body line printed yet
   common::ShortString<kHeaderWidth> title;          // ends in column 126
-  common::ShortString<kHeaderWidth> header_filler;  // 126 minus the Title's length
-  common::ShortString<255> left_margin;            // blanks before every body line
-  bool dot_commands_on = true;    // false: every line is a body line
+  common::ShortString<kHeaderWidth> header_filler;  // 126 minus the Title's
+                                                    // length
+  common::ShortString<255> left_margin;  // blanks before every body line
+  bool dot_commands_on = true;           // false: every line is a body line
   TextLosses losses;
 };
 

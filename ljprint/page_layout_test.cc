@@ -41,9 +41,7 @@ void AddHeaderArea(Writes& w, int number, const std::string& title = "PAGE  ") {
 }
 
 // Appends the header area of a page with numbering off.
-void AddBlankHeaderArea(Writes& w) {
-  w.insert(w.end(), {kCrLf, kCrLf, kCrLf});
-}
+void AddBlankHeaderArea(Writes& w) { w.insert(w.end(), {kCrLf, kCrLf, kCrLf}); }
 
 // `count` lines "1", "2", ... each ended by CR.
 std::string NumberedLines(int count) {
@@ -114,7 +112,8 @@ TEST(PageLayoutTest, WorkedExampleGivesItsNineteenWrites) {
   Writes got = test_support::FinishCapture(capture);
 
   const Writes want = {
-      "\x1b" "E",
+      "\x1b"
+      "E",
       "\x1b(s16.66H",
       "\x1b&l8D",
       std::string(118, ' ') + "Report  " + "  1\r\n",
@@ -175,10 +174,12 @@ std::vector<LayoutCase> LayoutCases() {
   }
   cases.push_back({"empty text", "", {kFf}});
   cases.push_back({"only commands other than .FF",
-                   ".TT Title\r.LM 3\r.NP\r.PN 5\r.\r.x\r", {kFf}});
+                   ".TT Title\r.LM 3\r.NP\r.PN 5\r.\r.x\r",
+                   {kFf}});
   cases.push_back({"a single .FF", ".FF\r\n", {kFf, kFf}});
   cases.push_back({"the only body line is the last one",
-                   ".LM 2\r\nlast\r\n", {Body("last", 2), kFf}});
+                   ".LM 2\r\nlast\r\n",
+                   {Body("last", 2), kFf}});
   {
     Writes w;
     AddHeaderArea(w, 1);
@@ -196,8 +197,8 @@ std::vector<LayoutCase> LayoutCases() {
     AddHeaderArea(w, 2);
     w.push_back(Body("y"));
     w.push_back(kFf);
-    cases.push_back({"empty lines count towards the 75",
-                     std::string(75, '\r') + "y", w});
+    cases.push_back(
+        {"empty lines count towards the 75", std::string(75, '\r') + "y", w});
   }
   {
     // A form feed inside a line is no page break: 75 lines still fill page 1.
@@ -210,8 +211,8 @@ std::vector<LayoutCase> LayoutCases() {
     AddHeaderArea(w, 2);
     w.push_back(Body("75"));
     w.push_back(kFf);
-    cases.push_back({"control characters in a body line go out unchanged",
-                     text, w});
+    cases.push_back(
+        {"control characters in a body line go out unchanged", text, w});
   }
   {
     Writes w;
@@ -219,8 +220,9 @@ std::vector<LayoutCase> LayoutCases() {
     w.push_back(Body("first"));
     w.push_back(Body("last"));
     w.push_back(kFf);
-    cases.push_back({"lines of one or two characters beginning with . are dropped",
-                     "first\r.\r..\r.x\r.F\rlast\r", w});
+    cases.push_back(
+        {"lines of one or two characters beginning with . are dropped",
+         "first\r.\r..\r.x\r.F\rlast\r", w});
   }
   {
     Writes w;
@@ -266,10 +268,11 @@ std::vector<LayoutCase> LayoutCases() {
     w.push_back(Body("d"));
     w.push_back(Body("e"));
     w.push_back(kFf);
-    cases.push_back({".NP then .FF; a later .PN or .TT turns the header back on",
-                     "a\r.NP\r.FF\rb\r.PN 5\r.FF\rc\r.NP\r.PN 3\r.NP\r"
-                     ".TT Back\r.FF\rd\re\r",
-                     w});
+    cases.push_back(
+        {".NP then .FF; a later .PN or .TT turns the header back on",
+         "a\r.NP\r.FF\rb\r.PN 5\r.FF\rc\r.NP\r.PN 3\r.NP\r"
+         ".TT Back\r.FF\rd\re\r",
+         w});
   }
   {
     Writes w;
@@ -279,8 +282,9 @@ std::vector<LayoutCase> LayoutCases() {
     w.push_back(Body("body"));
     w.push_back(Body("more"));
     w.push_back(kFf);
-    cases.push_back({".FF before the first body line writes page 2's header twice",
-                     ".FF\r.TT New\rbody\rmore\r", w});
+    cases.push_back(
+        {".FF before the first body line writes page 2's header twice",
+         ".FF\r.TT New\rbody\rmore\r", w});
   }
   {
     Writes w;
@@ -292,9 +296,10 @@ std::vector<LayoutCase> LayoutCases() {
     w.push_back(Body("c", 5));
     w.push_back(Body("d", 5));
     w.push_back(kFf);
-    cases.push_back({".PN on a begun page numbers the next; .LM applies from "
-                     "the next line",
-                     ".PN 7\ra\r.PN 9\r.LM 5\rb\r.FF\rc\rd\r", w});
+    cases.push_back(
+        {".PN on a begun page numbers the next; .LM applies from "
+         "the next line",
+         ".PN 7\ra\r.PN 9\r.LM 5\rb\r.FF\rc\rd\r", w});
   }
   {
     Writes w;
@@ -334,23 +339,20 @@ TEST(PageLayoutTest, LeftMarginCommand) {
     std::string command;
     std::size_t margin;
   } cases[] = {
-      {".LM 10", 10},
-      {".LM 10 ", 0},         // a trailing blank: no number
-      {".LM", 0},             // no argument
-      {".LM5", 0},            // the 5 is the skipped fourth character
-      {".LMx12", 12},         // the fourth character is skipped whatever it is
-      {".LM  7", 7},          // leading blanks are skipped
-      {".LM 0", 0},
-      {".LM 255", 255},
-      {".LM $1F", 31},
-      {".LM +3", 3},
-      {".LM 300", 255},       // beyond the longest margin: clamped
-      {".LM -5", 0},          // below none: clamped
-      {".LM 70000", 255},     // clamped twice, never wrapped
-      {".LM -70000", 0},
-      {".LM 3000000000", 0},  // too large for a number: not a number
-      {".LM twenty", 0},
-      {".Lx 4", 4},           // the third character is never examined
+      {".LM 10", 10},     {".LM 10 ", 0},  // a trailing blank: no number
+      {".LM", 0},                          // no argument
+      {".LM5", 0},     // the 5 is the skipped fourth character
+      {".LMx12", 12},  // the fourth character is skipped whatever it is
+      {".LM  7", 7},   // leading blanks are skipped
+      {".LM 0", 0},       {".LM 255", 255},      {".LM $1F", 31},
+      {".LM +3", 3},      {".LM 300", 255},  // beyond the longest margin:
+                                             // clamped
+      {".LM -5", 0},                         // below none: clamped
+      {".LM 70000", 255},                    // clamped twice, never wrapped
+      {".LM -70000", 0},  {".LM 3000000000", 0},  // too large for a number: not
+                                                  // a number
+      {".LM twenty", 0},  {".Lx 4", 4},  // the third character is never
+                                         // examined
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BodyAfter(c.command), Body("b", c.margin)) << c.command;
@@ -390,7 +392,7 @@ TEST(PageLayoutTest, PageNumberAndTitleCommands) {
   for (const Case& c : cases) {
     EXPECT_EQ(FirstHeaderAfter(c.command), c.header) << c.command;
   }
-  EXPECT_EQ(Header(1).size(), 131u);  // 129 and CR LF
+  EXPECT_EQ(Header(1).size(), 131u);                     // 129 and CR LF
   EXPECT_EQ(FirstHeaderAfter(".PN 1234").size(), 132u);  // 130 and CR LF
 }
 
@@ -399,11 +401,14 @@ TEST(PageLayoutTest, ArgumentValue) {
     const char* argument;
     int value;
   } cases[] = {
-      {"0", 0},         {"32767", 32767},   {"-32768", -32768},
-      {"32768", 32767}, {"-32769", -32768}, {"2147483647", 32767},
-      {"$8000", 32767}, {"$FFFF8000", -32768}, {"  -12", -12},
-      {"", 0},          {"-", 0},           {"12 ", 0},
-      {"1x", 0},        {"2147483648", 0},  {"$", 0},
+      {"0", 0},           {"32767", 32767},
+      {"-32768", -32768}, {"32768", 32767},
+      {"-32769", -32768}, {"2147483647", 32767},
+      {"$8000", 32767},   {"$FFFF8000", -32768},
+      {"  -12", -12},     {"", 0},
+      {"-", 0},           {"12 ", 0},
+      {"1x", 0},          {"2147483648", 0},
+      {"$", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ArgumentValue(c.argument), c.value) << c.argument;
@@ -444,7 +449,10 @@ TEST(PageLayoutTest, LineEndColumnMovesAsThePrinter) {
       {5, "\tx", 9},
       {8, "\tx", 17},
       {0, "\t\t", 0},  // a tab prints nothing
-      {0, "a\x1b" "b\f", 2},
+      {0,
+       "a\x1b"
+       "b\f",
+       2},
       {130, "abcd", 134},
       {130, "ab\b\b\b\bcd", 132},
   };
@@ -456,20 +464,20 @@ TEST(PageLayoutTest, LineEndColumnMovesAsThePrinter) {
 
 TEST(PageLayoutTest, LinesThatLoseTextAreCounted) {
   const std::vector<std::string> lines = {
-      "short",                  // 1
-      "...and this line",       // 2: dropped
-      ".tt lower case",         // 3: dropped
-      ".",                      // 4: dropped
-      std::string(113, 'x'),    // 5: 133 columns with the margin
-      std::string(114, 'x'),    // 6: cut
-      "\tTabbed",               // 7: tab
-      ".LM 0",                  // 8
-      std::string(133, 'y'),    // 9
-      std::string(134, 'y'),    // 10: cut
-      ".LM 130",                // 11
-      "ab\b\b\b\bcd",           // 12: back within the edge
-      ".LM 20",                 // 13
-      "x\ty",                   // 14: tab
+      "short",                // 1
+      "...and this line",     // 2: dropped
+      ".tt lower case",       // 3: dropped
+      ".",                    // 4: dropped
+      std::string(113, 'x'),  // 5: 133 columns with the margin
+      std::string(114, 'x'),  // 6: cut
+      "\tTabbed",             // 7: tab
+      ".LM 0",                // 8
+      std::string(133, 'y'),  // 9
+      std::string(134, 'y'),  // 10: cut
+      ".LM 130",              // 11
+      "ab\b\b\b\bcd",         // 12: back within the edge
+      ".LM 20",               // 13
+      "x\ty",                 // 14: tab
   };
   std::string text;
   for (const std::string& line : lines) text += line + kCrLf;

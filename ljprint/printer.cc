@@ -23,7 +23,8 @@ namespace {
 int PrinterWriteFailure(ssize_t n, std::size_t done) {
   if (n == 0) return common::kWriteFault;
   int number = PrinterErrorNumber(errno);
-  return done > 0 && number == common::kShortWrite ? common::kWriteFault : number;
+  return done > 0 && number == common::kShortWrite ? common::kWriteFault
+                                                   : number;
 }
 
 }  // namespace
@@ -88,8 +89,8 @@ namespace {
 // it short. Kept out of line so that the usual write saves no registers
 // for it.
 [[gnu::noinline]] void FinishPrinterWrite(PrinterStream& printer,
-                                          std::string_view bytes,
-                                          ssize_t first, common::Site site) {
+                                          std::string_view bytes, ssize_t first,
+                                          common::Site site) {
   std::size_t done = 0;
   for (ssize_t n = first;;
        n = write(printer.fd, bytes.data() + done, bytes.size() - done)) {
@@ -150,7 +151,8 @@ void FlushPrinter(PrinterStream& printer) {
   WriteDirectly(printer, bytes, buffer->last_site);
 }
 
-void WritePrinter(PrinterStream& printer, std::string_view bytes, common::Site site) {
+void WritePrinter(PrinterStream& printer, std::string_view bytes,
+                  common::Site site) {
   if (bytes.empty()) return;
   PrinterBuffer* buffer = printer.buffer;
   if (buffer == nullptr) {

@@ -73,6 +73,7 @@ int PrinterOpenErrorNumber(int err, const char* device_name);
 
 // Hands `bytes` to the printer: one write(2), continued while a signal or
 // a slow device cuts it short; or adds them to the gathered stream.
-void WritePrinter(PrinterStream& printer, std::string_view bytes, common::Site site);
+void WritePrinter(PrinterStream& printer, std::string_view bytes,
+                  common::Site site);
 
 }  // namespace ljprint

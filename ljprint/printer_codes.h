@@ -8,7 +8,9 @@
 namespace ljprint {
 
 // Printer reset; primary pitch 16.66 characters per inch; 8 lines per inch.
-constexpr std::string_view kPrinterReset = "\x1b" "E";
+constexpr std::string_view kPrinterReset =
+    "\x1b"
+    "E";
 constexpr std::string_view kCondensedPitch = "\x1b(s16.66H";
 constexpr std::string_view kEightLinesPerInch = "\x1b&l8D";
 

@@ -41,8 +41,8 @@ TEST(PrinterCodesTest, SymbolSetSelectionIsOneWrite) {
   SendSymbolSetSelection(capture.printer, "0N");
   SendSymbolSetSelection(capture.printer, "19U");
   std::vector<std::string> writes = test_support::FinishCapture(capture);
-  EXPECT_EQ(writes, (std::vector<std::string>{"\x1b(10U", "\x1b(0N",
-                                               "\x1b(19U"}));
+  EXPECT_EQ(writes,
+            (std::vector<std::string>{"\x1b(10U", "\x1b(0N", "\x1b(19U"}));
 }
 
 }  // namespace

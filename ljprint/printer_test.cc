@@ -1,7 +1,7 @@
 #include "ljprint/printer.h"
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
 namespace ljprint {
 

@@ -14,9 +14,11 @@ constexpr std::string_view kStandardInputName = "the standard input";
 
 }  // namespace
 
-void RefuseTextThatIsPrinter(common::Console& console, const PrinterStream& printer,
+void RefuseTextThatIsPrinter(common::Console& console,
+                             const PrinterStream& printer,
                              std::string_view name) {
-  common::FileId text_id = name.empty() ? common::IdOfDescriptor(STDIN_FILENO) : common::IdOfName(name);
+  common::FileId text_id = name.empty() ? common::IdOfDescriptor(STDIN_FILENO)
+                                        : common::IdOfName(name);
   if (!common::SameFile(text_id, printer.id)) return;
   common::OutputLine line;
   common::PutText(line, printer.name);
@@ -28,8 +30,8 @@ void RefuseTextThatIsPrinter(common::Console& console, const PrinterStream& prin
   throw common::ReportedFailure(kTextRefusedExitCode);
 }
 
-void OpenText(common::Console& console, common::TextFile& text, std::string_view name,
-              common::Site site) {
+void OpenText(common::Console& console, common::TextFile& text,
+              std::string_view name, common::Site site) {
   if (!name.empty()) {
     common::OpenTextFile(text, name, site);
     return;

@@ -15,14 +15,15 @@ namespace ljprint {
 // Ends the run with exit code 1 and a one-line message naming both, before
 // the printer is emptied or written, when the text (the file `name`, or
 // the standard input when `name` is empty) is the printer file itself.
-void RefuseTextThatIsPrinter(common::Console& console, const PrinterStream& printer,
+void RefuseTextThatIsPrinter(common::Console& console,
+                             const PrinterStream& printer,
                              std::string_view name);
 
 // Opens the text: the file `name`, or the standard input when `name` is
 // empty. A text typed at the console's terminal is read in the terminal's
 // own line mode with echo: Enter ends a line, Ctrl-D the text.
-void OpenText(common::Console& console, common::TextFile& text, std::string_view name,
-              common::Site site);
+void OpenText(common::Console& console, common::TextFile& text,
+              std::string_view name, common::Site site);
 
 // Writes out the gathered printer stream before a line whose reading makes
 // a read(2): a read that waits (a pipe, a terminal) finds what was printed

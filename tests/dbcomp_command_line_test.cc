@@ -1,7 +1,7 @@
 // dbcomp from the command line, end to end: the same files as the
-// dialogue, --line-ends and the DOS rule's warning, the failure messages and exit codes, and
-// the safe replacement of the earlier pair under failures, signals and a
-// second run at once (checked with dbfind --check).
+// dialogue, --line-ends and the DOS rule's warning, the failure messages and
+// exit codes, and the safe replacement of the earlier pair under failures,
+// signals and a second run at once (checked with dbfind --check).
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,8 +73,9 @@ std::string LongTextSource(int records) {
 
 class DbcompCommandLine : public test_support::DirectoryTest {
  protected:
-  test_support::CommandRun Run(const std::vector<std::string>& args,
-                               const test_support::CommandOptions& options = {}) {
+  test_support::CommandRun Run(
+      const std::vector<std::string>& args,
+      const test_support::CommandOptions& options = {}) {
     return test_support::RunCommand(kProgram, args, dir_, options);
   }
   // dbfind's verdict on NAME in the test directory.
@@ -95,8 +96,8 @@ class DbcompCommandLine : public test_support::DirectoryTest {
     test_support::TypeKeys(session, name + "\r");
     EXPECT_TRUE(test_support::WaitForScreen(session, "swap = "));
     test_support::TypeKeys(session, "\r");
-    EXPECT_TRUE(test_support::WaitForScreen(session, "\r\n", 5000,
-                                            session.screen.rfind("swap = ") + 12));
+    EXPECT_TRUE(test_support::WaitForScreen(
+        session, "\r\n", 5000, session.screen.rfind("swap = ") + 12));
     test_support::TypeKeys(session, "\r");
     EXPECT_EQ(test_support::FinishPty(session), 0);
     return session.screen;
@@ -134,7 +135,8 @@ TEST_F(DbcompCommandLine, SameFilesAndLinesAsTheDialogue) {
     bool with_icon;
   } cases[] = {
       {"the bundled example",
-       test_support::ReadFileBytes(std::string(kExamples) + "/FRUIT.DBL"), true},
+       test_support::ReadFileBytes(std::string(kExamples) + "/FRUIT.DBL"),
+       true},
       {"a generated source", GeneratedSource(400, 3), false},
       {"many keys", GeneratedSource(2000, 7), false},
       {"a data file of several output blocks", LongTextSource(200), false},
@@ -145,7 +147,8 @@ TEST_F(DbcompCommandLine, SameFilesAndLinesAsTheDialogue) {
     test_support::WriteFileBytes(dialogue_dir + "/FRUIT.DBL", c.source);
     Put("FRUIT.DBL", c.source);
     if (c.with_icon) {
-      std::string icon = test_support::ReadFileBytes(std::string(kExamples) + "/LOGO.ICN");
+      std::string icon =
+          test_support::ReadFileBytes(std::string(kExamples) + "/LOGO.ICN");
       test_support::WriteFileBytes(dialogue_dir + "/LOGO.ICN", icon);
       Put("LOGO.ICN", icon);
     }
@@ -155,8 +158,10 @@ TEST_F(DbcompCommandLine, SameFilesAndLinesAsTheDialogue) {
     EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.err, "");
-    EXPECT_EQ(Get("FRUIT.DBS"), test_support::ReadFileBytes(dialogue_dir + "/FRUIT.DBS"));
-    EXPECT_EQ(Get("FRUIT.IDX"), test_support::ReadFileBytes(dialogue_dir + "/FRUIT.IDX"));
+    EXPECT_EQ(Get("FRUIT.DBS"),
+              test_support::ReadFileBytes(dialogue_dir + "/FRUIT.DBS"));
+    EXPECT_EQ(Get("FRUIT.IDX"),
+              test_support::ReadFileBytes(dialogue_dir + "/FRUIT.IDX"));
 
     // The verbose lines are the screen's from the item lines on, with LF
     // line ends and without the echoes of the two Enters.
@@ -169,7 +174,8 @@ TEST_F(DbcompCommandLine, SameFilesAndLinesAsTheDialogue) {
         screen.substr(items, swap_end - items) +
         screen.substr(swap_end + 2, screen.size() - swap_end - 4);
     EXPECT_EQ(verbose.out, test_support::WithLineFeeds(expected));
-    EXPECT_EQ(Get("FRUIT.DBS"), test_support::ReadFileBytes(dialogue_dir + "/FRUIT.DBS"));
+    EXPECT_EQ(Get("FRUIT.DBS"),
+              test_support::ReadFileBytes(dialogue_dir + "/FRUIT.DBS"));
     std::vector<std::string> files = {"FRUIT.DBL", "FRUIT.DBS", "FRUIT.IDX"};
     if (c.with_icon) files.push_back("LOGO.ICN");
     EXPECT_EQ(Files(), files);
@@ -179,8 +185,10 @@ TEST_F(DbcompCommandLine, SameFilesAndLinesAsTheDialogue) {
 }
 
 TEST_F(DbcompCommandLine, NameWithExtensionOrDirectory) {
-  std::string example = test_support::ReadFileBytes(std::string(kExamples) + "/FRUIT.DBL");
-  std::string icon = test_support::ReadFileBytes(std::string(kExamples) + "/LOGO.ICN");
+  std::string example =
+      test_support::ReadFileBytes(std::string(kExamples) + "/FRUIT.DBL");
+  std::string icon =
+      test_support::ReadFileBytes(std::string(kExamples) + "/LOGO.ICN");
   std::filesystem::create_directory(Path("db"));
   Put("db/FRUIT.DBL", example);
   Put("db/LOGO.ICN", icon);  // beside the source, not in the current one
@@ -218,7 +226,8 @@ TEST_F(DbcompCommandLine, LineEndsByTheFirstOrAsAsked) {
 // ends: the same files as from its DOS form, and no warning.
 TEST_F(DbcompCommandLine, TheReadmesMakefileRuleCompilesALinuxSource) {
   std::string make;
-  std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin";
+  std::string path =
+      getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin";
   for (std::size_t at = 0; make.empty() && at <= path.size();) {
     std::size_t end = std::min(path.find(':', at), path.size());
     std::string candidate = path.substr(at, end - at) + "/make";
@@ -267,9 +276,9 @@ TEST_F(DbcompCommandLine, LowerCaseNames) {
     test_support::CommandRun run = Run({name});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Files(), (std::vector<std::string>{"art.icn", "places.dbl",
-                                                 "places.dbs", "places.idx",
-                                                 "ref"}));
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"art.icn", "places.dbl", "places.dbs",
+                                        "places.idx", "ref"}));
     EXPECT_EQ(lower_pair(), lower_icon);
     std::filesystem::remove(Path("places.dbs"));
     std::filesystem::remove(Path("places.idx"));
@@ -290,8 +299,8 @@ TEST_F(DbcompCommandLine, LowerCaseNames) {
     std::string name, word;
     int exit_code;
   } lookups[] = {
-      {"places", "OTHER", 0},    {"places", "NOTE", 1},
-      {"places.idx", "NOTE", 0}, {"places.dbs", "PICTURE", 0},
+      {"places", "OTHER", 0},     {"places", "NOTE", 1},
+      {"places.idx", "NOTE", 0},  {"places.dbs", "PICTURE", 0},
       {"places.IDX", "OTHER", 0}, {"places.dbl", "OTHER", 1},
   };
   for (const Lookup& l : lookups) {
@@ -301,7 +310,8 @@ TEST_F(DbcompCommandLine, LowerCaseNames) {
   }
   std::filesystem::remove(Path("places.IDX"));
   std::filesystem::remove(Path("places.DBS"));
-  EXPECT_EQ(test_support::RunCommand(kDbfind, {"places", "NOTE"}, dir_).exit_code, 0);
+  EXPECT_EQ(
+      test_support::RunCommand(kDbfind, {"places", "NOTE"}, dir_).exit_code, 0);
   EXPECT_EQ(Check("places"), 0);
 
   // Neither icon: the message names the upper-case one, as before.
@@ -456,7 +466,8 @@ TEST_F(DbcompCommandLine, ReadFaultsAndADirectoryAsSource) {
   // icon whose size cannot be known (a FIFO, a device).
   ASSERT_EQ(symlink("/proc/self/mem", Path("MEM.DBL").c_str()), 0);
   Put("SHORT.DBL", ":CPU\r\n>4 0\r\n");
-  ASSERT_EQ(symlink("/sys/devices/system/cpu/online", Path("CPU.ICN").c_str()), 0);
+  ASSERT_EQ(symlink("/sys/devices/system/cpu/online", Path("CPU.ICN").c_str()),
+            0);
   std::filesystem::create_directory(Path("DIR.DBL"));
   ASSERT_EQ(mkfifo(Path("FIFO.DBL").c_str(), 0644), 0);
   ASSERT_EQ(symlink("/dev/zero", Path("DEV.DBL").c_str()), 0);
@@ -491,8 +502,9 @@ TEST_F(DbcompCommandLine, NoMemory) {
   std::pair<std::string, std::string> earlier;
   CompileEarlierPair(earlier);
   test_support::CommandOptions options;
-  options.environment = {std::string("LD_PRELOAD=") + DBTOOLS_FAILING_MALLOC_PATH,
-                         "FAILING_MALLOC_SIZE=8000"};  // the sort's stack
+  options.environment = {
+      std::string("LD_PRELOAD=") + DBTOOLS_FAILING_MALLOC_PATH,
+      "FAILING_MALLOC_SIZE=8000"};  // the sort's stack
   test_support::CommandRun run = Run({"T"}, options);
   EXPECT_EQ(run.exit_code, 203);
   EXPECT_EQ(run.err, "dbcomp: Out of memory\n");
@@ -577,7 +589,8 @@ TEST_F(DbcompCommandLine, SecondRunWaitsForTheFirst) {
   std::string second_source = GeneratedSource(300, 3);
   std::string reference_dir = test_support::MakeTempDir();
   test_support::WriteFileBytes(reference_dir + "/T.DBL", second_source);
-  ASSERT_EQ(test_support::RunCommand(kProgram, {"T"}, reference_dir).exit_code, 0);
+  ASSERT_EQ(test_support::RunCommand(kProgram, {"T"}, reference_dir).exit_code,
+            0);
 
   Put("T.DBL", first_source);
   test_support::CommandOptions options;
@@ -598,8 +611,10 @@ TEST_F(DbcompCommandLine, SecondRunWaitsForTheFirst) {
 
   EXPECT_EQ(test_support::FinishCommand(first), 0);
   EXPECT_EQ(test_support::FinishCommand(second), 0);
-  EXPECT_EQ(Get("T.DBS"), test_support::ReadFileBytes(reference_dir + "/T.DBS"));
-  EXPECT_EQ(Get("T.IDX"), test_support::ReadFileBytes(reference_dir + "/T.IDX"));
+  EXPECT_EQ(Get("T.DBS"),
+            test_support::ReadFileBytes(reference_dir + "/T.DBS"));
+  EXPECT_EQ(Get("T.IDX"),
+            test_support::ReadFileBytes(reference_dir + "/T.IDX"));
   EXPECT_EQ(Check("T"), 0);
   std::filesystem::remove_all(reference_dir);
 }
@@ -620,8 +635,8 @@ TEST_F(DbcompCommandLine, StickyDirectoryRefusesAnotherUsersIndex) {
     // A checkout in a directory closed to others (a fresh clone under
     // mktemp -d, /root) keeps the program out of that user's reach.
     const std::string user = std::to_string(kOtherUser);
-    const std::string reach = "setpriv --reuid=" + user + " --regid=" +
-                              user + " --clear-groups test -x '" +
+    const std::string reach = "setpriv --reuid=" + user + " --regid=" + user +
+                              " --clear-groups test -x '" +
                               std::string(kProgram) + "' 2>/dev/null";
     if (std::system(reach.c_str()) != 0) {
       GTEST_SKIP() << "uid 65534 cannot run " << kProgram;

@@ -26,8 +26,7 @@ namespace {
 constexpr char kProgram[] = DBTOOLS_DBCOMP_PATH;
 
 // The screen's last lines once the names are formed for base name T.
-constexpr char kAfterNames[] =
-    "  Index    filename : T.IDX\r\n\r\n\r\n";
+constexpr char kAfterNames[] = "  Index    filename : T.IDX\r\n\r\n\r\n";
 
 // Its size says 4096 bytes; reading it gives a few.
 constexpr char kShortAttributeFile[] = "/sys/devices/system/cpu/online";
@@ -40,7 +39,8 @@ class DbcompFaults : public test_support::DirectoryTest {
   // Types `base` at the prompt and waits for the end of the run.
   int Run(const std::string& base) {
     test_support::StartPty(session_, kProgram, dir_);
-    EXPECT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+    EXPECT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt))
+        << session_.screen;
     test_support::TypeKeys(session_, base + "\r");
     return test_support::FinishPty(session_);
   }
@@ -84,7 +84,8 @@ TEST_F(DbcompFaults, CompilePassFaultsKeepWhatWasWritten) {
        },
        161, "Runtime error 161 at 0011:0003.\r\n", "", kAfterNames},
       // A directory opens under Linux but is refused as a file to read.
-      {"icon is a directory", ":FIRST\r\nkept\r\n:LOGO\r\n>4 0\r\n:LAST\r\nx\r\n",
+      {"icon is a directory",
+       ":FIRST\r\nkept\r\n:LOGO\r\n>4 0\r\n:LAST\r\nx\r\n",
        [](const std::string& dir) {
          std::filesystem::create_directory(dir + "/LOGO.ICN");
        },
@@ -102,8 +103,8 @@ TEST_F(DbcompFaults, CompilePassFaultsKeepWhatWasWritten) {
       // Files whose size cannot be known in advance are refused at their
       // opening, without waiting for a FIFO's writer to write or close.
       {"icon is a FIFO", ":FIRST\r\nkept\r\n:LOGO\r\n>4 0\r\n:LAST\r\nx\r\n",
-       [&](const std::string& dir) { fifo_with_writer(dir + "/LOGO.ICN"); },
-       5, "Runtime error 005 at 0011:0007.\r\n", kFirstRecord,
+       [&](const std::string& dir) { fifo_with_writer(dir + "/LOGO.ICN"); }, 5,
+       "Runtime error 005 at 0011:0007.\r\n", kFirstRecord,
        "Single line data item\r\nIcon LOGO\r\n"},
       {"icon is a device", ":FIRST\r\nkept\r\n:LOGO\r\n>4 0\r\n:LAST\r\nx\r\n",
        [](const std::string& dir) {
@@ -112,8 +113,8 @@ TEST_F(DbcompFaults, CompilePassFaultsKeepWhatWasWritten) {
        5, "Runtime error 005 at 0011:0007.\r\n", kFirstRecord,
        "Single line data item\r\nIcon LOGO\r\n"},
       {"source is a FIFO", "",
-       [&](const std::string& dir) { fifo_with_writer(dir + "/T.DBL"); },
-       5, "Runtime error 005 at 0010:0001.\r\n", "", kAfterNames},
+       [&](const std::string& dir) { fifo_with_writer(dir + "/T.DBL"); }, 5,
+       "Runtime error 005 at 0010:0001.\r\n", "", kAfterNames},
       {"data file on a full disk", ":FIRST\r\nkept\r\n",
        [](const std::string& dir) {
          std::filesystem::create_symlink("/dev/full", dir + "/T.DBS");
@@ -167,7 +168,8 @@ TEST_F(DbcompFaults, LinkIntoAMissingDirectoryIsPathNotFound) {
     std::filesystem::create_symlink("missing/target", Path(c.link));
     session_ = test_support::PtySession{};
     test_support::StartPty(session_, kProgram, dir_);
-    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt))
+        << session_.screen;
     test_support::TypeKeys(session_, c.typed);
     EXPECT_EQ(test_support::FinishPty(session_), 3);
     EXPECT_EQ(session_.out, c.report);
@@ -185,7 +187,8 @@ TEST_F(DbcompFaults, DataWritesCutShortBySignalsAreCompleted) {
   }
   Put("T.DBL", source);
   test_support::StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt))
+      << session_.screen;
   test_support::TypeKeys(session_, "T\r\r\r");
   ASSERT_EQ(test_support::FinishPty(session_), 0) << session_.out;
   const std::string data = Get("T.DBS");  // a regular file: every record
@@ -198,7 +201,8 @@ TEST_F(DbcompFaults, DataWritesCutShortBySignalsAreCompleted) {
   fcntl(reader, F_SETFL, 0);
   session_ = test_support::PtySession{};
   test_support::StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt))
+      << session_.screen;
   test_support::TypeKeys(session_, "T\r\r\r");
   test_support::ExpectSlowReaderGetsAll(session_, reader, data);
 }
@@ -216,8 +220,10 @@ TEST_F(DbcompFaults, DiskFillingUpKeepsWhatWasWritten) {
   }
   Put("T.DBL", source);
   Put("T.IDX", "earlier index");
-  test_support::StartPty(session_, test_support::WithFileSizeLimit(dir_, kProgram, 1), dir_);
-  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+  test_support::StartPty(
+      session_, test_support::WithFileSizeLimit(dir_, kProgram, 1), dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt))
+      << session_.screen;
   test_support::TypeKeys(session_, "T\r");
   EXPECT_EQ(test_support::FinishPty(session_), 101);
   EXPECT_EQ(session_.out, "Runtime error 101 at 0011:0004.\r\n");
@@ -270,14 +276,30 @@ TEST_F(DbcompFaults, EachHeapBlockRefusedIsError203) {
     std::vector<std::string> files;
     std::string screen_tail;
   } cases[] = {
-      {"KeyOffset", 60000, 1, "Runtime error 203 at 0010:0011.\r\n",
-       {"T.DBL", "T.IDX"}, kAfterNames},
-      {"KeyHash", 60000, 2, "Runtime error 203 at 0010:0012.\r\n",
-       {"T.DBL", "T.IDX"}, kAfterNames},
-      {"RecordBuffer", 16000, 1, "Runtime error 203 at 0010:0013.\r\n",
-       {"T.DBL", "T.IDX"}, kAfterNames},
-      {"RangeStack", 8000, 1, "Runtime error 203 at 0012:0001.\r\n",
-       {"T.DBL", "T.DBS", "T.IDX"}, "Single line data item\r\n"},
+      {"KeyOffset",
+       60000,
+       1,
+       "Runtime error 203 at 0010:0011.\r\n",
+       {"T.DBL", "T.IDX"},
+       kAfterNames},
+      {"KeyHash",
+       60000,
+       2,
+       "Runtime error 203 at 0010:0012.\r\n",
+       {"T.DBL", "T.IDX"},
+       kAfterNames},
+      {"RecordBuffer",
+       16000,
+       1,
+       "Runtime error 203 at 0010:0013.\r\n",
+       {"T.DBL", "T.IDX"},
+       kAfterNames},
+      {"RangeStack",
+       8000,
+       1,
+       "Runtime error 203 at 0012:0001.\r\n",
+       {"T.DBL", "T.DBS", "T.IDX"},
+       "Single line data item\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
@@ -291,7 +313,8 @@ TEST_F(DbcompFaults, EachHeapBlockRefusedIsError203) {
         "FAILING_MALLOC_NTH=" + std::to_string(c.nth)};
     session_ = test_support::PtySession{};
     test_support::StartPty(session_, kProgram, dir_, options);
-    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt))
+        << session_.screen;
     test_support::TypeKeys(session_, "T\r");
     EXPECT_EQ(test_support::FinishPty(session_), 203);
     EXPECT_EQ(session_.out, c.report);
@@ -338,7 +361,8 @@ TEST_F(DbcompFaults, NoMemoryForWorkAreas) {
   test_support::PtyOptions options;
   options.address_limit = (at_prompt + 16) * 1024;
   test_support::StartPty(session_, kProgram, dir_, options);
-  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+  ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt))
+      << session_.screen;
   test_support::TypeKeys(session_, "T\r");
   EXPECT_EQ(test_support::FinishPty(session_), 203);
   EXPECT_EQ(session_.out.substr(0, 28), "Runtime error 203 at 0010:00");
@@ -388,14 +412,14 @@ TEST_F(DbcompFaults, NoFreeFileHandle) {
     test_support::PtyOptions options;
     options.nofile_limit = lowest_free + c.free_handles;
     test_support::StartPty(session_, kProgram, dir_, options);
-    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt)) << session_.screen;
+    ASSERT_TRUE(test_support::WaitForScreen(session_, test_support::kPrompt))
+        << session_.screen;
     test_support::TypeKeys(session_, "T\r");
     EXPECT_EQ(test_support::FinishPty(session_), 4) << session_.out;
     EXPECT_EQ(session_.out, c.report);
     EXPECT_EQ(Files(), c.files);
   }
 }
-
 
 // The index file cannot be created or written: the data file is
 // complete, and no listing line is shown for a record not written.
@@ -448,7 +472,6 @@ TEST_F(DbcompFaults, ReadOnlyIndexFileWhenNotRoot) {
   EXPECT_EQ(Get("FRUIT.IDX"), "earlier index");
 }
 
-
 TEST_F(DbcompFaults, DiskFullWhileWritingData) {
   Put("FRUIT.DBL", test_support::kWorkedExample);
   std::filesystem::create_symlink("/dev/full", Path("FRUIT.DBS"));
@@ -457,8 +480,8 @@ TEST_F(DbcompFaults, DiskFullWhileWritingData) {
   EXPECT_EQ(session_.out, "Runtime error 101 at 0011:0004.\r\n");
   EXPECT_FALSE(test_support::FileExists(Path("FRUIT.IDX")));
   // The item line of the record comes before its write.
-  EXPECT_EQ(session_.screen,
-            test_support::DialogueFor("FRUIT", "FRUIT") + "Single line data item\r\n");
+  EXPECT_EQ(session_.screen, test_support::DialogueFor("FRUIT", "FRUIT") +
+                                 "Single line data item\r\n");
 }
 
 }  // namespace

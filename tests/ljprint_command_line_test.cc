@@ -43,8 +43,9 @@ std::string GeneratedText(int lines, const std::string& end = "\r\n") {
 
 class LjprintCommandLine : public test_support::DirectoryTest {
  protected:
-  test_support::CommandRun Run(const std::vector<std::string>& args,
-                               const test_support::CommandOptions& options = {}) {
+  test_support::CommandRun Run(
+      const std::vector<std::string>& args,
+      const test_support::CommandOptions& options = {}) {
     return test_support::RunCommand(kProgram, args, dir_, options);
   }
   // The printer stream the dialogue sends for the file `name` of the test
@@ -110,8 +111,8 @@ TEST_F(LjprintCommandLine, SameStreamAsTheDialogueWhereverItGoes) {
       test_support::CommandRun to_stdout = Run(args, from_stdin);
       EXPECT_EQ(to_stdout.exit_code, 0) << args[0];
       EXPECT_EQ(to_stdout.out, stream) << args[0];
-      EXPECT_EQ(to_stdout.err, warning(args.back() == "-" ? "standard input"
-                                                          : args.back()))
+      EXPECT_EQ(to_stdout.err,
+                warning(args.back() == "-" ? "standard input" : args.back()))
           << args[0];
     }
   }
@@ -122,9 +123,9 @@ TEST_F(LjprintCommandLine, LineEndsByTheFirstOrAsAsked) {
            GeneratedText(300), GeneratedText(300, "\r"), 500)) {
     SCOPED_TRACE(c.what);
     Put("notes.txt", c.as_crlf);
-    ASSERT_EQ(Run({"--line-ends", "dos", "-o", "linux.pcl", "notes.txt"})
-                  .exit_code,
-              0);
+    ASSERT_EQ(
+        Run({"--line-ends", "dos", "-o", "linux.pcl", "notes.txt"}).exit_code,
+        0);
     std::string as_linux = Get("linux.pcl");
     Put("notes.txt", c.text);
     test_support::CommandOptions from_stdin;
@@ -168,22 +169,54 @@ TEST_F(LjprintCommandLine, CharacterSetsByOptionAndLocale) {
     std::string printed;    // the text as it goes out, byte for byte
     std::string selection;  // after the set-up; empty: none
   } cases[] = {
-      {"a UTF-8 locale", {"LC_ALL=C.UTF-8"}, {}, utf8,
-       "Caf\xC5 \xCF\r\n.TT \xC5t\xC5\r\nx", "\x1b(8U"},
-      {"LANG alone", {"LC_ALL=", "LANG=C.UTF-8"}, {}, utf8,
-       "Caf\xC5 \xCF\r\n.TT \xC5t\xC5\r\nx", "\x1b(8U"},
-      {"LC_CTYPE over LANG", {"LC_ALL=", "LANG=C", "LC_CTYPE=C.UTF-8"}, {},
-       utf8, "Caf\xC5 \xCF\r\n.TT \xC5t\xC5\r\nx", "\x1b(8U"},
+      {"a UTF-8 locale",
+       {"LC_ALL=C.UTF-8"},
+       {},
+       utf8,
+       "Caf\xC5 \xCF\r\n.TT \xC5t\xC5\r\nx",
+       "\x1b(8U"},
+      {"LANG alone",
+       {"LC_ALL=", "LANG=C.UTF-8"},
+       {},
+       utf8,
+       "Caf\xC5 \xCF\r\n.TT \xC5t\xC5\r\nx",
+       "\x1b(8U"},
+      {"LC_CTYPE over LANG",
+       {"LC_ALL=", "LANG=C", "LC_CTYPE=C.UTF-8"},
+       {},
+       utf8,
+       "Caf\xC5 \xCF\r\n.TT \xC5t\xC5\r\nx",
+       "\x1b(8U"},
       {"the C locale", {}, {}, utf8, utf8, ""},
-      {"--encoding utf-8", {}, {"--encoding", "utf-8"}, utf8,
-       "Caf\xC5 \xCF\r\n.TT \xC5t\xC5\r\nx", "\x1b(8U"},
-      {"--symbol-set", {"LC_ALL=C.UTF-8"}, {"--symbol-set=ISO-8859-1"}, utf8,
-       "Caf\xE9 \xFC\r\n.TT \xE9t\xE9\r\nx", "\x1b(0N"},
-      {"a cp437 text", {"LC_ALL=C.UTF-8"}, {"--encoding", "IBM437"}, cp437,
-       cp437, "\x1b(10U"},
-      {"a cp437 text on cp850", {}, {"--encoding", "cp437",
-       "--symbol-set", "cp850"}, cp437, cp437, "\x1b(12U"},
-      {"a symbol set alone", {}, {"--symbol-set", "cp437"}, cp437, cp437,
+      {"--encoding utf-8",
+       {},
+       {"--encoding", "utf-8"},
+       utf8,
+       "Caf\xC5 \xCF\r\n.TT \xC5t\xC5\r\nx",
+       "\x1b(8U"},
+      {"--symbol-set",
+       {"LC_ALL=C.UTF-8"},
+       {"--symbol-set=ISO-8859-1"},
+       utf8,
+       "Caf\xE9 \xFC\r\n.TT \xE9t\xE9\r\nx",
+       "\x1b(0N"},
+      {"a cp437 text",
+       {"LC_ALL=C.UTF-8"},
+       {"--encoding", "IBM437"},
+       cp437,
+       cp437,
+       "\x1b(10U"},
+      {"a cp437 text on cp850",
+       {},
+       {"--encoding", "cp437", "--symbol-set", "cp850"},
+       cp437,
+       cp437,
+       "\x1b(12U"},
+      {"a symbol set alone",
+       {},
+       {"--symbol-set", "cp437"},
+       cp437,
+       cp437,
        "\x1b(10U"},
   };
   for (const Case& c : cases) {
@@ -269,9 +302,9 @@ TEST_F(LjprintCommandLine, WarnsOfTextThePrinterLoses) {
       "edge of the page, not from the margin\n";
   // "ljprint: warning: notes.txt: " COUNT, `what` with FIRST filled in.
   auto warning = [](int count, int first, std::string what) {
-    what.replace(what.find("FIRST"), 5,
-                 (count == 1 ? "line " : "the first line ") +
-                     std::to_string(first));
+    what.replace(
+        what.find("FIRST"), 5,
+        (count == 1 ? "line " : "the first line ") + std::to_string(first));
     return "ljprint: warning: notes.txt: " + std::to_string(count) +
            (count == 1 ? " line" : " lines") + what;
   };
@@ -324,7 +357,8 @@ TEST_F(LjprintCommandLine, PageOptionsAreTheirDotLines) {
       {{"--title", "Report"}, ".TT Report\r\n"},
       {{"--title=Quarterly report"}, ".TT Quarterly report\r\n"},
       {{"--title", ""}, ".TT \r\n"},
-      {{"--title", std::string(200, 't')}, ".TT " + std::string(200, 't') + "\r\n"},
+      {{"--title", std::string(200, 't')},
+       ".TT " + std::string(200, 't') + "\r\n"},
       {{"--margin", "4"}, ".LM 4\r\n"},
       {{"--margin=0"}, ".LM 0\r\n"},
       {{"--margin", "300"}, ".LM 300\r\n"},
@@ -363,13 +397,25 @@ TEST_F(LjprintCommandLine, TitleInTheLocalesCharacterSet) {
     std::string text;
     std::string dot_line;  // in the text's character set
   } cases[] = {
-      {"UTF-8 title, cp437 text", "C.UTF-8", {"--encoding", "cp437"},
-       "Caf\x82\r\n", ".TT Caf\x82\r\n"},
-      {"UTF-8 title, UTF-8 text", "C.UTF-8", {}, "Caf\xC3\xA9\r\n",
+      {"UTF-8 title, cp437 text",
+       "C.UTF-8",
+       {"--encoding", "cp437"},
+       "Caf\x82\r\n",
+       ".TT Caf\x82\r\n"},
+      {"UTF-8 title, UTF-8 text",
+       "C.UTF-8",
+       {},
+       "Caf\xC3\xA9\r\n",
        ".TT Caf\xC3\xA9\r\n"},
-      {"C locale: the text's set", "C", {"--encoding", "utf-8"},
-       "Caf\xC3\xA9\r\n", ".TT Caf\xC3\xA9\r\n"},
-      {"C locale, no set: bytes as typed", "C", {}, "Caf\xC3\xA9\r\n",
+      {"C locale: the text's set",
+       "C",
+       {"--encoding", "utf-8"},
+       "Caf\xC3\xA9\r\n",
+       ".TT Caf\xC3\xA9\r\n"},
+      {"C locale, no set: bytes as typed",
+       "C",
+       {},
+       "Caf\xC3\xA9\r\n",
        ".TT Caf\xC3\xA9\r\n"},
   };
   for (const Case& c : cases) {
@@ -451,13 +497,19 @@ TEST_F(LjprintCommandLine, UsageHelpAndVersionNeverTouchTheOutput) {
       {{"-q", "notes.txt"}, 2, "", "ljprint: unknown option -q\nUsage:"},
       {{"notes.txt", "-o"}, 2, "", "ljprint: -o needs the name"},
       {{"a", "b"}, 2, "", "ljprint: only one FILE"},
-      {{"--encoding", "ebcdic", "notes.txt"}, 2, "",
+      {{"--encoding", "ebcdic", "notes.txt"},
+       2,
+       "",
        "ljprint: --encoding takes one of utf-8, cp437, cp850, cp852, latin1, "
        "latin2, latin9, cp1252, roman8, not ebcdic\nUsage:"},
-      {{"--symbol-set=utf-8", "notes.txt"}, 2, "",
+      {{"--symbol-set=utf-8", "notes.txt"},
+       2,
+       "",
        "ljprint: --symbol-set takes one of cp437, cp850, cp852, latin1, "
        "latin2, latin9, cp1252, roman8, not utf-8\nUsage:"},
-      {{"notes.txt", "--encoding"}, 2, "",
+      {{"notes.txt", "--encoding"},
+       2,
+       "",
        "ljprint: --encoding takes one of utf-8, cp437"},
   };
   Put("notes.txt", "text\r\n");
@@ -513,7 +565,10 @@ TEST_F(LjprintCommandLine, FailuresNameTheFile) {
            ": name too long: file names keep 79 characters\n",
        "earlier job"},
       // A read fault in the middle: the set-up has gone out.
-      {{"mem"}, 161, "ljprint: mem: Input/output error\n", test_support::kSetup},
+      {{"mem"},
+       161,
+       "ljprint: mem: Input/output error\n",
+       test_support::kSetup},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -602,9 +657,9 @@ TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
   }
   Put("notes.txt", GeneratedText(300));
   Put("answers", "notes.txt\n");
-  const std::vector<std::string> strace = {"strace", "-qq", "-y", "-s", "0",
-                                           "-e", "trace=write", "-e",
-                                           "signal=none", "-o"};
+  const std::vector<std::string> strace = {
+      "strace", "-qq",         "-y", "-s",          "0",
+      "-e",     "trace=write", "-e", "signal=none", "-o"};
   // LeakSanitizer cannot run under ptrace: a sanitized program would
   // end with its error instead of its run.
   test_support::CommandOptions dialogue;
@@ -612,10 +667,11 @@ TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
   dialogue.environment = {"ASAN_OPTIONS=detect_leaks=0"};
   std::vector<std::string> args = strace;
   args.insert(args.end(), {"dialogue.trace", kProgram});
-  ASSERT_EQ(test_support::RunCommand("/usr/bin/env", args, dir_, dialogue)
-                .exit_code,
-            0);
-  std::vector<long> expected = WriteSizes(Get("dialogue.trace"), dir_ + "/LPT1");
+  ASSERT_EQ(
+      test_support::RunCommand("/usr/bin/env", args, dir_, dialogue).exit_code,
+      0);
+  std::vector<long> expected =
+      WriteSizes(Get("dialogue.trace"), dir_ + "/LPT1");
   ASSERT_GT(expected.size(), 300u);
 
   int master = -1, slave = -1;
@@ -629,10 +685,11 @@ TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
   test_support::CommandOptions c_locale;
   c_locale.environment = {"LC_ALL=C", "ASAN_OPTIONS=detect_leaks=0"};
   args = strace;
-  args.insert(args.end(), {"device.trace", kProgram, "-o", slave_name, "notes.txt"});
-  EXPECT_EQ(test_support::RunCommand("/usr/bin/env", args, dir_, c_locale)
-                .exit_code,
-            0);
+  args.insert(args.end(),
+              {"device.trace", kProgram, "-o", slave_name, "notes.txt"});
+  EXPECT_EQ(
+      test_support::RunCommand("/usr/bin/env", args, dir_, c_locale).exit_code,
+      0);
   close(slave);
   drain.join();
   close(master);
@@ -642,10 +699,11 @@ TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
   // text's first read, the text before the read that finds its end, the
   // last page and the restore at the end.
   args = strace;
-  args.insert(args.end(), {"file.trace", kProgram, "-o", "out.pcl", "notes.txt"});
-  EXPECT_EQ(test_support::RunCommand("/usr/bin/env", args, dir_, c_locale)
-                .exit_code,
-            0);
+  args.insert(args.end(),
+              {"file.trace", kProgram, "-o", "out.pcl", "notes.txt"});
+  EXPECT_EQ(
+      test_support::RunCommand("/usr/bin/env", args, dir_, c_locale).exit_code,
+      0);
   EXPECT_EQ(WriteSizes(Get("file.trace"), dir_ + "/out.pcl").size(), 3u);
 }
 

@@ -23,9 +23,11 @@ const std::string kClear = "\x1b[2J\x1b[H";
 
 class LjprintFaults : public test_support::DirectoryTest {
  protected:
-  int Run(const std::string& name, const test_support::PtyOptions& options = {}) {
+  int Run(const std::string& name,
+          const test_support::PtyOptions& options = {}) {
     test_support::StartPty(session_, kProgram, dir_, options);
-    EXPECT_TRUE(test_support::WaitForScreen(session_, kPrompt)) << session_.screen;
+    EXPECT_TRUE(test_support::WaitForScreen(session_, kPrompt))
+        << session_.screen;
     test_support::TypeKeys(session_, name + "\r");
     return test_support::FinishPty(session_);
   }
@@ -89,7 +91,6 @@ TEST_F(LjprintFaults, NoFreeFileHandle) {
   EXPECT_EQ(session_.out, "Runtime error 004 at 0020:0002.\r\n");
   EXPECT_TRUE(ScreenEndsWith(AfterPrinting("T.TXT")));
   EXPECT_EQ(Get("LPT1"), test_support::kSetup);
-
 }
 
 // The printer on a full disk: its first write, the set-up, fails.
@@ -114,15 +115,17 @@ TEST_F(LjprintFaults, PrinterThatCannotBeOpenedIsReportedAfterClearing) {
 // the write that did not fit whole is a write fault, and no PrinterRestore
 // follows.
 TEST_F(LjprintFaults, PrinterFileFillingUpStopsTheRun) {
-  std::string text, stream = test_support::kSetup + std::string(120, ' ') + "PAGE    1\r\n" +
-                             "\r\n\r\n";
+  std::string text, stream = test_support::kSetup + std::string(120, ' ') +
+                             "PAGE    1\r\n" + "\r\n\r\n";
   for (int l = 0; l < 30; ++l) {
     text += "line\r\n";
     stream += std::string(20, ' ') + "line\r\n";
   }
   Put("T.TXT", text);
-  test_support::StartPty(session_, test_support::WithFileSizeLimit(dir_, kProgram, 1), dir_);
-  ASSERT_TRUE(test_support::WaitForScreen(session_, kPrompt)) << session_.screen;
+  test_support::StartPty(
+      session_, test_support::WithFileSizeLimit(dir_, kProgram, 1), dir_);
+  ASSERT_TRUE(test_support::WaitForScreen(session_, kPrompt))
+      << session_.screen;
   test_support::TypeKeys(session_, "T.TXT\r");
   // 151 bytes of set-up and header area, then 13 body lines of 26 bytes;
   // the 14th is cut at byte 512.
@@ -142,7 +145,8 @@ TEST_F(LjprintFaults, DeviceReportingAnIoErrorIsAWriteFault) {
   ASSERT_EQ(symlink(slave_name, Path("LPT1").c_str()), 0);
   Put("T.TXT", "line\r\n");
   test_support::StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(test_support::WaitForScreen(session_, kPrompt)) << session_.screen;
+  ASSERT_TRUE(test_support::WaitForScreen(session_, kPrompt))
+      << session_.screen;
   close(slave);
   close(master);  // the device is gone: writes to it fail with EIO
   test_support::TypeKeys(session_, "T.TXT\r");
@@ -178,7 +182,8 @@ TEST_F(LjprintFaults, PrinterWritesCutShortBySignalsAreCompleted) {
   ASSERT_EQ(symlink(slave_name, Path("LPT1").c_str()), 0);
   session_ = test_support::PtySession{};
   test_support::StartPty(session_, kProgram, dir_);
-  ASSERT_TRUE(test_support::WaitForScreen(session_, kPrompt)) << session_.screen;
+  ASSERT_TRUE(test_support::WaitForScreen(session_, kPrompt))
+      << session_.screen;
   close(slave);  // the program holds it now; its end gives EIO on the master
   test_support::TypeKeys(session_, "T.TXT\r");
   test_support::ExpectSlowReaderGetsAll(session_, master, stream);

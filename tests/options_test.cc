@@ -25,15 +25,31 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"dbcomp", DBCOMP_PROGRAM, "Usage: dbcomp [OPTIONS] NAME\n", {"NONE"},
-     "NONE.DBL", {}},
-    {"ljprint", LJPRINT_PROGRAM, "Usage: ljprint [OPTIONS] [FILE]\n",
-     {"NONE"}, "NONE", {"-o", "-"}},
-    {"dbfind", DBFIND_PROGRAM, "Usage: dbfind [-x] NAME WORD...\n",
-     {"NONE", "apple"}, "NONE.IDX", {}},
+    {"dbcomp",
+     DBCOMP_PROGRAM,
+     "Usage: dbcomp [OPTIONS] NAME\n",
+     {"NONE"},
+     "NONE.DBL",
+     {}},
+    {"ljprint",
+     LJPRINT_PROGRAM,
+     "Usage: ljprint [OPTIONS] [FILE]\n",
+     {"NONE"},
+     "NONE",
+     {"-o", "-"}},
+    {"dbfind",
+     DBFIND_PROGRAM,
+     "Usage: dbfind [-x] NAME WORD...\n",
+     {"NONE", "apple"},
+     "NONE.IDX",
+     {}},
 #ifdef LJPREVIEW_PROGRAM
-    {"ljpreview", LJPREVIEW_PROGRAM, "Usage: ljpreview [OPTIONS] [STREAM]\n",
-     {"NONE"}, "NONE", {"--text"}},
+    {"ljpreview",
+     LJPREVIEW_PROGRAM,
+     "Usage: ljpreview [OPTIONS] [STREAM]\n",
+     {"NONE"},
+     "NONE",
+     {"--text"}},
 #endif
 };
 
@@ -74,8 +90,7 @@ TEST(OptionsTest, UnknownOptionGivesTheUsage) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
     const std::string name = p.name;
-    EXPECT_EQ(r.err.rfind(name + ": unknown option --bogus\n" + p.usage, 0),
-              0u)
+    EXPECT_EQ(r.err.rfind(name + ": unknown option --bogus\n" + p.usage, 0), 0u)
         << r.err;
     const std::string last = "Try '" + name + " --help'.\n";
     ASSERT_GE(r.err.size(), last.size());

@@ -33,8 +33,8 @@ void Check(bool ok, const std::string& what) {
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                       since).count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since)
+      .count();
 }
 
 // Largest peak resident size, in KB, of the children reaped so far.
@@ -160,17 +160,19 @@ int SoakDbcomp(const std::string& dbcomp, const std::string& dbfind,
                                      std::to_string(large_data));
   Check(FileSizeOf(dir + "/SOAK.IDX") == 8u * kLarge,
         "index file holds 15000 entries");
-  std::string command = "cd '" + dir + "' && '" + dbfind +
-                        "' --check SOAK > check.txt 2>&1";
+  std::string command =
+      "cd '" + dir + "' && '" + dbfind + "' --check SOAK > check.txt 2>&1";
   int check = std::system(command.c_str());
-  Check(check == 0, "dbfind --check: " + test_support::ReadFileBytes(dir + "/check.txt"));
+  Check(check == 0,
+        "dbfind --check: " + test_support::ReadFileBytes(dir + "/check.txt"));
   Check(large_peak <= small_peak + 512,
         "memory flat: peak " + std::to_string(small_peak) + " KB (60 keys), " +
             std::to_string(large_peak) + " KB (15000 keys)");
-  std::printf("dbcomp: source %llu bytes, data %llu bytes, %.2f s with the "
-              "pauses answered at once\n",
-              static_cast<unsigned long long>(FileSizeOf(dir + "/SOAK.DBL")),
-              static_cast<unsigned long long>(data_size), took);
+  std::printf(
+      "dbcomp: source %llu bytes, data %llu bytes, %.2f s with the "
+      "pauses answered at once\n",
+      static_cast<unsigned long long>(FileSizeOf(dir + "/SOAK.DBL")),
+      static_cast<unsigned long long>(data_size), took);
   return g_failures == 0 ? 0 : 1;
 }
 
@@ -289,8 +291,8 @@ int RunLjprintOn(const std::string& program, const std::string& dir,
   writer.join();
   counter.join();
   double took = Seconds(start);
-  Check(prompted && code == 0, label + ": exits 0 (got " +
-                                   std::to_string(code) + ")");
+  Check(prompted && code == 0,
+        label + ": exits 0 (got " + std::to_string(code) + ")");
   Check(session.screen.find("Finished.") != std::string::npos,
         label + ": Finished. shown");
   // The restore's own form feed is no page.
@@ -300,9 +302,8 @@ int RunLjprintOn(const std::string& program, const std::string& dir,
   Check(feeds == model.feeds + 1,
         label + ": pages " + std::to_string(feeds - 1) + ", computed " +
             std::to_string(model.feeds));
-  std::printf("ljprint %s: %llu text lines, %.2f s, %.0f MB/s\n",
-              label.c_str(), static_cast<unsigned long long>(lines), took,
-              total / 1e6 / took);
+  std::printf("ljprint %s: %llu text lines, %.2f s, %.0f MB/s\n", label.c_str(),
+              static_cast<unsigned long long>(lines), took, total / 1e6 / took);
   return code;
 }
 
@@ -339,7 +340,8 @@ int main(int argc, char** argv) {
       argv[a] = kept[a].data();
     }
   }
-  if (mode == "dbcomp" && argc == 5) return SoakDbcomp(argv[2], argv[3], argv[4]);
+  if (mode == "dbcomp" && argc == 5)
+    return SoakDbcomp(argv[2], argv[3], argv[4]);
   if (mode == "ljprint" && argc == 5) {
     return SoakLjprint(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
   }

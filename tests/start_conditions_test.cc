@@ -19,8 +19,8 @@ TEST_F(StartConditions, ClosedStreamsAndFileSizeLimit) {
   Put("T.DBL", ":KEY,OTHER\r\nline\r\n:MORE\r\n>2 0\r\nsome\r\ntext\r\n");
   Put("T.TXT", text);
   Put("L.TXT", "a line\nwith a lone line feed\r\n");
-  test_support::CommandRun reference =
-      test_support::RunCommand(DBTOOLS_LJPRINT_PATH, {"-o", "-", "L.TXT"}, dir_);
+  test_support::CommandRun reference = test_support::RunCommand(
+      DBTOOLS_LJPRINT_PATH, {"-o", "-", "L.TXT"}, dir_);
   ASSERT_EQ(reference.exit_code, 0);
 
   struct Case {
@@ -33,20 +33,47 @@ TEST_F(StartConditions, ClosedStreamsAndFileSizeLimit) {
     std::string err;
     std::string printed;  // what out.prn holds afterwards, if anything
   } cases[] = {
-      {"dbcomp's listing, standard output closed", DBTOOLS_DBCOMP_PATH,
-       {"-v", "T"}, {1}, -1, 162,
-       "dbcomp: standard output: Bad file descriptor\n", ""},
-      {"ljprint's stream, standard output closed", DBTOOLS_LJPRINT_PATH,
-       {"--lf", "-o", "-", "T.TXT"}, {1}, -1, 162,
-       "ljprint: standard output: Bad file descriptor\n", ""},
-      {"ljprint's text, standard input closed", DBTOOLS_LJPRINT_PATH,
-       {"-o", "out.prn", "-"}, {0}, -1, 162,
-       "ljprint: standard input: Bad file descriptor\n", "\x1b" "E"},
-      {"ljprint's warning, standard error closed", DBTOOLS_LJPRINT_PATH,
-       {"-o", "out.prn", "L.TXT"}, {2}, -1, 0, "", reference.out},
-      {"ljprint's printer file past the size limit", DBTOOLS_LJPRINT_PATH,
-       {"-o", "out.prn", "T.TXT"}, {}, 1, 160,
-       "ljprint: out.prn: File too large\n", ""},
+      {"dbcomp's listing, standard output closed",
+       DBTOOLS_DBCOMP_PATH,
+       {"-v", "T"},
+       {1},
+       -1,
+       162,
+       "dbcomp: standard output: Bad file descriptor\n",
+       ""},
+      {"ljprint's stream, standard output closed",
+       DBTOOLS_LJPRINT_PATH,
+       {"--lf", "-o", "-", "T.TXT"},
+       {1},
+       -1,
+       162,
+       "ljprint: standard output: Bad file descriptor\n",
+       ""},
+      {"ljprint's text, standard input closed",
+       DBTOOLS_LJPRINT_PATH,
+       {"-o", "out.prn", "-"},
+       {0},
+       -1,
+       162,
+       "ljprint: standard input: Bad file descriptor\n",
+       "\x1b"
+       "E"},
+      {"ljprint's warning, standard error closed",
+       DBTOOLS_LJPRINT_PATH,
+       {"-o", "out.prn", "L.TXT"},
+       {2},
+       -1,
+       0,
+       "",
+       reference.out},
+      {"ljprint's printer file past the size limit",
+       DBTOOLS_LJPRINT_PATH,
+       {"-o", "out.prn", "T.TXT"},
+       {},
+       1,
+       160,
+       "ljprint: out.prn: File too large\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,11 +109,12 @@ TEST_F(StartConditions, ClosedStreamsAndFileSizeLimit) {
 // stream's own message.
 TEST_F(StartConditions, DbfindWithoutStandardOutput) {
   Put("T.DBL", ":KEY\r\nline\r\n");
-  ASSERT_EQ(test_support::RunCommand(DBTOOLS_DBCOMP_PATH, {"T"}, dir_).exit_code, 0);
+  ASSERT_EQ(
+      test_support::RunCommand(DBTOOLS_DBCOMP_PATH, {"T"}, dir_).exit_code, 0);
   test_support::CommandOptions options;
   options.closed_streams = {1};
-  test_support::CommandRun run =
-      test_support::RunCommand(DBTOOLS_DBFIND_PATH, {"T", "key"}, dir_, options);
+  test_support::CommandRun run = test_support::RunCommand(
+      DBTOOLS_DBFIND_PATH, {"T", "key"}, dir_, options);
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.err, "dbfind: standard output: Bad file descriptor\n");
 }

@@ -51,10 +51,10 @@ enum class Ending { kComplete, kError, kCtrlC, kTerminate, kHangUp };
 
 struct Scenario {
   const char* name;
-  bool dbcomp;          // else ljprint
-  const char* typed;    // typed at the prompt before the waits, or null
-  int enters;           // Enter presses at the pauses after that
-  const char* wait_for; // the screen text of the wait the ending meets
+  bool dbcomp;           // else ljprint
+  const char* typed;     // typed at the prompt before the waits, or null
+  int enters;            // Enter presses at the pauses after that
+  const char* wait_for;  // the screen text of the wait the ending meets
   Ending ending;
   int exit_code;
 };
@@ -62,26 +62,26 @@ struct Scenario {
 const Scenario kScenarios[] = {
     {"dbcomp complete", true, "T", 2, nullptr, Ending::kComplete, 0},
     {"dbcomp error", true, "MISSING", 0, nullptr, Ending::kError, 2},
-    {"dbcomp Ctrl-C at the prompt", true, nullptr, 0, "filename : ",
-     Ending::kCtrlC, 255},
+    {"dbcomp Ctrl-C at the prompt", true, nullptr, 0,
+     "filename : ", Ending::kCtrlC, 255},
     {"dbcomp Ctrl-C at the first pause", true, "T", 0, "swap = 1\r\n",
      Ending::kCtrlC, 255},
     {"dbcomp Ctrl-C at the second pause", true, "T", 1, "1,-2147483646,",
      Ending::kCtrlC, 255},
-    {"dbcomp SIGTERM at the prompt", true, nullptr, 0, "filename : ",
-     Ending::kTerminate, 128 + SIGTERM},
+    {"dbcomp SIGTERM at the prompt", true, nullptr, 0,
+     "filename : ", Ending::kTerminate, 128 + SIGTERM},
     {"dbcomp SIGTERM at the first pause", true, "T", 0, "swap = 1\r\n",
      Ending::kTerminate, 128 + SIGTERM},
     {"dbcomp SIGHUP at the second pause", true, "T", 1, "1,-2147483646,",
      Ending::kHangUp, 128 + SIGHUP},
     {"ljprint complete", false, "T.TXT", 0, nullptr, Ending::kComplete, 0},
     {"ljprint error", false, "MISSING", 0, nullptr, Ending::kError, 2},
-    {"ljprint Ctrl-C at the prompt", false, nullptr, 0, "name : ",
-     Ending::kCtrlC, 255},
-    {"ljprint SIGTERM at the prompt", false, nullptr, 0, "name : ",
-     Ending::kTerminate, 128 + SIGTERM},
-    {"ljprint SIGHUP at the prompt", false, nullptr, 0, "name : ",
-     Ending::kHangUp, 128 + SIGHUP},
+    {"ljprint Ctrl-C at the prompt", false, nullptr, 0,
+     "name : ", Ending::kCtrlC, 255},
+    {"ljprint SIGTERM at the prompt", false, nullptr, 0,
+     "name : ", Ending::kTerminate, 128 + SIGTERM},
+    {"ljprint SIGHUP at the prompt", false, nullptr, 0,
+     "name : ", Ending::kHangUp, 128 + SIGHUP},
 };
 
 class TerminalModes : public test_support::DirectoryTest {};
@@ -93,25 +93,30 @@ TEST_F(TerminalModes, RestoredHoweverTheRunEnds) {
   for (const Scenario& s : kScenarios) {
     SCOPED_TRACE(s.name);
     session_ = test_support::PtySession{};
-    test_support::StartPty(session_, s.dbcomp ? DBTOOLS_DBCOMP_PATH : DBTOOLS_LJPRINT_PATH, dir_);
+    test_support::StartPty(
+        session_, s.dbcomp ? DBTOOLS_DBCOMP_PATH : DBTOOLS_LJPRINT_PATH, dir_);
     int master = dup(session_.master_fd);
     ASSERT_GE(master, 0);
     const char* prompt = s.dbcomp ? "filename : " : "name : ";
-    ASSERT_TRUE(test_support::WaitForScreen(session_, prompt)) << session_.screen;
+    ASSERT_TRUE(test_support::WaitForScreen(session_, prompt))
+        << session_.screen;
     // While the program waits its modes are in force, so a restore that
     // did not happen would show.
     termios waiting{};
     ASSERT_EQ(tcgetattr(master, &waiting), 0);
     EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO), 0u);
 
-    if (s.typed != nullptr) test_support::TypeKeys(session_, std::string(s.typed) + "\r");
+    if (s.typed != nullptr)
+      test_support::TypeKeys(session_, std::string(s.typed) + "\r");
     for (int e = 0; e < s.enters; ++e) {
-      ASSERT_TRUE(test_support::WaitForScreen(session_, e == 0 ? "swap = " : "1,"))
+      ASSERT_TRUE(
+          test_support::WaitForScreen(session_, e == 0 ? "swap = " : "1,"))
           << session_.screen;
       test_support::TypeKeys(session_, "\r");
     }
     if (s.wait_for != nullptr) {
-      ASSERT_TRUE(test_support::WaitForScreen(session_, s.wait_for)) << session_.screen;
+      ASSERT_TRUE(test_support::WaitForScreen(session_, s.wait_for))
+          << session_.screen;
     }
     switch (s.ending) {
       case Ending::kCtrlC:
@@ -127,7 +132,8 @@ TEST_F(TerminalModes, RestoredHoweverTheRunEnds) {
       case Ending::kError:
         break;
     }
-    EXPECT_EQ(test_support::FinishPty(session_), s.exit_code) << session_.screen;
+    EXPECT_EQ(test_support::FinishPty(session_), s.exit_code)
+        << session_.screen;
     termios after{};
     ASSERT_EQ(tcgetattr(master, &after), 0);
     close(master);
@@ -148,13 +154,14 @@ TEST_F(TerminalModes, SuspendThatCannotStopKeepsTheLineModes) {
     test_support::StartPty(session_, program, dir_);
     int master = dup(session_.master_fd);
     ASSERT_GE(master, 0);
-    ASSERT_TRUE(test_support::WaitForScreen(session_, " : ")) << session_.screen;
+    ASSERT_TRUE(test_support::WaitForScreen(session_, " : "))
+        << session_.screen;
     kill(session_.pid, SIGTSTP);
     // The handler runs as soon as the signal arrives; give it time, then
     // the program must be waiting again, in its own modes.
     test_support::WaitForScreen(session_, "never shown", 300);
-    std::string stat = test_support::ReadFileBytes("/proc/" + std::to_string(session_.pid) +
-                                                   "/stat");
+    std::string stat = test_support::ReadFileBytes(
+        "/proc/" + std::to_string(session_.pid) + "/stat");
     std::size_t paren = stat.rfind(')');
     ASSERT_NE(paren, std::string::npos);
     EXPECT_EQ(stat.substr(paren + 2, 1), "S") << "not waiting: " << stat;
@@ -188,10 +195,12 @@ TEST_F(TerminalModes, HangUpOfTheTerminalEndsAWaitingProgram) {
     SCOPED_TRACE(c.name);
     session_ = test_support::PtySession{};
     test_support::StartPty(session_, c.program, dir_);
-    ASSERT_TRUE(test_support::WaitForScreen(session_, c.typed ? "filename : " : c.wait_for));
+    ASSERT_TRUE(test_support::WaitForScreen(
+        session_, c.typed ? "filename : " : c.wait_for));
     if (c.typed != nullptr) {
       test_support::TypeKeys(session_, c.typed);
-      ASSERT_TRUE(test_support::WaitForScreen(session_, c.wait_for)) << session_.screen;
+      ASSERT_TRUE(test_support::WaitForScreen(session_, c.wait_for))
+          << session_.screen;
     }
     close(session_.master_fd);  // the last descriptor of the master
     session_.master_fd = session_.keys_fd = -1;
@@ -206,14 +215,14 @@ TEST_F(TerminalModes, CtrlCEndsAWaitOnAFifo) {
     const char* name;
     bool dbcomp;
     const char* fifo;
-    bool writer;          // the test holds the FIFO's other end open
-    const char* typed;    // typed at the prompt, or null: waits before it
-    const char* wait_for; // the screen once the program waits
+    bool writer;           // the test holds the FIFO's other end open
+    const char* typed;     // typed at the prompt, or null: waits before it
+    const char* wait_for;  // the screen once the program waits
   } cases[] = {
       {"ljprint opening LPT1 without a reader", false, "LPT1", false, nullptr,
        nullptr},
-      {"ljprint reading a text nobody writes", false, "T.TXT", true,
-       "T.TXT\r", "Printing ... \r\n\r\n"},
+      {"ljprint reading a text nobody writes", false, "T.TXT", true, "T.TXT\r",
+       "Printing ... \r\n\r\n"},
       {"dbcomp creating its data file without a reader", true, "T.DBS", false,
        "T\r", "T.IDX\r\n\r\n\r\n"},
   };
@@ -224,14 +233,18 @@ TEST_F(TerminalModes, CtrlCEndsAWaitOnAFifo) {
     ASSERT_EQ(mkfifo(Path(c.fifo).c_str(), 0644), 0);
     int other_end = c.writer ? open(Path(c.fifo).c_str(), O_RDWR) : -1;
     session_ = test_support::PtySession{};
-    test_support::StartPty(session_, c.dbcomp ? DBTOOLS_DBCOMP_PATH : DBTOOLS_LJPRINT_PATH, dir_);
+    test_support::StartPty(
+        session_, c.dbcomp ? DBTOOLS_DBCOMP_PATH : DBTOOLS_LJPRINT_PATH, dir_);
     int master = dup(session_.master_fd);
     if (c.typed != nullptr) {
-      ASSERT_TRUE(test_support::WaitForScreen(session_, " : ")) << session_.screen;
+      ASSERT_TRUE(test_support::WaitForScreen(session_, " : "))
+          << session_.screen;
       test_support::TypeKeys(session_, c.typed);
-      ASSERT_TRUE(test_support::WaitForScreen(session_, c.wait_for)) << session_.screen;
+      ASSERT_TRUE(test_support::WaitForScreen(session_, c.wait_for))
+          << session_.screen;
     }
-    test_support::WaitForScreen(session_, "never shown", 300);  // the program waits
+    test_support::WaitForScreen(session_, "never shown",
+                                300);  // the program waits
     EXPECT_FALSE(session_.exited);
     test_support::TypeKeys(session_, "\x03");
     EXPECT_EQ(test_support::FinishPty(session_), 255) << session_.screen;
@@ -257,10 +270,12 @@ TEST_F(TerminalModes, TextTypedAtTheTerminal) {
     session_ = test_support::PtySession{};
     test_support::StartPty(session_, DBTOOLS_LJPRINT_PATH, dir_);
     int master = dup(session_.master_fd);
-    ASSERT_TRUE(test_support::WaitForScreen(session_, "name : ")) << session_.screen;
+    ASSERT_TRUE(test_support::WaitForScreen(session_, "name : "))
+        << session_.screen;
     test_support::TypeKeys(session_, "\r");
     ASSERT_TRUE(test_support::WaitForScreen(session_, "Printing ... \r\n\r\n"));
-    test_support::WaitForScreen(session_, "never shown", 200);  // the modes change
+    test_support::WaitForScreen(session_, "never shown",
+                                200);  // the modes change
     termios typing{};
     ASSERT_EQ(tcgetattr(master, &typing), 0);
     EXPECT_EQ(typing.c_lflag & (ICANON | ECHO | ISIG), ICANON | ECHO | ISIG);
@@ -268,16 +283,17 @@ TEST_F(TerminalModes, TextTypedAtTheTerminal) {
     ASSERT_TRUE(test_support::WaitForScreen(session_, "hello\r\nworld\r\n"))
         << session_.screen;
     test_support::TypeKeys(session_, break_it ? "\x03" : "\x04");
-    EXPECT_EQ(test_support::FinishPty(session_), break_it ? 255 : 0) << session_.screen;
+    EXPECT_EQ(test_support::FinishPty(session_), break_it ? 255 : 0)
+        << session_.screen;
     if (break_it) {
       EXPECT_NE(session_.screen.find("^C\r"), std::string::npos);
     } else {
       EXPECT_TRUE(ScreenEndsWith("world\r\n\r\nFinished.\r\n"))
           << session_.screen;
       std::string printed = Get("LPT1");
-      EXPECT_NE(printed.find("\r\n\r\n" + body + "hello\r\n" + body +
-                             "world\r\n\f"),
-                std::string::npos);
+      EXPECT_NE(
+          printed.find("\r\n\r\n" + body + "hello\r\n" + body + "world\r\n\f"),
+          std::string::npos);
     }
     termios after{};
     ASSERT_EQ(tcgetattr(master, &after), 0);
@@ -300,7 +316,8 @@ TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
     session_ = test_support::PtySession{};
     test_support::StartPty(session_, DBTOOLS_LJPRINT_PATH, dir_);
     int master = dup(session_.master_fd);
-    ASSERT_TRUE(test_support::WaitForScreen(session_, "name : ")) << session_.screen;
+    ASSERT_TRUE(test_support::WaitForScreen(session_, "name : "))
+        << session_.screen;
     test_support::TypeKeys(session_, typed);
     EXPECT_EQ(test_support::FinishPty(session_), typed[0] == 'T' ? 0 : 255)
         << session_.screen;
@@ -315,8 +332,9 @@ TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
   std::filesystem::remove(Path("LPT1"));
   int printer_master = -1, printer_slave = -1;
   char printer_name[128];
-  ASSERT_EQ(openpty(&printer_master, &printer_slave, printer_name, nullptr,
-                    nullptr), 0);
+  ASSERT_EQ(
+      openpty(&printer_master, &printer_slave, printer_name, nullptr, nullptr),
+      0);
   termios before{};
   ASSERT_EQ(tcgetattr(printer_slave, &before), 0);
   std::filesystem::create_symlink(printer_name, Path("LPT1"));
@@ -328,7 +346,8 @@ TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
     SCOPED_TRACE(e.exit_code);
     session_ = test_support::PtySession{};
     test_support::StartPty(session_, DBTOOLS_LJPRINT_PATH, dir_);
-    ASSERT_TRUE(test_support::WaitForScreen(session_, "name : ")) << session_.screen;
+    ASSERT_TRUE(test_support::WaitForScreen(session_, "name : "))
+        << session_.screen;
     termios printing{};
     ASSERT_EQ(tcgetattr(printer_slave, &printing), 0);
     EXPECT_EQ(printing.c_oflag & OPOST, 0u);  // raw while the run lasts
@@ -337,7 +356,8 @@ TEST_F(TerminalModes, PrinterTerminalIsGivenBack) {
     } else {
       kill(session_.pid, SIGTERM);
     }
-    EXPECT_EQ(test_support::FinishPty(session_), e.exit_code) << session_.screen;
+    EXPECT_EQ(test_support::FinishPty(session_), e.exit_code)
+        << session_.screen;
     termios after{};
     ASSERT_EQ(tcgetattr(printer_slave, &after), 0);
     ExpectSameModes(after, before);
@@ -356,21 +376,24 @@ TEST_F(TerminalModes, PromptRedrawnAfterStopAndContinue) {
     const std::string prompt =
         dbcomp ? "  Source   filename : " : "Source file name : ";
     session_ = test_support::PtySession{};
-    test_support::StartPty(session_, dbcomp ? DBTOOLS_DBCOMP_PATH : DBTOOLS_LJPRINT_PATH, dir_);
-    ASSERT_TRUE(test_support::WaitForScreen(session_, prompt)) << session_.screen;
+    test_support::StartPty(
+        session_, dbcomp ? DBTOOLS_DBCOMP_PATH : DBTOOLS_LJPRINT_PATH, dir_);
+    ASSERT_TRUE(test_support::WaitForScreen(session_, prompt))
+        << session_.screen;
     test_support::TypeKeys(session_, "MIS");
     ASSERT_TRUE(test_support::WaitForScreen(session_, prompt + "MIS"));
     std::size_t shown = session_.screen.size();
     kill(session_.pid, SIGSTOP);
     siginfo_t stopped{};  // the stop has taken effect before the SIGCONT
-    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(session_.pid), &stopped,
-                     WSTOPPED),
-              0);
+    ASSERT_EQ(
+        waitid(P_PID, static_cast<id_t>(session_.pid), &stopped, WSTOPPED), 0);
     kill(session_.pid, SIGCONT);
-    EXPECT_TRUE(test_support::WaitForScreen(session_, "\r" + prompt + "MIS", 2000, shown))
+    EXPECT_TRUE(test_support::WaitForScreen(session_, "\r" + prompt + "MIS",
+                                            2000, shown))
         << session_.screen.substr(shown);
     test_support::TypeKeys(session_, "SING\r");
-    EXPECT_EQ(test_support::FinishPty(session_), 2);  // MISSING.DBL / MISSING: no such file
+    EXPECT_EQ(test_support::FinishPty(session_),
+              2);  // MISSING.DBL / MISSING: no such file
   }
 }
 
@@ -378,7 +401,8 @@ TEST_F(TerminalModes, PromptRedrawnAfterStopAndContinue) {
 // the name; Backspace after a UTF-8 character takes the whole character.
 TEST_F(TerminalModes, EscapeSequencesAndUtf8AtThePrompt) {
   test_support::StartPty(session_, DBTOOLS_DBCOMP_PATH, dir_);
-  ASSERT_TRUE(test_support::WaitForScreen(session_, "filename : ")) << session_.screen;
+  ASSERT_TRUE(test_support::WaitForScreen(session_, "filename : "))
+      << session_.screen;
   test_support::TypeKeys(session_, "MIS\x1b[D\x1b[A\x1bOSSI\xc3\xa9\x7fNG\r");
   EXPECT_EQ(test_support::FinishPty(session_), 2);
   EXPECT_NE(session_.screen.find("filename : MISSI\xc3\xa9\b \bNG\r\n"),
@@ -404,11 +428,13 @@ TEST_F(TerminalModes, QuitKeyIsIgnored) {
     SCOPED_TRACE(c.program);
     session_ = test_support::PtySession{};
     test_support::StartPty(session_, c.program, dir_);
-    ASSERT_TRUE(test_support::WaitForScreen(session_, c.prompt)) << session_.screen;
+    ASSERT_TRUE(test_support::WaitForScreen(session_, c.prompt))
+        << session_.screen;
     test_support::TypeKeys(session_, "\x1c");
     test_support::TypeKeys(session_, std::string(c.typed) + "\x1c\r");
     for (int p = 0; p < c.pauses; ++p) {
-      ASSERT_TRUE(test_support::WaitForScreen(session_, p == 0 ? "swap = " : "1,"))
+      ASSERT_TRUE(
+          test_support::WaitForScreen(session_, p == 0 ? "swap = " : "1,"))
           << session_.screen;
       test_support::TypeKeys(session_, "\x1c");
       test_support::TypeKeys(session_, "\r");

@@ -17,8 +17,8 @@ struct ChildLimits {
 // In the child, its standard descriptors set: closes every other one it
 // inherited (so the program starts with what a shell would give it and
 // descriptor counts hold everywhere), enters `directory`, sets LC_ALL=C
-// and adds the NAME=VALUE entries of `environment`, sets `limits` last (nothing is
-// allocated after them) and runs `program` with `args`.
+// and adds the NAME=VALUE entries of `environment`, sets `limits` last (nothing
+// is allocated after them) and runs `program` with `args`.
 [[noreturn]] void ExecInDirectory(const std::string& program,
                                   const std::vector<std::string>& args,
                                   const std::string& directory,

@@ -31,7 +31,8 @@ namespace {
   if (in < 0) _exit(125);
   dup2(in, STDIN_FILENO);
   if (!options.stdout_path.empty()) {
-    out_fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    out_fd =
+        open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out_fd < 0) _exit(125);
   }
   dup2(out_fd, STDOUT_FILENO);

@@ -26,10 +26,10 @@ struct CommandRun {
   int stdout_pipe = -1;  // read end, with CommandOptions::stdout_pipe
   int stdout_file = -1;  // memory files holding what was written
   int stderr_file = -1;
-  int exit_code = -1;  // exit code, or 128 + signal number
+  int exit_code = -1;         // exit code, or 128 + signal number
   long max_resident_kb = -1;  // the most memory it held, in KiB
-  std::string out;     // standard output, after FinishCommand
-  std::string err;     // standard error, after FinishCommand
+  std::string out;            // standard output, after FinishCommand
+  std::string err;            // standard error, after FinishCommand
 };
 
 // Starts `program` with `args` in `directory`, in a session of its own.

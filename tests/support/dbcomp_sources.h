@@ -40,7 +40,8 @@ constexpr char kWorkedExample[] =
     ".EOF\r\n";
 
 // The dialogue up to and including the two empty lines after the echo.
-inline std::string DialogueFor(const std::string& typed, const std::string& base) {
+inline std::string DialogueFor(const std::string& typed,
+                               const std::string& base) {
   return kDialogue + typed + "\r\n  Database filename : " + base +
          ".DBS\r\n  Index    filename : " + base + ".IDX\r\n\r\n\r\n";
 }
@@ -58,7 +59,10 @@ inline std::string WorkedExampleData() {
          "A red fruit" + std::string("\x02\x07\x01\x32\x00\x02\x00\x00", 8) +
          "\x05GREEN" + "\x14Pears grow on trees." + "\x0ERipe in autumn" +
          std::string("\x01\x00\x03\x18\x00\x00\x00\x00", 8) +
-         "\x05" "apple" "\x04pear" "\x04plum" +
+         "\x05"
+         "apple"
+         "\x04pear"
+         "\x04plum" +
          std::string("\x04\x00\x00\x28\x00\x00\x00\x00", 8) + LogoIcon() +
          std::string("\x00\x00\x00\x08\x00\x00\x00\x00", 8);
 }

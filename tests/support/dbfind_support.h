@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,7 +72,8 @@ inline dbfind::Output KeptOutput() {
 }
 
 // A record placed at `offset` for the body checks; `bytes` must outlive it.
-inline dbfind::RecordPlace PlaceOf(const std::string& bytes, std::uint64_t offset) {
+inline dbfind::RecordPlace PlaceOf(const std::string& bytes,
+                                   std::uint64_t offset) {
   dbfind::RecordPlace place;
   place.offset = offset;
   place.bytes = reinterpret_cast<const std::uint8_t*>(bytes.data());

@@ -65,9 +65,8 @@ class DirectoryTest : public ::testing::Test {
 inline std::string WithFileSizeLimit(const std::string& dir,
                                      const std::string& program, int blocks) {
   std::string script = dir + "/limited.sh";
-  WriteFileBytes(script, "#!/bin/sh\nulimit -f " +
-                             std::to_string(blocks) + "\nexec '" + program +
-                             "'\n");
+  WriteFileBytes(script, "#!/bin/sh\nulimit -f " + std::to_string(blocks) +
+                             "\nexec '" + program + "'\n");
   chmod(script.c_str(), 0755);
   return script;
 }

@@ -3,7 +3,6 @@
 // plain text job prints.
 #pragma once
 
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,9 +62,12 @@ using ModelPage = std::vector<std::string>;
 // one line down, BS one column back, FF ejects a page that has something
 // on it (a blank counts) and keeps the column, a character prints only
 // when its whole cell is left of the right margin (`columns` fit).
-inline std::vector<ModelPage> ModelPages(std::string_view stream,
-                                         int columns) {
-  std::string_view setup = "\x1b" "E" "\x1b(s16.66H" "\x1b&l8D";
+inline std::vector<ModelPage> ModelPages(std::string_view stream, int columns) {
+  std::string_view setup =
+      "\x1b"
+      "E"
+      "\x1b(s16.66H"
+      "\x1b&l8D";
   std::string_view restore = "\f\x1b&l0\x1b(8U\x1b(s0p10h12vsb3T\x1b&l1H";
   EXPECT_EQ(stream.substr(0, setup.size()), setup);
   EXPECT_EQ(stream.substr(stream.size() - restore.size()), restore);

@@ -8,7 +8,11 @@
 namespace test_support {
 
 // Reset, condensed pitch, 8 lines an inch: 16 bytes.
-inline const std::string kSetup = "\x1b" "E" "\x1b(s16.66H" "\x1b&l8D";
+inline const std::string kSetup =
+    "\x1b"
+    "E"
+    "\x1b(s16.66H"
+    "\x1b&l8D";
 
 // A form feed, then the printer's own defaults again.
 inline const std::string kRestore =

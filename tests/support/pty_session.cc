@@ -145,7 +145,8 @@ bool WaitForScreen(PtySession& s, std::string_view text, int timeout_ms,
                    std::size_t from) {
   long deadline = NowMs() + timeout_ms;
   for (;;) {
-    if (s.screen.size() > from && s.screen.find(text, from) != std::string::npos) {
+    if (s.screen.size() > from &&
+        s.screen.find(text, from) != std::string::npos) {
       return true;
     }
     long left = deadline - NowMs();

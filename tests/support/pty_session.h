@@ -13,25 +13,25 @@
 namespace test_support {
 
 struct PtyOptions {
-  std::string stdin_path;   // standard input from this file; empty: the pty
-  bool no_terminal = false; // run without a controlling terminal: stdin and
-                            // stdout are pipes (stdin fed by TypeKeys)
-  long nofile_limit = -1;   // RLIMIT_NOFILE for the child, when >= 0
-  long address_limit = -1;  // RLIMIT_AS for the child in bytes, when >= 0
+  std::string stdin_path;    // standard input from this file; empty: the pty
+  bool no_terminal = false;  // run without a controlling terminal: stdin and
+                             // stdout are pipes (stdin fed by TypeKeys)
+  long nofile_limit = -1;    // RLIMIT_NOFILE for the child, when >= 0
+  long address_limit = -1;   // RLIMIT_AS for the child in bytes, when >= 0
   std::vector<std::string> environment;  // extra NAME=VALUE entries
 };
 
 struct PtySession {
   pid_t pid = -1;
-  int master_fd = -1;   // the terminal's other side (or the stdin pipe)
-  int stdout_fd = -1;   // the child's standard output
-  int keys_fd = -1;     // where TypeKeys writes
-  std::string screen;   // everything the terminal has shown so far
-  std::string out;      // everything written to standard output so far
-  int exit_code = -1;   // exit code, or 128 + signal number
+  int master_fd = -1;  // the terminal's other side (or the stdin pipe)
+  int stdout_fd = -1;  // the child's standard output
+  int keys_fd = -1;    // where TypeKeys writes
+  std::string screen;  // everything the terminal has shown so far
+  std::string out;     // everything written to standard output so far
+  int exit_code = -1;  // exit code, or 128 + signal number
   bool exited = false;
   bool has_terminal = false;  // false: the screen is standard output
-  termios modes_before; // terminal modes before the program started
+  termios modes_before;       // terminal modes before the program started
 };
 
 // Starts `program` in `directory`.

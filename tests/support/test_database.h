@@ -26,14 +26,11 @@ inline std::string RecordBytes(std::uint8_t type, std::uint8_t param,
                                std::uint8_t words, std::uint16_t lines,
                                std::string_view body) {
   std::size_t length = format::kRecordHeaderSize + body.size();
-  std::string bytes = {static_cast<char>(type),
-                       static_cast<char>(param),
-                       static_cast<char>(words),
-                       static_cast<char>(length & 0xFF),
-                       static_cast<char>(length >> 8),
-                       static_cast<char>(lines & 0xFF),
-                       static_cast<char>(lines >> 8),
-                       0};
+  std::string bytes = {
+      static_cast<char>(type),        static_cast<char>(param),
+      static_cast<char>(words),       static_cast<char>(length & 0xFF),
+      static_cast<char>(length >> 8), static_cast<char>(lines & 0xFF),
+      static_cast<char>(lines >> 8),  0};
   bytes.append(body);
   return bytes;
 }
@@ -72,8 +69,8 @@ inline std::string IconRecord(std::uint8_t param,
   std::string body;
   for (const std::string& w : words) body += ShortBytes(w);
   body.append(icon);
-  return RecordBytes(format::kIconItem, param, static_cast<std::uint8_t>(words.size()),
-                     0, body);
+  return RecordBytes(format::kIconItem, param,
+                     static_cast<std::uint8_t>(words.size()), 0, body);
 }
 
 // One record and the key words (as scanned: upper case) that lead to it.
@@ -105,8 +102,9 @@ inline TestDatabase BuildTestDatabase(const std::vector<TestRecord>& records) {
     }
     db.data += r.bytes;
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [hash, offset] : entries) {
     PutLittleEndian32(db.index, static_cast<std::uint32_t>(hash));
     PutLittleEndian32(db.index, offset);
@@ -143,12 +141,18 @@ inline std::vector<TestRecord> GeneratedRecords(std::uint32_t key_count) {
     }
     std::string name = "record " + std::to_string(r);
     switch (r % 4) {
-      case 0: record.bytes = SingleLineRecord(name); break;
-      case 1:
-        record.bytes = TextRecord(format::kTextItem, 7, {"P"}, {name, "more text"});
+      case 0:
+        record.bytes = SingleLineRecord(name);
         break;
-      case 2: record.bytes = IndexItemRecord(0, {name, "word"}); break;
-      default: record.bytes = IconRecord(0, {name}, std::string(32, '\x01'));
+      case 1:
+        record.bytes =
+            TextRecord(format::kTextItem, 7, {"P"}, {name, "more text"});
+        break;
+      case 2:
+        record.bytes = IndexItemRecord(0, {name, "word"});
+        break;
+      default:
+        record.bytes = IconRecord(0, {name}, std::string(32, '\x01'));
     }
     records.push_back(record);
   }
