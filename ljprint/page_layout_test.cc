@@ -339,20 +339,27 @@ TEST(PageLayoutTest, LeftMarginCommand) {
     std::string command;
     std::size_t margin;
   } cases[] = {
-      {".LM 10", 10},     {".LM 10 ", 0},  // a trailing blank: no number
-      {".LM", 0},                          // no argument
-      {".LM5", 0},     // the 5 is the skipped fourth character
-      {".LMx12", 12},  // the fourth character is skipped whatever it is
-      {".LM  7", 7},   // leading blanks are skipped
-      {".LM 0", 0},       {".LM 255", 255},      {".LM $1F", 31},
-      {".LM +3", 3},      {".LM 300", 255},  // beyond the longest margin:
-                                             // clamped
-      {".LM -5", 0},                         // below none: clamped
-      {".LM 70000", 255},                    // clamped twice, never wrapped
-      {".LM -70000", 0},  {".LM 3000000000", 0},  // too large for a number: not
-                                                  // a number
-      {".LM twenty", 0},  {".Lx 4", 4},  // the third character is never
-                                         // examined
+      // One case a line: the formatter packs a table with trailing
+      // comments differently on every pass.
+      // clang-format off
+      {".LM 10", 10},
+      {".LM 10 ", 0},         // a trailing blank: no number
+      {".LM", 0},             // no argument
+      {".LM5", 0},            // the 5 is the skipped fourth character
+      {".LMx12", 12},         // the fourth character is skipped whatever it is
+      {".LM  7", 7},          // leading blanks are skipped
+      {".LM 0", 0},
+      {".LM 255", 255},
+      {".LM $1F", 31},
+      {".LM +3", 3},
+      {".LM 300", 255},       // beyond the longest margin: clamped
+      {".LM -5", 0},          // below none: clamped
+      {".LM 70000", 255},     // clamped twice, never wrapped
+      {".LM -70000", 0},
+      {".LM 3000000000", 0},  // too large: not a number
+      {".LM twenty", 0},
+      {".Lx 4", 4},           // the third character is never examined
+      // clang-format on
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BodyAfter(c.command), Body("b", c.margin)) << c.command;
