@@ -83,6 +83,25 @@ bool NextLineInBuffer(TextFile& text) {
   return false;
 }
 
+bool TakeLineInBuffer(TextFile& text, std::size_t capacity,
+                      std::string_view& line) {
+  if (!NextLineInBuffer(text)) return false;
+  const char* run = text.buffer + text.position;
+  const char* end = text.buffer + text.whole_lines_end;
+  const char* stop = FindLineStop(run, end, LfStops(text));
+  // Lone LFs, Ctrl-Z and the decision by the first line end are left to
+  // ReadTextLine; a CR before `end` is never the buffer's last byte.
+  if (stop == end || *stop != '\r') return false;
+  std::size_t after = static_cast<std::size_t>(stop + 1 - text.buffer);
+  if (text.buffer[after] == '\n') ++after;
+  if (after == text.filled) return false;
+  ++text.lines_read;
+  text.first_end_decides = false;
+  text.position = after;
+  line = {run, std::min(static_cast<std::size_t>(stop - run), capacity)};
+  return true;
+}
+
 std::size_t ReadTextLine(TextFile& text, char* out, std::size_t capacity,
                          Site site) {
   std::size_t length = 0;

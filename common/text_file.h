@@ -95,6 +95,26 @@ void ReadTextLine(TextFile& text, ShortString<Capacity>& line, Site site) {
       static_cast<std::uint8_t>(ReadTextLine(text, line.chars, Capacity, site));
 }
 
+// Takes the next line in place when the buffer holds it whole, ended by a
+// CR, and a byte after its line end (so that asking for the end of the
+// text makes no read(2) while the line is in use): `line` then views its
+// first `capacity` characters in the buffer, valid until the next read.
+// False, with nothing consumed, for any other line.
+bool TakeLineInBuffer(TextFile& text, std::size_t capacity,
+                      std::string_view& line);
+
+// Reads the next line as ReadTextLine does, without copying it where
+// TakeLineInBuffer can take it; otherwise it is read into `spare`. The
+// view is valid until the next read of `text`.
+template <std::size_t Capacity>
+std::string_view ReadTextLineView(TextFile& text, ShortString<Capacity>& spare,
+                                  Site site) {
+  std::string_view line;
+  if (TakeLineInBuffer(text, Capacity, line)) return line;
+  ReadTextLine(text, spare, site);
+  return spare.view();
+}
+
 // Closes the file.
 void CloseTextFile(TextFile& text, Site site);
 

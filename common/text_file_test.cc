@@ -18,10 +18,12 @@ constexpr Site kTestSite{0x7777, 0x0001};
 // Reads `content` the way the programs do: lines while not at the end.
 // `ends` says how its line ends are read; the number of the first line
 // holding a lone LF is left in `first_lone_lf_line` when given.
+// `in_place`: read by ReadTextLineView, in the buffer where it can.
 template <std::size_t Capacity>
-std::vector<std::string> ReadAllLines(
-    const std::string& content, LineEnds ends = LineEnds::kDos,
-    std::size_t* first_lone_lf_line = nullptr) {
+std::vector<std::string> ReadAllLines(const std::string& content,
+                                      LineEnds ends = LineEnds::kDos,
+                                      std::size_t* first_lone_lf_line = nullptr,
+                                      bool in_place = false) {
   std::string dir = test_support::MakeTempDir();
   std::string path = dir + "/text";
   test_support::WriteFileBytes(path, content);
@@ -31,8 +33,16 @@ std::vector<std::string> ReadAllLines(
   std::vector<std::string> lines;
   ShortString<Capacity> line;
   while (!AtEndOfText(text, kTestSite)) {
-    ReadTextLine(text, line, kTestSite);
-    lines.emplace_back(line.view());
+    if (in_place) {
+      std::string_view view = ReadTextLineView(text, line, kTestSite);
+      lines.emplace_back(view);
+      // Asking for the end (as a page break does) keeps the view whole.
+      AtEndOfText(text, kTestSite);
+      EXPECT_EQ(view, lines.back());
+    } else {
+      ReadTextLine(text, line, kTestSite);
+      lines.emplace_back(line.view());
+    }
   }
   // Reading at the end gives the empty line, again and again.
   ReadTextLine(text, line, kTestSite);
@@ -265,19 +275,23 @@ TEST(TextFileTest, EveryRuleHoldsWhereverABlockEnds) {
        {"aaaa", "bbbb", "cccc"},
        0},
   };
+  // Read both ways: copied, and in place where the buffer holds a line.
   for (const Case& c : cases) {
     for (std::size_t before = 0; before <= c.content.size(); ++before) {
       std::string text(kTextBufferSize - before - 2, 'p');
       text += "\r\n" + c.content;
       Lines expected{"pppp"};
       expected.insert(expected.end(), c.lines.begin(), c.lines.end());
-      std::size_t first = 99;
-      EXPECT_EQ(ReadAllLines<4>(text, LinuxOrDos(c.lf_ends_line), &first),
-                expected)
-          << testing::PrintToString(c.content) << " " << before
-          << " bytes before the block end";
-      EXPECT_EQ(first, c.first_lone_lf_line)
-          << testing::PrintToString(c.content) << " " << before;
+      for (bool in_place : {false, true}) {
+        std::size_t first = 99;
+        EXPECT_EQ(
+            ReadAllLines<4>(text, LinuxOrDos(c.lf_ends_line), &first, in_place),
+            expected)
+            << testing::PrintToString(c.content) << " " << before
+            << " bytes before the block end, in place " << in_place;
+        EXPECT_EQ(first, c.first_lone_lf_line)
+            << testing::PrintToString(c.content) << " " << before;
+      }
     }
   }
 }

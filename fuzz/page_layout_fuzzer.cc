@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -93,9 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   common::OpenTextFile(f.text, "TEXT.TXT", kSite);
   for (;;) {
     std::int16_t lines_before = f.page.line_count;
-    if (!ljprint::PrintNextLine(f.page, f.text, f.line, f.printer, kSite))
-      break;
-    std::string_view line = f.line.view();
+    std::optional<std::string_view> printed =
+        ljprint::PrintNextLine(f.page, f.text, f.line, f.printer, kSite);
+    if (!printed) break;
+    std::string_view line = *printed;
     bool command = line.size() >= 3 && line[0] == '.';
     bool dropped = line.size() >= 1 && line.size() <= 2 && line[0] == '.';
     CheckPageState(f.page);

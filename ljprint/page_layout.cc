@@ -102,11 +102,7 @@ void PrintBodyLine(PageState& page, std::string_view line,
   }
   ++page.line_count;
   NoteBodyLosses(page, line, text.lines_read);
-  common::OutputLine out;
-  common::PutText(out, page.left_margin.view());
-  common::PutText(out, line);
-  common::PutLineEnd(out);
-  WritePrinter(printer, out.view(), kSiteBodyLine);
+  WritePrinterLine(printer, page.left_margin.view(), line, kSiteBodyLine);
   if (page.line_count == kLinesPerPage) EndPage(page, printer, text);
 }
 

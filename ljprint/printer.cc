@@ -10,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/output_line.h"
 #include "common/terminal_modes.h"
 
 namespace ljprint {
@@ -165,6 +166,27 @@ void WritePrinter(PrinterStream& printer, std::string_view bytes,
   }
   std::memcpy(buffer->bytes + buffer->used, bytes.data(), bytes.size());
   buffer->used += bytes.size();
+  buffer->last_site = site;
+}
+
+void WritePrinterLine(PrinterStream& printer, std::string_view margin,
+                      std::string_view line, common::Site site) {
+  PrinterBuffer* buffer = printer.buffer;
+  std::size_t size = margin.size() + line.size() + 2;
+  if (buffer == nullptr || size > sizeof buffer->bytes - buffer->used) {
+    common::OutputLine out;
+    common::PutText(out, margin);
+    common::PutText(out, line);
+    common::PutLineEnd(out);
+    WritePrinter(printer, out.view(), site);
+    return;
+  }
+  char* at = buffer->bytes + buffer->used;
+  std::memcpy(at, margin.data(), margin.size());
+  std::memcpy(at + margin.size(), line.data(), line.size());
+  at[size - 2] = '\r';
+  at[size - 1] = '\n';
+  buffer->used += size;
   buffer->last_site = site;
 }
 

@@ -76,4 +76,9 @@ int PrinterOpenErrorNumber(int err, const char* device_name);
 void WritePrinter(PrinterStream& printer, std::string_view bytes,
                   common::Site site);
 
+// Hands `margin`, `line` and CR LF to the printer as one printer write,
+// copied straight into the gathered stream where it fits.
+void WritePrinterLine(PrinterStream& printer, std::string_view margin,
+                      std::string_view line, common::Site site);
+
 }  // namespace ljprint

@@ -56,18 +56,21 @@ void FlushBeforeRead(PrinterStream& printer, common::TextFile& text) {
   }
 }
 
-bool PrintNextLine(PageState& page, common::TextFile& text, InputLine& line,
-                   PrinterStream& printer, common::Site read_site) {
+std::optional<std::string_view> PrintNextLine(PageState& page,
+                                              common::TextFile& text,
+                                              InputLine& spare,
+                                              PrinterStream& printer,
+                                              common::Site read_site) {
   FlushBeforeRead(printer, text);
-  if (common::AtEndOfText(text, read_site)) return false;
-  common::ReadTextLine(text, line, read_site);
-  HandleLine(page, line.view(), printer, text);
-  return true;
+  if (common::AtEndOfText(text, read_site)) return std::nullopt;
+  std::string_view line = common::ReadTextLineView(text, spare, read_site);
+  HandleLine(page, line, printer, text);
+  return line;
 }
 
-void PrintText(PageState& page, common::TextFile& text, InputLine& line,
+void PrintText(PageState& page, common::TextFile& text, InputLine& spare,
                PrinterStream& printer, common::Site read_site) {
-  while (PrintNextLine(page, text, line, printer, read_site)) {
+  while (PrintNextLine(page, text, spare, printer, read_site)) {
   }
   FinishText(page, printer);
 }

@@ -3,6 +3,7 @@
 // reads it through the page layout.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "common/console.h"
@@ -31,14 +32,19 @@ void OpenText(common::Console& console, common::TextFile& text,
 // what it would hold with one write(2) per printer write.
 void FlushBeforeRead(PrinterStream& printer, common::TextFile& text);
 
-// Reads the next line of `text` into `line` and hands it to the page
-// layout; false, with nothing read, at the end of the text.
-bool PrintNextLine(PageState& page, common::TextFile& text, InputLine& line,
-                   PrinterStream& printer, common::Site read_site);
+// Reads the next line of `text` (in place, or into `spare`), hands it to
+// the page layout and returns it, valid until the next read of `text`;
+// nothing, with nothing read, at the end of the text.
+std::optional<std::string_view> PrintNextLine(PageState& page,
+                                              common::TextFile& text,
+                                              InputLine& spare,
+                                              PrinterStream& printer,
+                                              common::Site read_site);
 
 // Sends every line of the open `text` through the page layout and ends its
 // last page: the printer stream between the set-up and the restore.
-void PrintText(PageState& page, common::TextFile& text, InputLine& line,
+// `spare` holds a line that cannot be read in place.
+void PrintText(PageState& page, common::TextFile& text, InputLine& spare,
                PrinterStream& printer, common::Site read_site);
 
 // Puts the program's own terminal modes back once the text has been read.
