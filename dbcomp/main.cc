@@ -84,10 +84,13 @@ void RunDialogue(CompilerRun& run) {
 
   run.source_file = OpenSource(run);
   RefuseOutputsThatAreOneFile(run.console, run.names, run.source_file);
-  // What a killed command-line run left is finished before the pair is
-  // written, so that it cannot be taken later for this run's.
+  // A killed command-line run's waiting index is renamed into place
+  // before the pair is written, so that it cannot be taken later for this
+  // run's. Anything else it left is no commit: the next command-line run
+  // removes it under its lock, and the dialogue, which never uses those
+  // names, leaves it (and cannot fail on it).
   FormReplacementNames(run.names, run.replacement);
-  FinishInterruptedReplacement(run.replacement);
+  FinishCommittedReplacement(run.replacement);
   CompileSource(run, false);
   SortKeyTable(run.console, run.keys);
   WriteIndexFile(run.console, run.names, run.keys);

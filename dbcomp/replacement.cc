@@ -64,17 +64,22 @@ void FormReplacementNames(const FileNames& names, Replacement& replacement) {
   common::AppendText(replacement.lock_file_name, names.extensions.lock);
 }
 
-void FinishInterruptedReplacement(const Replacement& replacement) {
+bool FinishCommittedReplacement(const Replacement& replacement) {
   // Only a regular file can be a waiting index: anything else under the
-  // name was planted, and is removed.
-  if (common::NameIsRegularFile(replacement.index_temporary_name.view()) &&
-      !common::NameExists(replacement.data_temporary_name.view())) {
-    common::RenameFile(replacement.index_temporary_name.view(),
-                       replacement.index_file_name.view(), kSiteFinishIndex);
-    common::SyncDirectoryOf(replacement.index_file_name.view(),
-                            kSiteSyncFinished);
-    return;
+  // name was planted.
+  if (!common::NameIsRegularFile(replacement.index_temporary_name.view()) ||
+      common::NameExists(replacement.data_temporary_name.view())) {
+    return false;
   }
+  common::RenameFile(replacement.index_temporary_name.view(),
+                     replacement.index_file_name.view(), kSiteFinishIndex);
+  common::SyncDirectoryOf(replacement.index_file_name.view(),
+                          kSiteSyncFinished);
+  return true;
+}
+
+void FinishInterruptedReplacement(const Replacement& replacement) {
+  if (FinishCommittedReplacement(replacement)) return;
   // Not committed: the index first, which alone would mark a commit.
   common::RemoveExistingFile(replacement.index_temporary_name.view(),
                              kSiteRemoveIndex);

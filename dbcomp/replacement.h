@@ -46,9 +46,13 @@ bool ReplacementNamesFit(std::string_view directory,
 // Forms the final and the temporary names of the pair of `names`.
 void FormReplacementNames(const FileNames& names, Replacement& replacement);
 
-// Finishes what a run killed during its replacement left: an index that
-// waits under its temporary name beside a data file in place is renamed
-// into place; any other temporary is removed.
+// Renames into place an index that waits under its temporary name beside
+// a data file in place (a run killed after its commit); says whether there
+// was one.
+bool FinishCommittedReplacement(const Replacement& replacement);
+
+// Finishes what a run killed during its replacement left: a committed one
+// as above; any other temporary is removed.
 void FinishInterruptedReplacement(const Replacement& replacement);
 
 // Takes the lock of NAME (waiting while another run holds it), finishes an

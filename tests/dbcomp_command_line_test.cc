@@ -860,4 +860,45 @@ TEST_F(DbcompCommandLine, IndexWaitingAfterTheCommitIsFinished) {
   }
 }
 
+// What a killed run left that is no commit, or a name planted as a
+// temporary, is not the dialogue's: it compiles as it always did and
+// leaves them, even where it could not remove them; the next command-line
+// run removes the files under its lock.
+TEST_F(DbcompCommandLine, DialogueLeavesWhatIsNoCommit) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // put before the dialogue
+    const char* directory;           // made before the dialogue, or null
+  };
+  const Case cases[] = {
+      {"both temporaries of a run killed before its commit",
+       {"T.DBS.new", "T.IDX.new"},
+       nullptr},
+      {"a data file named, its index not yet", {"T.DBS.new"}, nullptr},
+      {"a directory planted as the waiting index", {}, "T.IDX.new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& f : Files()) std::filesystem::remove_all(Path(f));
+    Put("T.DBL", ":FIRST\r\nkept\r\n");
+    for (const std::string& f : c.files) Put(f, "left by a killed run");
+    if (c.directory != nullptr)
+      std::filesystem::create_directory(Path(c.directory));
+    std::vector<std::string> left = Files();
+    CompileByDialogue(dir_, "T");
+    EXPECT_EQ(Check("T"), 0);
+    for (const std::string& f : c.files)
+      EXPECT_EQ(Get(f), "left by a killed run");
+    left.insert(left.end(), {"T.DBS", "T.IDX"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(Files(), left);
+    if (c.directory == nullptr) {
+      std::pair<std::string, std::string> dialogue_pair = Pair("T");
+      ASSERT_EQ(Run({"T"}).exit_code, 0);
+      EXPECT_EQ(Files(), (std::vector<std::string>{"T.DBL", "T.DBS", "T.IDX"}));
+      EXPECT_EQ(Pair("T"), dialogue_pair);
+    }
+  }
+}
+
 }  // namespace
