@@ -67,8 +67,11 @@ void NoteBodyLosses(PageState& page, std::string_view line,
 
 // Obeys a command line (at least 3 characters, "." first). The third
 // character is never looked at and the fourth is skipped whatever it is.
-void ObeyCommand(PageState& page, std::string_view line, PrinterStream& printer,
-                 common::TextFile& text) {
+// Out of line, as is StartPage: the usual body line then saves no
+// registers and guards no stack for them.
+[[gnu::noinline]] void ObeyCommand(PageState& page, std::string_view line,
+                                   PrinterStream& printer,
+                                   common::TextFile& text) {
   std::string_view argument = line.size() > 4 ? line.substr(4) : "";
   switch (line[1]) {
     case 'F':
@@ -141,8 +144,8 @@ void FinishText(PageState& page, PrinterStream& printer) {
   }
 }
 
-void StartPage(PageState& page, PrinterStream& printer,
-               common::TextFile& text) {
+[[gnu::noinline]] void StartPage(PageState& page, PrinterStream& printer,
+                                 common::TextFile& text) {
   if (common::AtEndOfText(text, kSiteEndTest)) return;
   page.line_count = 0;
   common::OutputLine header;

@@ -169,16 +169,30 @@ void WritePrinter(PrinterStream& printer, std::string_view bytes,
   buffer->last_site = site;
 }
 
+namespace {
+
+// WritePrinterLine where the line does not go straight into the block: it
+// is put together first. Out of line, so that the usual line saves no
+// registers for it.
+[[gnu::noinline]] void AssembleAndWriteLine(PrinterStream& printer,
+                                            std::string_view margin,
+                                            std::string_view line,
+                                            common::Site site) {
+  common::OutputLine out;
+  common::PutText(out, margin);
+  common::PutText(out, line);
+  common::PutLineEnd(out);
+  WritePrinter(printer, out.view(), site);
+}
+
+}  // namespace
+
 void WritePrinterLine(PrinterStream& printer, std::string_view margin,
                       std::string_view line, common::Site site) {
   PrinterBuffer* buffer = printer.buffer;
   std::size_t size = margin.size() + line.size() + 2;
   if (buffer == nullptr || size > sizeof buffer->bytes - buffer->used) {
-    common::OutputLine out;
-    common::PutText(out, margin);
-    common::PutText(out, line);
-    common::PutLineEnd(out);
-    WritePrinter(printer, out.view(), site);
+    AssembleAndWriteLine(printer, margin, line, site);
     return;
   }
   char* at = buffer->bytes + buffer->used;
