@@ -32,6 +32,18 @@ bool AppendInLocale(const Encoding& encoding, char32_t code_point,
   return false;
 }
 
+// The length of the run at the front of `bytes` of printable ASCII other
+// than a quote and a backslash: characters that go out as they are
+// whatever the sets, appended in one piece.
+std::size_t PlainRunLength(std::string_view bytes) {
+  std::size_t n = 0;
+  while (n < bytes.size() && bytes[n] >= 0x20 && bytes[n] < 0x7F &&
+         bytes[n] != '"' && bytes[n] != '\\') {
+    ++n;
+  }
+  return n;
+}
+
 void AppendEscaped(unsigned char byte, std::string& out) {
   static const char kHex[] = "0123456789ABCDEF";
   out.append("\\x");
@@ -72,6 +84,10 @@ void AppendQuoted(const Encoding& encoding, std::string_view bytes,
                   std::string& out) {
   out.push_back('"');
   while (!bytes.empty()) {
+    std::size_t plain = PlainRunLength(bytes);
+    out.append(bytes.data(), plain);
+    bytes.remove_prefix(plain);
+    if (bytes.empty()) break;
     char32_t code_point = 0;
     std::size_t length = DatabaseCharacter(encoding, bytes, code_point);
     if (length != 0 && (code_point == '"' || code_point == '\\')) {
