@@ -125,8 +125,11 @@ std::size_t ConvertCharacter(TextConverter& converter,
     out[0] = '?';
     return 1;
   }
-  if (irreversible != 0) ++tally.replaced;
-  return static_cast<std::size_t>(out_ptr - out);
+  std::size_t length = static_cast<std::size_t>(out_ptr - out);
+  // A character transliterated to nothing (a tag, a zero-width mark) is
+  // lost from the text as surely as one given as '?'.
+  if (irreversible != 0 || length == 0) ++tally.replaced;
+  return length;
 }
 
 }  // namespace

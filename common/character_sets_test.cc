@@ -253,6 +253,11 @@ TEST(ConvertTextTest, ConvertsTransliteratesAndPassesInvalidBytes) {
       {"cp1252", "utf-8", "\x80\x81", 255, "\xE2\x82\xAC\x81", 0, 1},
       {"roman8", "utf-8", "\xC5\xFF", 255, "\xC3\xA9\xFF", 0, 1},
       {"utf-8", "latin1", "", 255, "", 0, 0},
+      // A character that glibc transliterates to nothing is replaced.
+      {"utf-8", "cp1252",
+       "a\xF3\xA0\x80\x80"
+       "b",
+       255, "ab", 1, 0},
   };
   for (const Case& c : cases) {
     TextConverter converter;
