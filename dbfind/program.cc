@@ -46,9 +46,10 @@ constexpr std::string_view kHelp =
     "name.idx. The options may stand before or after the operands.\n"
     "\n"
     "Exit codes: 0 done (every word found, a dump written, or both files\n"
-    "sound), 1 a word not found, a check that failed, or a warning that the\n"
-    "index may not belong to the data file, 2 bad usage or a file that\n"
-    "cannot be read.\n";
+    "sound), 1 a word not found, a check that failed, a warning that the\n"
+    "index may not belong to the data file, or an index left waiting by a\n"
+    "killed dbcomp run (run dbcomp NAME to finish it), 2 bad usage or a\n"
+    "file that cannot be read.\n";
 
 [[noreturn]] void FailUsage(std::string_view message) {
   common::FailUsage(kProgram, message, kUsage);
