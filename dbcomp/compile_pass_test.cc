@@ -69,22 +69,10 @@ class CompilePassTest : public ::testing::Test {
 };
 
 TEST_F(CompilePassTest, WorkedExample) {
-  std::string icon;
-  for (int b = 0; b < 32; ++b) icon += static_cast<char>(b * 7 + 200);
-  test_support::WriteFileBytes("LOGO.ICN", icon);
+  test_support::WriteFileBytes("LOGO.ICN", test_support::LogoIcon());
   std::string data = Compile(test_support::kWorkedExample);
 
-  std::string expected =
-      std::string("\x00\x00\x00\x14\x00\x01\x00\x00", 8) + "\x0B" +
-      "A red fruit" + std::string("\x02\x07\x01\x32\x00\x02\x00\x00", 8) +
-      "\x05GREEN" + "\x14Pears grow on trees." + "\x0ERipe in autumn" +
-      std::string("\x01\x00\x03\x18\x00\x00\x00\x00", 8) +
-      "\x05"
-      "apple"
-      "\x04pear"
-      "\x04plum" +
-      std::string("\x04\x00\x00\x28\x00\x00\x00\x00", 8) + icon +
-      std::string("\x00\x00\x00\x08\x00\x00\x00\x00", 8);
+  std::string expected = test_support::WorkedExampleData();
   ASSERT_EQ(expected.size(), 142u);
   EXPECT_EQ(data, expected);
 
