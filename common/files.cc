@@ -457,6 +457,12 @@ void NameNewFile(FileHandle& file, Site site) {
   file.unnamed = false;
 }
 
+void StartWriteback(const FileHandle& file) {
+  // Not every file system has it (tmpfs ignores it, others refuse it).
+  [[maybe_unused]] int result =
+      sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void SyncFile(const FileHandle& file, Site site) {
   if (fsync(file.fd) != 0) throw IoFailure(file, errno, kWriting, site);
 }

@@ -142,6 +142,11 @@ FileHandle CreateNewFileFor(std::string_view name, const FilePermissions& taken,
 // yet; a name in the way (left by another run) is removed first.
 void NameNewFile(FileHandle& file, Site site);
 
+// Starts writing the complete `file` to the disk without waiting for it,
+// so that a SyncFile at the end finds most of it written. A failure is
+// left to that SyncFile, which reports it.
+void StartWriteback(const FileHandle& file);
+
 // Forces the content written through `file` to the disk.
 void SyncFile(const FileHandle& file, Site site);
 

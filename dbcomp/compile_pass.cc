@@ -307,9 +307,8 @@ void CompileRecord(common::Console& console, const FileNames& names,
   state.record_header.length = state.record_length;
   format::EncodeRecordHeader(state.record_header, record_buffer.bytes);
   if (state.data_block != nullptr) {
-    common::WriteGathered(state.data_file, *state.data_block,
-                          record_buffer.bytes, state.record_length,
-                          kSiteWriteRecord);
+    WriteGathered(state.data_file, *state.data_block, record_buffer.bytes,
+                  state.record_length, kSiteWriteRecord);
   } else {
     common::WriteBlock(state.data_file, record_buffer.bytes,
                        state.record_length, kSiteWriteRecord);
@@ -388,7 +387,7 @@ void CompilePassInto(common::Console& console, const FileNames& names,
                      CompileState& state) {
   CompileRecords(console, names, keys, record_buffer, state);
   if (state.data_block != nullptr) {
-    common::FlushGathered(state.data_file, *state.data_block, kSiteWriteRecord);
+    FlushGathered(state.data_file, *state.data_block, kSiteWriteRecord);
   }
   common::CloseTextFile(state.source, kSiteCloseSource);
 }

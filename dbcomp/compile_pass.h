@@ -7,9 +7,9 @@
 
 #include "common/console.h"
 #include "common/files.h"
-#include "common/output_block.h"
 #include "common/text_file.h"
 #include "dbcomp/file_names.h"
+#include "dbcomp/output_block.h"
 #include "dbcomp/work_areas.h"
 #include "format/file_format.h"
 #include "format/scanner.h"
@@ -26,7 +26,7 @@ struct CompileState {
   common::FileHandle data_file;
   // Gathers the records for large writes (the command line); null: one
   // write(2) per record, as the dialogue writes them.
-  common::OutputBlock* data_block = nullptr;
+  OutputBlock* data_block = nullptr;
   format::SourceLine source_line;
   format::WordList word_list;
   format::RecordHeader record_header;

@@ -230,8 +230,7 @@ namespace {
 // Writes every entry of `keys` to `index`, each with its listing line:
 // through `block` when there is one, else one write(2) per record.
 void WriteIndexEntries(common::Console& console, const KeyTable& keys,
-                       const common::FileHandle& index,
-                       common::OutputBlock* block) {
+                       const common::FileHandle& index, OutputBlock* block) {
   common::OutputLine line;
   EntryNumberText number;
   for (int k = 1; k <= keys.key_count; ++k) {
@@ -241,8 +240,7 @@ void WriteIndexEntries(common::Console& console, const KeyTable& keys,
     // Without a block each record reaches the file before its listing
     // line is shown.
     if (block != nullptr) {
-      common::WriteGathered(index, *block, bytes, sizeof bytes,
-                            kSiteWriteIndex);
+      WriteGathered(index, *block, bytes, sizeof bytes, kSiteWriteIndex);
     } else {
       common::WriteBlock(index, bytes, sizeof bytes, kSiteWriteIndex);
     }
@@ -265,11 +263,10 @@ void WriteIndexFile(common::Console& console, const FileNames& names,
 }
 
 void WriteIndexInto(common::Console& console, const KeyTable& keys,
-                    const common::FileHandle& index,
-                    common::OutputBlock& block) {
+                    const common::FileHandle& index, OutputBlock& block) {
   common::WriteText(console, "\r\n\r\n");
   WriteIndexEntries(console, keys, index, &block);
-  common::FlushGathered(index, block, kSiteWriteIndex);
+  FlushGathered(index, block, kSiteWriteIndex);
   common::WaitForEnter(console);
 }
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "common/console.h"
-#include "common/output_block.h"
 #include "common/output_line.h"
 #include "dbcomp/file_names.h"
+#include "dbcomp/output_block.h"
 #include "dbcomp/work_areas.h"
 #include "format/file_format.h"
 
@@ -39,7 +39,6 @@ void WriteIndexFile(common::Console& console, const FileNames& names,
 // command line's replacement) and which stays open; the records go
 // through `block`, all written when the pass returns.
 void WriteIndexInto(common::Console& console, const KeyTable& keys,
-                    const common::FileHandle& index,
-                    common::OutputBlock& block);
+                    const common::FileHandle& index, OutputBlock& block);
 
 }  // namespace dbcomp

@@ -5,7 +5,6 @@
 #include "common/arguments.h"
 #include "common/console.h"
 #include "common/files.h"
-#include "common/output_block.h"
 #include "common/output_line.h"
 #include "common/program_exit.h"
 #include "common/run_error.h"
@@ -17,6 +16,7 @@
 #include "dbcomp/file_names.h"
 #include "dbcomp/index_file.h"
 #include "dbcomp/key_sort.h"
+#include "dbcomp/output_block.h"
 #include "dbcomp/replacement.h"
 #include "dbcomp/work_areas.h"
 
@@ -41,7 +41,7 @@ struct CompilerRun {
   Replacement replacement;  // command-line runs only
   // The new files' writes, gathered (command-line runs only): the data
   // file's, then the index's.
-  common::OutputBlock output_block;
+  OutputBlock output_block;
 };
 
 // Opens the source, which must be a regular file (its size known).

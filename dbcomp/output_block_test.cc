@@ -1,4 +1,4 @@
-#include "common/output_block.h"
+#include "dbcomp/output_block.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 
 #include "tests/support/temp_files.h"
 
-namespace common {
+namespace dbcomp {
 
 namespace {
 
-constexpr Site kTestSite{0x7777, 0x0003};
+constexpr common::Site kTestSite{0x7777, 0x0003};
 
 // Pieces of every size around the block's, written through one block:
 // the file holds them all, in order, once flushed, and nothing before a
@@ -31,7 +31,7 @@ TEST(OutputBlockTest, FileHoldsEveryPieceInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string path = test_support::MakeTempDir() + "/out";
-    FileHandle file = CreateForWriting(path, kTestSite);
+    common::FileHandle file = common::CreateForWriting(path, kTestSite);
     std::string expected;
     for (std::size_t size : c.pieces) {
       std::string piece(size, static_cast<char>('a' + expected.size() % 26));
@@ -42,12 +42,12 @@ TEST(OutputBlockTest, FileHoldsEveryPieceInOrder) {
     }
     FlushGathered(file, block, kTestSite);
     EXPECT_EQ(block.used, 0u);
-    StartWriteback(file);
-    CloseFile(file, kTestSite);
+    common::StartWriteback(file);
+    common::CloseFile(file, kTestSite);
     EXPECT_EQ(test_support::ReadFileBytes(path), expected);
   }
 }
 
 }  // namespace
 
-}  // namespace common
+}  // namespace dbcomp
