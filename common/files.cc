@@ -112,7 +112,8 @@ FileHandle OpenWithFlags(std::string_view name, int flags, Site site) {
 
 FileId IdOfStat(const struct stat& info) {
   return FileId{true, static_cast<std::uint64_t>(info.st_dev),
-                static_cast<std::uint64_t>(info.st_ino), S_ISREG(info.st_mode)};
+                static_cast<std::uint64_t>(info.st_ino), S_ISREG(info.st_mode),
+                S_ISCHR(info.st_mode)};
 }
 
 // Ends the run with error 5 unless `file` is a regular file (a directory,

@@ -23,6 +23,7 @@ struct FileId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   bool regular = false;  // a regular file, not a device, FIFO or directory
+  bool character_device = false;  // a terminal, a printer port
 };
 
 // An open file; -1 when closed. The name is kept for failure reports.

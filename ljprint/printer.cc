@@ -1,7 +1,6 @@
 #include "ljprint/printer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -137,8 +136,9 @@ void WriteDirectly(PrinterStream& printer, std::string_view bytes,
 }  // namespace
 
 void GatherPrinterStream(PrinterStream& printer, PrinterBuffer& buffer) {
-  struct stat st;
-  if (fstat(printer.fd, &st) == 0 && S_ISCHR(st.st_mode)) return;
+  // The kind is that of the opening's fstat: a device is written a printer
+  // write at a time.
+  if (printer.id.character_device) return;
   buffer.used = 0;
   printer.buffer = &buffer;
 }

@@ -36,7 +36,8 @@ struct PrinterStream {
   int open_errno = 0;         // and the errno behind it
   const char* name = "LPT1";  // for failure reports; lives for the run
   // What the opened printer is, from one fstat: for the same-file check
-  // against the text and for emptying a printer file.
+  // against the text, for emptying a printer file and for gathering the
+  // stream only where it is no device.
   common::FileId id;
   PrinterBuffer* buffer = nullptr;  // null: one write(2) per printer write
 };
