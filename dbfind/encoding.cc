@@ -116,15 +116,20 @@ bool IsDatabaseText(const Encoding& encoding, std::string_view bytes) {
   return true;
 }
 
-bool WordInDatabaseSet(const Encoding& encoding, std::string_view word,
+void CloseEncoding(Encoding& encoding) {
+  common::CloseTextConverter(encoding.words);
+}
+
+bool WordInDatabaseSet(Encoding& encoding, std::string_view word,
                        std::string& converted) {
   converted.assign(word);
   if (encoding.database == nullptr || encoding.locale == nullptr ||
       encoding.database == encoding.locale) {
     return true;
   }
-  common::TextConverter converter;
-  if (!common::OpenTextConverter(converter, *encoding.locale,
+  common::TextConverter& converter = encoding.words;
+  if (converter.converter == reinterpret_cast<iconv_t>(-1) &&
+      !common::OpenTextConverter(converter, *encoding.locale,
                                  *encoding.database, false)) {
     return true;  // SetUpEncoding found both sets: not met in practice
   }
@@ -133,7 +138,6 @@ bool WordInDatabaseSet(const Encoding& encoding, std::string_view word,
   common::ConversionTally tally;
   converted.resize(common::ConvertText(converter, word, converted.data(),
                                        converted.size(), tally));
-  common::CloseTextConverter(converter);
   return tally.replaced == 0;
 }
 

@@ -16,12 +16,18 @@ struct Encoding {
   const common::CharacterSet* locale = nullptr;    // nullptr: ASCII alone
   common::ByteTable database_bytes;  // the characters of an 8-bit database set
   common::ByteTable locale_bytes;    // the characters of an 8-bit locale set
+  // Typed words from the locale's set into the database's: opened by the
+  // first word that needs it, kept for the rest of the run.
+  common::TextConverter words;
 };
 
 // Sets `encoding` up for the two sets (either may be nullptr); false when
 // iconv lacks one of them.
 bool SetUpEncoding(Encoding& encoding, const common::CharacterSet* database,
                    const common::CharacterSet* locale);
+
+// Closes the conversion of typed words, if one was opened.
+void CloseEncoding(Encoding& encoding);
 
 // The character of database text at the front of `bytes` (not empty): its
 // length, and its code point in `code_point`; 0 when the first byte starts
@@ -43,7 +49,7 @@ bool IsDatabaseText(const Encoding& encoding, std::string_view bytes);
 // `word` as typed, in the locale's set, converted into the database's (as
 // it is when either set is unknown or both are one). False when it holds
 // characters the database's set lacks, each then given as '?'.
-bool WordInDatabaseSet(const Encoding& encoding, std::string_view word,
+bool WordInDatabaseSet(Encoding& encoding, std::string_view word,
                        std::string& converted);
 
 }  // namespace dbfind

@@ -94,10 +94,10 @@ TEST(EncodingTest, WordsAreConvertedFromTheLocalesSet) {
   };
   for (const Case& c : cases) {
     std::string converted;
-    EXPECT_EQ(
-        WordInDatabaseSet(EncodingOf(c.database, c.locale), c.word, converted),
-        c.whole)
+    Encoding encoding = EncodingOf(c.database, c.locale);
+    EXPECT_EQ(WordInDatabaseSet(encoding, c.word, converted), c.whole)
         << c.database << " from " << c.locale;
+    CloseEncoding(encoding);
     EXPECT_EQ(converted, c.converted) << c.database << " from " << c.locale;
   }
 }

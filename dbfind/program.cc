@@ -185,6 +185,7 @@ int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
       break;
   }
   CloseDatabase(run.db);
+  CloseEncoding(run.out.encoding);
   FlushOutput(run.out);
   // An answer given with a warning is not one to rely on.
   if (code == kExitDone && run.out.warnings > 0) code = kExitNotFound;
