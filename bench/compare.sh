@@ -29,7 +29,8 @@
 #
 # The runs work in /dev/shm (tmpfs) unless COMPARE_DIR names another
 # directory (COMPARE_DIR=$HOME for the disk); the header says which file
-# system.
+# system. COMPARE_KEEP=1 keeps the inputs there for a closer look
+# (callgrind, perf).
 #
 # Needs a C compiler, strace, setsid, GNU time (/usr/bin/time), freecdb
 # (cdbmake, cdbget), libcdb-dev and, for pages-pdf, cairo's and FreeType's
@@ -80,7 +81,7 @@ if [ -z "${COMPARE_DIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   COMPARE_DIR=/dev/shm
 fi
 WORK=$(mktemp -d "${COMPARE_DIR:-${TMPDIR:-/tmp}}/compare.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
+if [ -z "${COMPARE_KEEP:-}" ]; then trap 'rm -rf "$WORK"' EXIT; else echo "inputs kept in $WORK" >&2; fi
 
 # --- inputs -----------------------------------------------------------------
 

@@ -11,6 +11,9 @@
 #if defined(__SSE2__) && defined(__x86_64__) && \
     (defined(__GNUC__) || defined(__clang__))
 #define LINE_STOP_AVX2 1
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace common {
@@ -127,9 +130,30 @@ const char* FindLineStopBaseline(const char* at, const char* end,
   return at;
 }
 
+#if LINE_STOP_AVX2
+namespace {
+
+// Whether the processor and the kernel let the program use AVX2. The C
+// library's loader has asked the processor already: its answer is read
+// here, since each cpuid instruction traps to the hypervisor in a virtual
+// machine (about 13 us each here), and the compiler's own test makes a
+// dozen of them at start-up, a fifth of a short run.
+bool HasAvx2() {
+#if defined(CPU_FEATURE_ACTIVE)
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
+  return __builtin_cpu_supports("avx2");
+#endif
+}
+
+const bool kHasAvx2 = HasAvx2();
+
+}  // namespace
+#endif
+
 const char* FindLineStop(const char* at, const char* end, bool lf_stops) {
 #if LINE_STOP_AVX2
-  if (__builtin_cpu_supports("avx2")) {
+  if (kHasAvx2) {
     return FindLineStopAvx2(at, end, lf_stops);
   }
 #endif
