@@ -157,6 +157,9 @@ void RunCommandLine(PrintRun& run, int argc, char** argv) {
     WarnOfConversion("ljprint", run.source.file.name.view(), run.characters,
                      run.conversion);
   }
+  if (run.characters.converts_typed) {
+    WarnOfTypedConversion("ljprint", run.characters, run.conversion);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,16 @@ void StartWarning(common::OutputLine& line, std::string_view program,
   common::PutText(line, ": ");
 }
 
+// Ends a warning of `replaced` characters the symbol set lacks.
+void PutReplacedCount(common::OutputLine& line, std::size_t replaced,
+                      const PrintCharacters& characters) {
+  common::PutNumber(line, static_cast<std::int64_t>(replaced));
+  common::PutText(line, replaced == 1 ? " character" : " characters");
+  common::PutText(line, " not in the symbol set ");
+  common::PutText(line, characters.symbol_set->symbol_set_name);
+  common::PutText(line, " printed transliterated or as ?");
+}
+
 }  // namespace
 
 void ChoosePrintCharacters(PrintCharacters& characters,
@@ -46,6 +56,7 @@ void ChoosePrintCharacters(PrintCharacters& characters,
 bool OpenLineConversion(LineConversion& conversion,
                         const PrintCharacters& characters) {
   conversion.tally = common::ConversionTally{};
+  conversion.typed_tally = common::ConversionTally{};
   conversion.first_replaced_line = 0;
   conversion.first_invalid_line = 0;
   if (characters.converts &&
@@ -68,12 +79,11 @@ void ConvertTypedLine(LineConversion& conversion,
                       const PrintCharacters& characters, InputLine& line,
                       InputLine& scratch) {
   if (!characters.converts_typed) return;
-  // What is typed is no part of the text: its replacements are not
-  // counted in the text's warnings.
-  common::ConversionTally tally;
-  scratch.length = static_cast<std::uint8_t>(
-      common::ConvertText(conversion.typed_converter, line.view(),
-                          scratch.chars, sizeof scratch.chars, tally));
+  // What is typed is no part of the text: its replacements are counted
+  // apart, for a warning of their own.
+  scratch.length = static_cast<std::uint8_t>(common::ConvertText(
+      conversion.typed_converter, line.view(), scratch.chars,
+      sizeof scratch.chars, conversion.typed_tally));
   line = scratch;
 }
 
@@ -115,12 +125,8 @@ void WarnOfConversion(std::string_view program, std::string_view file,
   if (tally.replaced != 0) {
     common::OutputLine line;
     StartWarning(line, program, file);
-    common::PutNumber(line, static_cast<std::int64_t>(tally.replaced));
-    common::PutText(line, tally.replaced == 1 ? " character" : " characters");
-    common::PutText(line, " not in the symbol set ");
-    common::PutText(line, characters.symbol_set->symbol_set_name);
-    common::PutText(line,
-                    " printed transliterated or as ?, the first in line ");
+    PutReplacedCount(line, tally.replaced, characters);
+    common::PutText(line, ", the first in line ");
     common::PutNumber(
         line, static_cast<std::int64_t>(conversion.first_replaced_line));
     common::PutText(line, " (another set: --symbol-set)\n");
@@ -141,6 +147,18 @@ void WarnOfConversion(std::string_view program, std::string_view file,
                     "--encoding, as in --encoding cp437)\n");
     common::WriteMessage(line.view(), true);
   }
+}
+
+void WarnOfTypedConversion(std::string_view program,
+                           const PrintCharacters& characters,
+                           const LineConversion& conversion) {
+  std::size_t replaced = conversion.typed_tally.replaced;
+  if (replaced == 0) return;
+  common::OutputLine line;
+  StartWarning(line, program, "--title");
+  PutReplacedCount(line, replaced, characters);
+  common::PutText(line, " (another set: --symbol-set)\n");
+  common::WriteMessage(line.view(), true);
 }
 
 }  // namespace ljprint

@@ -47,8 +47,9 @@ constexpr std::size_t kRawLineCapacity = 4 * 255;
 struct LineConversion {
   common::TextConverter converter;
   common::TextConverter typed_converter;  // when `converts_typed`
-  common::ConversionTally tally;
-  std::size_t first_replaced_line = 0;  // 0 while none
+  common::ConversionTally tally;          // of the text
+  common::ConversionTally typed_tally;    // of what is typed (a --title)
+  std::size_t first_replaced_line = 0;    // 0 while none
   std::size_t first_invalid_line = 0;
   char raw[kRawLineCapacity];  // the line as the text holds it
 };
@@ -78,5 +79,11 @@ void PrintConvertedText(PageState& page, common::TextFile& text,
 void WarnOfConversion(std::string_view program, std::string_view file,
                       const PrintCharacters& characters,
                       const LineConversion& conversion);
+
+// The warning of a --title whose characters the symbol set lacks, on
+// standard error.
+void WarnOfTypedConversion(std::string_view program,
+                           const PrintCharacters& characters,
+                           const LineConversion& conversion);
 
 }  // namespace ljprint

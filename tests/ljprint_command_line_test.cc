@@ -436,6 +436,30 @@ TEST_F(LjprintCommandLine, TitleInTheLocalesCharacterSet) {
   }
 }
 
+// Characters of a title that the symbol set lacks are warned of apart
+// from the text's, and --quiet silences that warning too.
+TEST_F(LjprintCommandLine, TitleCharactersTheSymbolSetLacks) {
+  test_support::CommandOptions utf8_locale;
+  utf8_locale.environment = {"LC_ALL=C.UTF-8"};
+  const std::string title = "\xE4\xB8\xAD \xE2\x80\x9Cq\xE2\x80\x9D";
+  Put("with.txt", ".TT " + title + "\r\nbody\r\n");
+  test_support::CommandRun with_line =
+      Run({"-o", "-", "with.txt"}, utf8_locale);
+  Put("notes.txt", "body\r\n");
+  test_support::CommandRun titled =
+      Run({"--title", title, "-o", "-", "notes.txt"}, utf8_locale);
+  EXPECT_EQ(titled.exit_code, 0);
+  EXPECT_EQ(titled.out, with_line.out);
+  EXPECT_EQ(titled.err,
+            "ljprint: warning: --title: 3 characters not in the symbol set "
+            "Roman-8 printed transliterated or as ? (another set: "
+            "--symbol-set)\n");
+  test_support::CommandRun quiet =
+      Run({"--quiet", "--title", title, "-o", "-", "notes.txt"}, utf8_locale);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, with_line.out);
+}
+
 // --no-dot-commands prints lines that begin with "." as body lines; the
 // page options still act.
 TEST_F(LjprintCommandLine, NoDotCommandsPrintsThemAsText) {
