@@ -2,8 +2,9 @@
  * draws the glyphs of a printer stream from ljprint onto PDF pages, as
  * ljpreview places them (condensed pitch, 8 lines an inch, DejaVu Sans
  * Mono unhinted, one cairo_show_glyphs per page, the printable area
- * clipped), with no more reading of the stream than skipping its escape
- * sequences: CR starts a line, LF moves down, FF ends the page.
+ * clipped, no glyph for a blank), with no more reading of the stream than
+ * skipping its escape sequences: CR starts a line, LF moves down, FF ends
+ * the page.
  *
  *   cairo_floor STREAM OUT.pdf
  */
@@ -12,6 +13,7 @@
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -38,6 +40,12 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: cairo_floor STREAM OUT.pdf\n");
     return 2;
   }
+  /* Left to itself, the C library gives cairo's page buffers back and
+   * takes them again on every page (some 3000 brk calls, or 1000 mmap
+   * and munmap, and their page faults: a third of the run), which no
+   * program drawing pages needs to pay: heap memory is kept. */
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   long size = 0;
   unsigned char* stream = (unsigned char*)Slurp(argv[1], &size);
   FT_Library library;
@@ -91,7 +99,8 @@ int main(int argc, char** argv) {
       used = 0;
       line = 0;
     } else {
-      if (glyph_of[c] != 0) {
+      /* A blank moves the cursor and draws nothing. */
+      if (c != ' ' && glyph_of[c] != 0) {
         if (used == room)
           glyphs = realloc(glyphs, (room *= 2) * sizeof *glyphs);
         glyphs[used++] = (cairo_glyph_t){glyph_of[c], kLeft + column * kCell,
