@@ -129,13 +129,18 @@ void ShowGlyphs(cairo_t* context, Renderer& renderer, double cell_width) {
   renderer.glyphs.clear();
 }
 
-// The glyphs of the page, one cairo_show_glyphs per run of one size.
-void DrawGlyphs(cairo_t* context, Renderer& renderer, const Page& page) {
+// The glyphs of the page, one cairo_show_glyphs per run of one size;
+// returns the number of characters without a glyph.
+std::size_t DrawGlyphs(cairo_t* context, Renderer& renderer, const Page& page) {
   double cell_width = 0;
+  std::size_t without_glyph = 0;
   renderer.glyphs.clear();
   for (const PlacedChar& c : page.chars) {
     unsigned long glyph = renderer.glyph[c.symbol_set][c.byte];
-    if (glyph == 0) continue;
+    if (glyph == 0) {
+      ++without_glyph;
+      continue;
+    }
     if (c.cell_width != cell_width) {
       ShowGlyphs(context, renderer, cell_width);
       cell_width = c.cell_width;
@@ -143,6 +148,7 @@ void DrawGlyphs(cairo_t* context, Renderer& renderer, const Page& page) {
     renderer.glyphs.push_back(cairo_glyph_t{glyph, c.x, c.baseline});
   }
   ShowGlyphs(context, renderer, cell_width);
+  return without_glyph;
 }
 
 // A box in the cell of every character without a glyph: as high as a
@@ -168,8 +174,11 @@ void DrawPage(cairo_t* context, Renderer& renderer, const Page& page) {
                   paper.height - 2 * paper.unprintable);
   cairo_clip(context);
   cairo_set_source_rgb(context, 0, 0, 0);
-  DrawGlyphs(context, renderer, page);
-  DrawBoxes(context, renderer, page);
+  // A page of a few thousand characters is gone over again for its boxes
+  // only when it has some.
+  if (DrawGlyphs(context, renderer, page) > 0) {
+    DrawBoxes(context, renderer, page);
+  }
   cairo_restore(context);
 }
 

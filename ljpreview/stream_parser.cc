@@ -130,7 +130,11 @@ std::size_t PlaceChars(PrinterState& printer, const unsigned char* bytes,
   for (; i < count && IsPrintable(bytes[i], upper); ++i) {
     if (x > last_x) continue;  // past the right margin: the cursor stays
     if (bytes[i] != ' ') {
-      PlacedChar c;
+      // Filled in place: a character put together first and then copied
+      // was built on the stack in pieces that the processor could not
+      // forward to the copy's wider loads, a stall of some 30 cycles for
+      // every character.
+      PlacedChar& c = page.chars.emplace_back();
       c.x = paper.logical_left + x;
       c.baseline = printer.baseline;
       c.cell_width = hmi;
@@ -138,7 +142,6 @@ std::size_t PlaceChars(PrinterState& printer, const unsigned char* bytes,
       c.column = column;
       c.byte = bytes[i];
       c.symbol_set = printer.symbol_set;
-      page.chars.push_back(c);
     }
     printer.marked = true;
     printer.line_fixed = true;
