@@ -179,7 +179,17 @@ int main(int argc, char** argv) {
       ljprint::RunDialogue(run);
     }
   } catch (const common::Failure& failure) {
-    common::EndWithFailure(failure, argc > 1 ? "ljprint" : nullptr);
+    const char* program = argc > 1 ? "ljprint" : nullptr;
+    // What the command line gathered goes out first, so that the printer
+    // holds what one write(2) per printer write would have left on it; a
+    // failure of that write is the one reported, as it would have come
+    // first. (A failed write emptied the block already.)
+    try {
+      ljprint::FlushPrinter(run.printer);
+    } catch (const common::Failure& write_failure) {
+      common::EndWithFailure(write_failure, program);
+    }
+    common::EndWithFailure(failure, program);
   }
   common::ExitProgram(0);
 }

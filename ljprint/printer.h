@@ -21,9 +21,10 @@ namespace ljprint {
 constexpr std::size_t kPrinterBlockSize = 131072;
 
 // The stream of a command-line run into a regular file or a pipe, written
-// when the block is full, before a read of the text that may wait, and at
-// the end. A printer device keeps one write(2) per printer write, so that
-// its fault stops the job at the line it happened on.
+// when the block is full (whole blocks: the block is filled up to its last
+// byte), before a read of the text that may wait, before a failure is
+// reported and at the end. A printer device keeps one write(2) per printer
+// write, so that its fault stops the job at the line it happened on.
 struct PrinterBuffer {
   std::size_t used = 0;
   common::Site last_site{};  // of the last write gathered: its failure's site

@@ -51,7 +51,8 @@ void EndText(common::Console& console) {
 }
 
 void FlushBeforeRead(PrinterStream& printer, common::TextFile& text) {
-  if (printer.buffer != nullptr && !common::NextLineInBuffer(text)) {
+  if (printer.buffer != nullptr && !text.file.regular &&
+      !common::NextLineInBuffer(text)) {
     FlushPrinter(printer);
   }
 }

@@ -27,9 +27,12 @@ void OpenText(common::Console& console, common::TextFile& text,
               std::string_view name, common::Site site);
 
 // Writes out the gathered printer stream before a line whose reading makes
-// a read(2): a read that waits (a pipe, a terminal) finds what was printed
-// so far on the printer, and a read that fails leaves the printer holding
-// what it would hold with one write(2) per printer write.
+// a read(2) of a text that may wait (a pipe, a terminal): the read finds
+// what was printed so far on the printer, and one that fails leaves the
+// printer holding what it would hold with one write(2) per printer write.
+// A regular file never waits: its stream goes out in whole blocks, and
+// what is gathered when its read fails is written before the failure is
+// reported (ljprint's main).
 void FlushBeforeRead(PrinterStream& printer, common::TextFile& text);
 
 // Reads the next line of `text` (in place, or into `spare`), hands it to

@@ -719,17 +719,94 @@ TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
   close(master);
   EXPECT_EQ(WriteSizes(Get("device.trace"), slave_name), expected);
 
-  // Into a file the same stream goes in blocks: the set-up before the
-  // text's first read, the text before the read that finds its end, the
-  // last page and the restore at the end.
+  // Into a file the same stream goes in blocks. The text is a regular
+  // file, which never waits: nothing goes out before its reads, and a
+  // stream smaller than a block is written once, at the end.
   args = strace;
   args.insert(args.end(),
               {"file.trace", kProgram, "-o", "out.pcl", "notes.txt"});
   EXPECT_EQ(
       test_support::RunCommand("/usr/bin/env", args, dir_, c_locale).exit_code,
       0);
-  EXPECT_EQ(WriteSizes(Get("file.trace"), dir_ + "/out.pcl").size(), 3u);
+  EXPECT_EQ(WriteSizes(Get("file.trace"), dir_ + "/out.pcl"),
+            std::vector<long>{static_cast<long>(Get("out.pcl").size())});
 }
+
+// A stream of several blocks from a regular file goes out in whole blocks
+// of 128 KiB, the last one whatever is left, and is the dialogue's stream.
+TEST_F(LjprintCommandLine, StreamIntoAFileGoesInWholeBlocks) {
+#ifdef DBTOOLS_SANITIZED
+  GTEST_SKIP() << "LeakSanitizer does not run under ptrace (strace)";
+#endif
+  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot run here";
+  }
+  Put("notes.txt", GeneratedText(40000));
+  std::string stream = PrintByDialogue("notes.txt");
+  ASSERT_GT(stream.size(), 3 * 131072u);
+  test_support::CommandOptions c_locale;
+  c_locale.environment = {"LC_ALL=C"};
+  test_support::CommandRun run = test_support::RunCommand(
+      "/usr/bin/env",
+      {"strace", "-qq", "-y", "-s", "0", "-e", "trace=write", "-e",
+       "signal=none", "-o", "file.trace", kProgram, "-o", "out.pcl",
+       "notes.txt"},
+      dir_, c_locale);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(Get("out.pcl"), stream);
+  std::vector<long> sizes = WriteSizes(Get("file.trace"), dir_ + "/out.pcl");
+  std::vector<long> blocks((stream.size() - 1) / 131072, 131072);
+  blocks.push_back(static_cast<long>(stream.size() % 131072));
+  EXPECT_EQ(sizes, blocks);
+}
+
+#ifdef DBTOOLS_FAILING_READ_PATH
+// A text that fails to read in the middle: the printer holds what the
+// dialogue leaves on LPT1 after the same read fault, though the command
+// line gathered the stream, and the same failure is reported; with the
+// disk full before that, it is the write fault, as in the dialogue.
+TEST_F(LjprintCommandLine, ReadFaultLeavesThePrinterAsTheDialogueDoes) {
+  Put("notes.txt", GeneratedText(40000));
+  Put("answers", "notes.txt\n");
+  struct Case {
+    std::string what;
+    long failing_read;      // which read of the text fails
+    long file_size_blocks;  // the disk's room, in 512-byte blocks
+    int exit_code;
+    std::string message;
+  } cases[] = {
+      {"the first read", 1, -1, 161, "Input/output error"},
+      {"a read in the middle", 3, -1, 161, "Input/output error"},
+      {"a read past the disk's room", 3, 600, 160, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::CommandOptions options;
+    options.file_size_blocks = c.file_size_blocks;
+    options.environment = {
+        std::string("LD_PRELOAD=") + DBTOOLS_FAILING_READ_PATH,
+        "FAILING_READ_SIZE=131072",
+        "FAILING_READ_NTH=" + std::to_string(c.failing_read), "LC_ALL=C"};
+    options.stdin_path = Path("answers");
+    test_support::CommandRun dialogue = Run({}, options);
+    EXPECT_EQ(dialogue.exit_code, c.exit_code);
+    EXPECT_NE(dialogue.out.find("Runtime error " + std::to_string(c.exit_code) +
+                                " at "),
+              std::string::npos);
+    std::string lpt1 = Get("LPT1");
+    ASSERT_GE(lpt1.size(), 16u);
+    options.stdin_path = "/dev/null";
+    test_support::CommandRun run = Run({"-o", "out.pcl", "notes.txt"}, options);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err,
+              "ljprint: " +
+                  std::string(c.exit_code == 161 ? "notes.txt" : "out.pcl") +
+                  ": " + c.message + "\n");
+    EXPECT_EQ(Get("out.pcl").size(), lpt1.size());
+    EXPECT_TRUE(Get("out.pcl") == lpt1);
+  }
+}
+#endif
 
 // Ctrl-C while the text is awaited ends the run with 255 and gives a
 // printer that is a terminal its modes back.
