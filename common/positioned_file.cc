@@ -1,6 +1,7 @@
 #include "common/positioned_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,25 @@ int ReadAt(PositionedFile file, std::uint64_t offset, void* bytes,
     done += static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+int MapFile(const PositionedFile& file, std::size_t size, MappedFile& map) {
+  map = MappedFile{};
+  if (size != 0) {
+    void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
+    if (bytes == MAP_FAILED) return errno;
+    map.bytes = static_cast<const std::uint8_t*>(bytes);
+  }
+  map.size = size;
+  map.mapped = true;
+  return 0;
+}
+
+void UnmapFile(MappedFile& map) {
+  if (map.bytes != nullptr) {
+    munmap(const_cast<std::uint8_t*>(map.bytes), map.size);
+  }
+  map = MappedFile{};
 }
 
 int OpenScratchFile(PositionedFile& file) {

@@ -30,6 +30,21 @@ int OpenPositionedFile(const std::string& name, PositionedFile& file);
 int ReadAt(PositionedFile file, std::uint64_t offset, void* bytes,
            std::size_t count, std::size_t& done);
 
+// The first `size` bytes of a file, mapped for reading; `bytes` is null
+// for an empty file, which needs no mapping.
+struct MappedFile {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+  bool mapped = false;
+};
+
+// Maps the first `size` bytes of `file` for reading. Returns 0 or the
+// errno (a file system that cannot map files, no address space left).
+int MapFile(const PositionedFile& file, std::size_t size, MappedFile& map);
+
+// Unmaps the file, if mapped.
+void UnmapFile(MappedFile& map);
+
 // Creates an unnamed file for reading and writing in $TMPDIR (else /tmp),
 // gone when it is closed: room for work that does not fit in memory.
 int OpenScratchFile(PositionedFile& file);

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "common/program_exit.h"
 #include "common/temporary_files.h"
@@ -29,6 +32,18 @@ volatile sig_atomic_t g_resumed = 0;
 // poll(2) wakes up even when the signal arrives just before the wait
 // begins.
 int g_break_pipe[2] = {-1, -1};
+
+// A mapped range whose faults end the run, and how; size 0 when unused.
+struct FaultRange {
+  const char* start = nullptr;
+  std::size_t size = 0;
+  std::string message;
+  int exit_code = 0;
+};
+
+// Read by the SIGBUS handler: changed only while no fault can be pending
+// on the ranges (before they are read, after the last read).
+FaultRange g_fault_ranges[2];
 
 // Installs `handler` (a function or SIG_IGN, SIG_DFL) for `signal_number`,
 // with the signals of `blocked` held back while it runs. No SA_RESTART: a
@@ -110,7 +125,46 @@ void OnResume(int) {
   errno = saved_errno;
 }
 
+// SIGBUS: a fault in a watched range ends the run as it asks. Any other
+// is a fault of the program itself: the default action, when the
+// faulting instruction runs again after the return.
+void OnBusFault(int signal_number, siginfo_t* info, void*) {
+  const char* at = static_cast<const char*>(info->si_addr);
+  for (const FaultRange& range : g_fault_ranges) {
+    if (range.size != 0 && at >= range.start &&
+        at - range.start < static_cast<std::ptrdiff_t>(range.size)) {
+      [[maybe_unused]] ssize_t n =
+          write(2, range.message.data(), range.message.size());
+      _exit(range.exit_code);
+    }
+  }
+  SetHandler(signal_number, SIG_DFL);
+}
+
 }  // namespace
+
+void EndRunOnFaultIn(const void* start, std::size_t size, std::string message,
+                     int exit_code) {
+  for (FaultRange& range : g_fault_ranges) {
+    if (range.size != 0) continue;
+    range.message = std::move(message);
+    range.exit_code = exit_code;
+    range.start = static_cast<const char*>(start);
+    range.size = size;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = OnBusFault;
+    action.sa_flags = SA_SIGINFO;
+    sigaction(SIGBUS, &action, nullptr);
+    return;
+  }
+}
+
+void StopWatchingFaultsIn(const void* start) {
+  for (FaultRange& range : g_fault_ranges) {
+    if (range.size != 0 && range.start == start) range = FaultRange{};
+  }
+}
 
 void InstallDialogueSignals() {
   // Without the pipe (no descriptor left) both ends stay -1: poll passes

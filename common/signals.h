@@ -6,6 +6,9 @@
 // restored, the temporary files removed, exit code 255.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 namespace common {
 
 // The dialogue's policy: SIGINT sets the break flag and wakes a waiting
@@ -28,6 +31,16 @@ void HoldRemovalSignals();
 // A write past the file-size limit (ulimit -f) fails with EFBIG, reported
 // like a full disk, instead of killing the program by SIGXFSZ.
 void IgnoreFileSizeSignal();
+
+// A fault in reading the `size` bytes mapped at `start` (SIGBUS: the file
+// cut shorter under the mapping by another program, or a read error of its
+// disk) ends the run: the line `message` on standard error, then exit code
+// `exit_code`. Two ranges at most are watched at a time.
+void EndRunOnFaultIn(const void* start, std::size_t size, std::string message,
+                     int exit_code);
+
+// The range mapped at `start` is no longer watched (it is being unmapped).
+void StopWatchingFaultsIn(const void* start);
 
 // Whether Ctrl-Break has been pressed and not yet acted on.
 bool BreakPending();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/files.h"
+#include "common/signals.h"
 
 namespace dbfind {
 
@@ -14,6 +15,34 @@ void OpenOne(const std::string& name, common::PositionedFile& file,
   int err = common::OpenPositionedFile(name, file);
   if (err != 0) throw FindFailure(name, common::ErrorText(err));
   size = file.size;
+}
+
+// Maps the first `size` bytes of a file of the database, unless already
+// mapped or larger than kWholeFileLimit. Mapped, not read: a read of the
+// whole file into memory took six times as long as mapping it (each page
+// of the copy is a page fault of its own), for lookups that touch only
+// the pages of their entries and records. What a read would report, a
+// file cut shorter or a failing disk, comes as SIGBUS from a mapping, and
+// ends the run with the message of a file that became shorter.
+void MapWhole(const std::string& name, const common::PositionedFile& file,
+              std::uint64_t size, common::MappedFile& whole) {
+  if (whole.mapped || size > kWholeFileLimit) return;
+  std::size_t bytes = static_cast<std::size_t>(size);
+  // Not mapped (a file system that cannot map files): read as before.
+  if (common::MapFile(file, bytes, whole) != 0) return;
+  if (whole.bytes != nullptr) {
+    common::EndRunOnFaultIn(
+        whole.bytes, bytes,
+        FindMessageLine(name,
+                        "the file became shorter while it was read, or could "
+                        "not be read"),
+        kExitTrouble);
+  }
+}
+
+void UnmapWhole(common::MappedFile& whole) {
+  if (whole.bytes != nullptr) common::StopWatchingFaultsIn(whole.bytes);
+  common::UnmapFile(whole);
 }
 
 }  // namespace
@@ -108,9 +137,13 @@ void OpenDatabase(Output& out, const std::string& base, Database& db,
   db.data.window_offset = 0;
   db.data.window_length = 0;
   db.index.tree_known = 0;
+  UnmapWhole(db.index.whole);
+  UnmapWhole(db.data.whole);
 }
 
 void CloseDatabase(Database& db) {
+  UnmapWhole(db.index.whole);
+  UnmapWhole(db.data.whole);
   common::ClosePositionedFile(db.index.file);
   common::ClosePositionedFile(db.data.file);
 }
@@ -157,46 +190,19 @@ IndexEntry ReadIndexEntry(IndexFile& index, std::uint64_t number) {
   return entry;
 }
 
-void ReadDatabaseWhole(Database& db) {
-  IndexFile& index = db.index;
-  std::uint64_t index_bytes = index.entry_count * kIndexEntrySize;
-  if (index.whole == nullptr && index_bytes <= kWholeFileLimit) {
-    std::unique_ptr<std::uint8_t[]> whole(new std::uint8_t[index_bytes]);
-    std::size_t done = 0;
-    int err = common::ReadAt(index.file, 0, whole.get(), index_bytes, done);
-    ++index.reads;
-    index.bytes_read += done;
-    if (err != 0) throw FindFailure(index.name, common::ErrorText(err));
-    if (done < index_bytes) {
-      throw FindFailure(index.name,
-                        "the file became shorter while it was read");
-    }
-    index.whole = std::move(whole);
-  }
-  DataFile& data = db.data;
-  bool data_whole = data.window_offset == 0 && data.window_length == data.size;
-  if (data.size <= kWholeFileLimit && !data_whole) {
-    // One window over the whole file: every record is in it. Large enough
-    // that ReadDataBytes keeps it.
-    std::size_t size = static_cast<std::size_t>(data.size);
-    if (size < kMaxRecordLength + data.read_ahead) {
-      size = kMaxRecordLength + data.read_ahead;
-    }
-    data.window.reset(new std::uint8_t[size]);
-    data.window_size = size;
-    data.window_offset = 0;
-    data.window_length = 0;
-    ReadDataBytes(data, 0, static_cast<std::size_t>(data.size));
-  }
+void MapDatabaseWhole(Database& db) {
+  MapWhole(db.index.name, db.index.file, db.index.entry_count * kIndexEntrySize,
+           db.index.whole);
+  MapWhole(db.data.name, db.data.file, db.data.size, db.data.whole);
 }
 
 std::size_t ReadIndexEntries(IndexFile& index, std::uint64_t first,
                              IndexEntry* entries, std::size_t count) {
-  if (index.whole != nullptr) {
+  if (index.whole.mapped) {
     if (first >= index.entry_count) return 0;
     std::uint64_t left = index.entry_count - first;
     std::size_t n = count < left ? count : static_cast<std::size_t>(left);
-    const std::uint8_t* bytes = index.whole.get() + first * kIndexEntrySize;
+    const std::uint8_t* bytes = index.whole.bytes + first * kIndexEntrySize;
     for (std::size_t i = 0; i < n; ++i) {
       entries[i] = DecodeIndexEntry(bytes + i * kIndexEntrySize, first + i);
     }
@@ -232,6 +238,7 @@ std::size_t ReadIndexEntries(IndexFile& index, std::uint64_t first,
 
 const std::uint8_t* ReadDataBytes(DataFile& data, std::uint64_t offset,
                                   std::size_t count) {
+  if (data.whole.mapped) return data.whole.bytes + offset;
   if (data.window_size < kMaxRecordLength + data.read_ahead) {
     data.window_size = kMaxRecordLength + data.read_ahead;
     data.window.reset(new std::uint8_t[data.window_size]);

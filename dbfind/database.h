@@ -1,6 +1,7 @@
 // The two files of a compiled database, NAME.IDX and NAME.DBS, read by
 // positioned reads: the index entry by entry or in chunks, the data file
-// record by record through a window of bounded size.
+// record by record through a window of bounded size; or mapped whole for
+// many lookups.
 #pragma once
 
 #include <cstddef>
@@ -56,8 +57,8 @@ struct IndexFile {
   // many lookups in one run read each of them once.
   IndexEntry tree[kSearchTreeNodes];
   std::uint64_t tree_known = 0;
-  // The whole index, once ReadDatabaseWhole has read it; null before.
-  std::unique_ptr<std::uint8_t[]> whole;
+  // The whole index, once MapDatabaseWhole has mapped it.
+  common::MappedFile whole;
 };
 
 struct DataFile {
@@ -79,6 +80,9 @@ struct DataFile {
   // only the records they print, so that a short record takes one read;
   // much for a walk through the whole file.
   std::size_t read_ahead = 512;
+  // The whole file, once MapDatabaseWhole has mapped it: records are found
+  // there instead of in the window.
+  common::MappedFile whole;
 };
 
 struct Database {
@@ -117,7 +121,7 @@ bool IndexWaitsForRename(const std::string& base, ExtensionCase extensions);
 void OpenDatabase(Output& out, const std::string& base, Database& db,
                   ExtensionCase extensions = ExtensionCase::kAsFound);
 
-// Closes both files.
+// Closes both files, unmapping them.
 void CloseDatabase(Database& db);
 
 // Whether the index was modified before the data file. dbcomp writes the
@@ -135,15 +139,16 @@ void WarnIfIndexOlder(Output& out, const Database& db);
 // cannot be trusted for a lookup or a dump (the check tells more).
 void RefuseUnevenIndex(const IndexFile& index);
 
-// The largest file ReadDatabaseWhole reads whole: dbcomp's index is at most
+// The largest file MapDatabaseWhole maps whole: dbcomp's index is at most
 // 120,000 bytes (15000 entries), its data files rarely above a few MB.
 constexpr std::uint64_t kWholeFileLimit = 8 * 1024 * 1024;
 
-// Reads the index and the data file each in one read, those not larger
-// than kWholeFileLimit, for a run that looks up many words: a lookup then
-// finds its entries and records in memory instead of making a read for
-// each probe and record.
-void ReadDatabaseWhole(Database& db);
+// Maps the index and the data file, those not larger than kWholeFileLimit,
+// for a run that looks up many words: a lookup then finds its entries and
+// records in memory instead of making a read for each probe and record. A
+// file that cannot be mapped is read as before. A mapped file cut shorter
+// under the run, or one whose disk fails, ends it (exit code 2).
+void MapDatabaseWhole(Database& db);
 
 // Decodes the 8 bytes of an index entry.
 IndexEntry DecodeIndexEntry(const std::uint8_t* bytes, std::uint64_t number);

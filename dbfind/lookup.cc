@@ -49,7 +49,7 @@ std::uint64_t SearchIndex(IndexFile& index, std::uint64_t from,
   IndexEntry at_high{};
   // An index in memory is halved down to a few entries: a probe costs no
   // read, and decoding a whole block would cost more than the halvings.
-  std::uint64_t block_limit = index.whole != nullptr ? 8 : kSearchBlock;
+  std::uint64_t block_limit = index.whole.mapped ? 8 : kSearchBlock;
   while (high - low > block_limit) {
     std::uint64_t middle = low + (high - low) / 2;
     IndexEntry e = SearchTreeEntry(index, middle, node);

@@ -37,7 +37,7 @@ int ScanQueryWords(std::string_view argument, format::WordList& words);
 // is kept), then one read of at most 512 entries; a run that reaches the
 // end of that block takes one read of the 64 entries after it, and a
 // longer run is ended by a second search. No entry is read twice. Relies
-// on the index being in ascending order. An index read whole is halved
+// on the index being in ascending order. An index mapped whole is halved
 // down to 8 entries instead, with no read at all.
 KeyRun FindKeyRun(IndexFile& index, std::int32_t key_hash);
 

@@ -1,6 +1,8 @@
 #include "dbfind/lookup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <climits>
 
 #include "format/key_hash.h"
@@ -100,8 +102,8 @@ TEST(LookupTest, ManyLookupsReadTheTopOfTheSearchOnce) {
   CloseDatabase(db);
 }
 
-// A run of many words reads each file once, then finds every entry and
-// record in memory, printing what the reads per probe print.
+// A run of many words maps each file, then finds every entry and record
+// there without a read, printing what the reads per probe print.
 TEST(LookupTest, ManyLookupsFromTheWholeFilesPrintTheSame) {
   test_support::TempDatabase t(
       test_support::BuildTestDatabase(test_support::GeneratedRecords(15000)));
@@ -110,11 +112,11 @@ TEST(LookupTest, ManyLookupsFromTheWholeFilesPrintTheSame) {
   Database probed, read_whole;
   OpenDatabase(by_probe, t.base, probed);
   OpenDatabase(whole, t.base, read_whole);
-  ReadDatabaseWhole(read_whole);
-  EXPECT_EQ(read_whole.index.reads, 1u);
-  EXPECT_EQ(read_whole.index.bytes_read, read_whole.index.size);
-  EXPECT_EQ(read_whole.data.reads, 1u);
-  EXPECT_EQ(read_whole.data.bytes_read, read_whole.data.size);
+  MapDatabaseWhole(read_whole);
+  ASSERT_TRUE(read_whole.index.whole.mapped);
+  EXPECT_EQ(read_whole.index.whole.size, read_whole.index.size);
+  ASSERT_TRUE(read_whole.data.whole.mapped);
+  EXPECT_EQ(read_whole.data.whole.size, read_whole.data.size);
   for (std::uint32_t k = 0; k < 15000; k += 7) {
     std::string word = "K" + test_support::GeneratedKey(k);
     EXPECT_TRUE(LookUpWord(by_probe, probed, word, false));
@@ -123,10 +125,31 @@ TEST(LookupTest, ManyLookupsFromTheWholeFilesPrintTheSame) {
   EXPECT_FALSE(LookUpWord(by_probe, probed, "NOKEY", false));
   EXPECT_FALSE(LookUpWord(whole, read_whole, "NOKEY", false));
   EXPECT_EQ(whole.text, by_probe.text);
-  EXPECT_EQ(read_whole.index.reads, 1u);
-  EXPECT_EQ(read_whole.data.reads, 1u);
+  EXPECT_EQ(read_whole.index.reads, 0u);
+  EXPECT_EQ(read_whole.data.reads, 0u);
   CloseDatabase(probed);
   CloseDatabase(read_whole);
+}
+
+// A mapped data file cut shorter under the run (rewritten in place by
+// another program) ends it with a message, not a crash by SIGBUS.
+TEST(LookupTest, AMappedFileCutShorterEndsTheRun) {
+  test_support::TempDatabase t(
+      test_support::BuildTestDatabase(test_support::GeneratedRecords(3000)));
+  Output out = test_support::KeptOutput();
+  Database db;
+  OpenDatabase(out, t.base, db);
+  MapDatabaseWhole(db);
+  ASSERT_TRUE(db.data.whole.mapped);
+  EXPECT_EXIT(
+      {
+        if (truncate((t.base + ".DBS").c_str(), 0) != 0) _exit(9);
+        LookUpWord(out, db, "K" + test_support::GeneratedKey(2999), false);
+      },
+      ::testing::ExitedWithCode(kExitTrouble),
+      "^dbfind: .*/FRUIT\\.DBS: the file became shorter while it was read, "
+      "or could not be read\n$");
+  CloseDatabase(db);
 }
 
 // A long record that starts in the window is completed, not read again.

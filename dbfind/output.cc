@@ -18,8 +18,10 @@ int WriteGathered(Output& out) {
   return err;
 }
 
-// The line "dbfind: SUBJECT: MESSAGE".
-std::string MessageLine(std::string_view subject, std::string_view message) {
+}  // namespace
+
+std::string FindMessageLine(std::string_view subject,
+                            std::string_view message) {
   std::string line = "dbfind: ";
   line.append(subject);
   line.append(": ");
@@ -27,8 +29,6 @@ std::string MessageLine(std::string_view subject, std::string_view message) {
   line.push_back('\n');
   return line;
 }
-
-}  // namespace
 
 void Emit(Output& out, std::string_view text) { out.text.append(text); }
 
@@ -62,7 +62,7 @@ void FlushOutput(Output& out) {
 
 void Warn(Output& out, std::string_view subject, std::string_view message) {
   FlushOutput(out);  // the warning comes after what led to it
-  std::string line = MessageLine(subject, message);
+  std::string line = FindMessageLine(subject, message);
   if (out.fd < 0) {
     out.kept_warnings += line;
   } else {

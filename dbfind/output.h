@@ -44,6 +44,9 @@ void FlushOutputIfLarge(Output& out);
 // Writes out everything gathered.
 void FlushOutput(Output& out);
 
+// The line "dbfind: SUBJECT: MESSAGE", its line end included.
+std::string FindMessageLine(std::string_view subject, std::string_view message);
+
 // Writes out what has gathered, then "dbfind: SUBJECT: MESSAGE" to
 // standard error, and counts the warning; the run goes on.
 void Warn(Output& out, std::string_view subject, std::string_view message);

@@ -78,7 +78,7 @@ int LookUpWords(FindRun& run) {
     for (int i = 1; i <= count; ++i) {
       if (!first) Emit(run.out, "\n");
       // A second word: the rest find their entries and records in memory.
-      if (!first) ReadDatabaseWhole(run.db);
+      if (!first) MapDatabaseWhole(run.db);
       first = false;
       if (!LookUpWord(run.out, run.db, words.word(i).view(), run.options.hex)) {
         all_found = false;
