@@ -1,8 +1,17 @@
 #include "dbfind/encoding.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <cstring>
+
 namespace dbfind {
 
 namespace {
+
+// The longest plain text AppendQuoted quotes in a buffer of its own.
+constexpr std::size_t kQuotedInPlace = 256;
 
 // Whether `code_point` is a control character: C0, DEL or C1.
 bool IsControl(char32_t code_point) {
@@ -32,17 +41,19 @@ bool AppendInLocale(const Encoding& encoding, char32_t code_point,
   return false;
 }
 
-// The length of the run at the front of `bytes` of printable ASCII other
-// than a quote and a backslash: characters that go out as they are
-// whatever the sets, appended in one piece.
-std::size_t PlainRunLength(std::string_view bytes) {
-  std::size_t n = 0;
-  while (n < bytes.size() && bytes[n] >= 0x20 && bytes[n] < 0x7F &&
-         bytes[n] != '"' && bytes[n] != '\\') {
-    ++n;
-  }
-  return n;
+#if defined(__SSE2__)
+// Bit i set where byte i of the 16 at `bytes` is plain: compared signed,
+// the bytes from 0x80 on are below 0x20.
+unsigned PlainMask(const char* bytes) {
+  __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F)),
+                                    _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)));
+  __m128i escaped = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                 _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_andnot_si128(escaped, printable)));
 }
+#endif
 
 void AppendEscaped(unsigned char byte, std::string& out) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -52,6 +63,31 @@ void AppendEscaped(unsigned char byte, std::string& out) {
 }
 
 }  // namespace
+
+std::size_t PlainTextLength(std::string_view bytes) {
+  std::size_t n = 0;
+#if defined(__SSE2__)
+  // 16 bytes at a time; the last few from a copy padded with zeros, which
+  // are not plain, so that no byte past the text is read (it may end a
+  // mapped file).
+  for (; bytes.size() - n >= 16; n += 16) {
+    unsigned mask = PlainMask(bytes.data() + n);
+    if (mask != 0xFFFF) {
+      return n + static_cast<std::size_t>(__builtin_ctz(~mask));
+    }
+  }
+  if (n == bytes.size()) return n;
+  char last[16] = {};
+  std::memcpy(last, bytes.data() + n, bytes.size() - n);
+  return n + static_cast<std::size_t>(__builtin_ctz(~PlainMask(last)));
+#else
+  while (n < bytes.size() && bytes[n] >= 0x20 && bytes[n] < 0x7F &&
+         bytes[n] != '"' && bytes[n] != '\\') {
+    ++n;
+  }
+  return n;
+#endif
+}
 
 bool SetUpEncoding(Encoding& encoding, const common::CharacterSet* database,
                    const common::CharacterSet* locale) {
@@ -82,9 +118,18 @@ std::size_t DatabaseCharacter(const Encoding& encoding, std::string_view bytes,
 
 void AppendQuoted(const Encoding& encoding, std::string_view bytes,
                   std::string& out) {
+  std::size_t plain = PlainTextLength(bytes);
+  if (plain == bytes.size() && plain <= kQuotedInPlace) {
+    char quoted[kQuotedInPlace + 2];  // the usual text: one append
+    quoted[0] = '"';
+    std::memcpy(quoted + 1, bytes.data(), plain);
+    quoted[plain + 1] = '"';
+    out.append(quoted, plain + 2);
+    return;
+  }
   out.push_back('"');
   while (!bytes.empty()) {
-    std::size_t plain = PlainRunLength(bytes);
+    plain = PlainTextLength(bytes);
     out.append(bytes.data(), plain);
     bytes.remove_prefix(plain);
     if (bytes.empty()) break;

@@ -35,6 +35,10 @@ void CloseEncoding(Encoding& encoding);
 std::size_t DatabaseCharacter(const Encoding& encoding, std::string_view bytes,
                               char32_t& code_point);
 
+// The length of the front of `bytes` that is printable ASCII other than a
+// quote and a backslash: text that is quoted as it is whatever the sets.
+std::size_t PlainTextLength(std::string_view bytes);
+
 // Appends database text `bytes` in double quotes: every character that is
 // no control character (C0, DEL, C1) and that the locale's set has, in
 // that set; a quote and a backslash escaped by a backslash; every other

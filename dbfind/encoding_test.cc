@@ -57,6 +57,36 @@ TEST(EncodingTest, TextIsShownInTheLocalesSetWithControlsEscaped) {
   }
 }
 
+// Plain text is taken 16 bytes at a time: a character to escape is found
+// wherever it stands, in a block, in the last, partly tested block, or
+// in a text shorter than a block.
+TEST(EncodingTest, AnEscapeIsFoundAtEveryPlaceOfALongText) {
+  struct Case {
+    char byte;
+    std::string shown;
+  } cases[] = {{'"', "\\\""},     {'\\', "\\\\"},    {'\x1F', "\\x1F"},
+               {'\x7F', "\\x7F"}, {'\x80', "\\x80"}, {'\xFF', "\\xFF"}};
+  Encoding encoding = EncodingOf("", "utf-8");
+  for (const Case& c : cases) {
+    for (std::size_t length = 1; length <= 40; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string text(length, '~');
+        text[at] = c.byte;
+        std::string out;
+        AppendQuoted(encoding, text, out);
+        EXPECT_EQ(out, "\"" + std::string(at, '~') + c.shown +
+                           std::string(length - at - 1, '~') + "\"")
+            << testing::PrintToString(text);
+      }
+    }
+  }
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string out;
+    AppendQuoted(encoding, std::string(length, ' '), out);
+    EXPECT_EQ(out, "\"" + std::string(length, ' ') + "\"");
+  }
+}
+
 TEST(EncodingTest, TextIsValidWhenEveryByteIsPartOfACharacter) {
   struct Case {
     std::string database, bytes;

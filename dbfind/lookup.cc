@@ -21,6 +21,9 @@ struct SearchBlock {
   bool after_known = false;
 };
 
+// An index mapped whole is halved down to this many entries.
+constexpr std::uint64_t kMappedBlock = 8;
+
 // Entry `number`, met at node `node` of the search tree (0: a node not
 // kept, as in a search that does not start at entry 0).
 IndexEntry SearchTreeEntry(IndexFile& index, std::uint64_t number,
@@ -47,10 +50,27 @@ std::uint64_t SearchIndex(IndexFile& index, std::uint64_t from,
   std::uint64_t node = from == 0 ? 1 : 0;
   block.after_known = false;
   IndexEntry at_high{};
-  // An index in memory is halved down to a few entries: a probe costs no
-  // read, and decoding a whole block would cost more than the halvings.
-  std::uint64_t block_limit = index.whole.mapped ? 8 : kSearchBlock;
-  while (high - low > block_limit) {
+  if (index.whole.mapped) {
+    // An index in memory is halved down to a few entries: a probe costs
+    // no read, and decoding a whole block would cost more than the
+    // halvings. Only the KeyHash of a probe is taken.
+    const std::uint8_t* bytes = index.whole.bytes;
+    while (high - low > kMappedBlock) {
+      std::uint64_t middle = low + (high - low) / 2;
+      if (goes_before(
+              format::DecodeIndexRecord(bytes + middle * kIndexEntrySize)
+                  .key_hash)) {
+        low = middle + 1;
+      } else {
+        high = middle;
+        block.after_known = true;
+      }
+    }
+    if (block.after_known) {
+      at_high = DecodeIndexEntry(bytes + high * kIndexEntrySize, high);
+    }
+  }
+  while (high - low > kSearchBlock) {
     std::uint64_t middle = low + (high - low) / 2;
     IndexEntry e = SearchTreeEntry(index, middle, node);
     bool before = goes_before(e.key_hash);
@@ -156,22 +176,22 @@ bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex) {
   std::int32_t key_hash = format::HashKeyWord(word);
   KeyRun run = FindKeyRun(db.index, key_hash);
   EmitQuoted(out, word);
-  Emit(out, ": KeyHash ");
-  EmitNumber(out, key_hash);
+  char line[160];  // the rest of the line, put together
+  char* end = PutText(line, ": KeyHash ");
+  end = PutNumber(end, key_hash);
   if (run.count == 0) {
-    Emit(out, ", not found\n");
+    end = PutText(end, ", not found\n");
+    Emit(out, std::string_view(line, static_cast<std::size_t>(end - line)));
     return false;
   }
   std::vector<IndexEntry> targets = DistinctTargets(db.index, run);
-  Emit(out, ", ");
-  EmitNumber(out, static_cast<std::int64_t>(targets.size()));
-  if (targets.size() == 1) {
-    Emit(out, " record\n");
-  } else {
-    Emit(out,
-         " records (more than one record has this KeyHash: "
-         "different words can share it)\n");
-  }
+  end = PutText(end, ", ");
+  end = PutNumber(end, static_cast<std::int64_t>(targets.size()));
+  end = PutText(end, targets.size() == 1
+                         ? " record\n"
+                         : " records (more than one record has this "
+                           "KeyHash: different words can share it)\n");
+  Emit(out, std::string_view(line, static_cast<std::size_t>(end - line)));
   std::vector<Problem> problems;
   for (const IndexEntry& target : targets) {
     RecordPlace place;

@@ -1,5 +1,7 @@
 #include "dbfind/output.h"
 
+#include <cstring>
+
 #include "common/positioned_file.h"
 
 namespace dbfind {
@@ -32,19 +34,43 @@ std::string FindMessageLine(std::string_view subject,
 
 void Emit(Output& out, std::string_view text) { out.text.append(text); }
 
-void EmitNumber(Output& out, std::int64_t value) {
-  // A dump writes several numbers per record: no string made for each.
-  char digits[24];
-  char* end = digits + sizeof digits;
+char* PutNumber(char* at, std::int64_t value) {
+  // Two digits at a time from a table: a lookup's output is mostly
+  // numbers and quoted text, a KeyHash ten digits long.
+  static constexpr char kPairs[] =
+      "0001020304050607080910111213141516171819"
+      "2021222324252627282930313233343536373839"
+      "4041424344454647484950515253545556575859"
+      "6061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[40];
+  char* end = digits + 20;
   char* p = end;
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
                                       : static_cast<std::uint64_t>(value);
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--p = '-';
-  out.text.append(p, static_cast<std::size_t>(end - p));
+  while (magnitude >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * magnitude, 2);
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
+  if (value < 0) *at++ = '-';
+  // A copy of fixed length is a few moves, one of the number's length a
+  // call: the bytes after the number are left to be overwritten.
+  std::memcpy(at, p, 20);
+  return at + (end - p);
+}
+
+void EmitNumber(Output& out, std::int64_t value) {
+  // A dump writes several numbers per record: no string made for each.
+  char digits[kNumberRoom];
+  char* end = PutNumber(digits, value);
+  out.text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 void EmitQuoted(Output& out, std::string_view bytes) {

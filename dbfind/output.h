@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,19 @@ constexpr int kExitTrouble = 2;   // bad usage, or a file that cannot be read
 
 // Appends `text`.
 void Emit(Output& out, std::string_view text);
+
+// The room PutNumber needs.
+constexpr std::size_t kNumberRoom = 21;
+
+// Writes `value` in decimal at `at`, which has kNumberRoom bytes of room
+// (bytes after the number may be overwritten); returns the number's end.
+char* PutNumber(char* at, std::int64_t value);
+
+// Writes `text` at `at`; returns the end.
+inline char* PutText(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
 
 // Appends `value` in decimal.
 void EmitNumber(Output& out, std::int64_t value);

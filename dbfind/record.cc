@@ -62,18 +62,32 @@ std::string_view ShortStringAt(const RecordPlace& place, std::size_t pos) {
           place.bytes[pos]};
 }
 
-// Emits `count` ShortStrings from `pos` as lines "  LABEL N: "TEXT"".
+// Emits `count` ShortStrings from `pos` as lines "  LABEL N: "TEXT"";
+// LABEL is a short word.
 void EmitShortStrings(Output& out, const RecordPlace& place, std::size_t& pos,
                       std::size_t count, const char* label) {
+  std::string_view name = label;
   for (std::size_t i = 1; i <= count; ++i) {
-    Emit(out, "  ");
-    Emit(out, label);
-    Emit(out, " ");
-    EmitNumber(out, static_cast<std::int64_t>(i));
-    Emit(out, ": ");
-    EmitQuoted(out, ShortStringAt(place, pos));
-    Emit(out, "\n");
-    pos += 1 + place.bytes[pos];
+    std::string_view text = ShortStringAt(place, pos);
+    // The line put together: "  LABEL N: ", then, for plain text, the
+    // text in quotes and the line end.
+    char line[64 + 255 + 3];
+    char* end = PutText(line, "  ");
+    end = PutText(end, name);
+    *end++ = ' ';
+    end = PutNumber(end, static_cast<std::int64_t>(i));
+    end = PutText(end, ": ");
+    if (PlainTextLength(text) == text.size()) {
+      *end++ = '"';
+      end = PutText(end, text);
+      end = PutText(end, "\"\n");
+      Emit(out, std::string_view(line, static_cast<std::size_t>(end - line)));
+    } else {
+      Emit(out, std::string_view(line, static_cast<std::size_t>(end - line)));
+      EmitQuoted(out, text);
+      out.text.push_back('\n');
+    }
+    pos += 1 + text.size();
   }
 }
 
@@ -229,24 +243,26 @@ StoredTextNotes NoteStoredText(const RecordPlace& place,
 
 void EmitRecordHeader(Output& out, const RecordPlace& place) {
   const format::RecordHeader& h = place.header;
-  Emit(out, "record at ");
-  EmitNumber(out, static_cast<std::int64_t>(place.offset));
-  Emit(out, ": Type ");
-  EmitNumber(out, h.type);
-  Emit(out, ", Param ");
-  EmitNumber(out, h.param);
-  Emit(out, ", Words ");
-  EmitNumber(out, h.words);
-  Emit(out, ", Length ");
-  EmitNumber(out, h.length);
-  Emit(out, ", Lines ");
-  EmitNumber(out, h.lines);
+  char line[256];  // the words and six numbers
+  char* end = PutText(line, "record at ");
+  end = PutNumber(end, static_cast<std::int64_t>(place.offset));
+  end = PutText(end, ": Type ");
+  end = PutNumber(end, h.type);
+  end = PutText(end, ", Param ");
+  end = PutNumber(end, h.param);
+  end = PutText(end, ", Words ");
+  end = PutNumber(end, h.words);
+  end = PutText(end, ", Length ");
+  end = PutNumber(end, h.length);
+  end = PutText(end, ", Lines ");
+  end = PutNumber(end, h.lines);
   if (h.length == format::kRecordHeaderSize &&
       h.type == format::kSingleLineItem && h.param == 0 && h.words == 0 &&
       h.lines == 0) {
-    Emit(out, " (header only)");
+    end = PutText(end, " (header only)");
   }
-  Emit(out, "\n");
+  *end++ = '\n';
+  Emit(out, std::string_view(line, static_cast<std::size_t>(end - line)));
 }
 
 void EmitRecordBody(Output& out, const RecordPlace& place, bool hex) {
