@@ -101,6 +101,28 @@ bool SetUpEncoding(Encoding& encoding, const common::CharacterSet* database,
          common::LoadByteTable(*locale, encoding.locale_bytes);
 }
 
+void DeferLocaleEncoding(Encoding& encoding) {
+  encoding.database = nullptr;
+  encoding.locale = nullptr;
+  encoding.locale_pending = true;
+}
+
+bool SettleEncoding(Encoding& encoding) {
+  if (!encoding.locale_pending) return true;
+  encoding.locale_pending = false;
+  const common::CharacterSet* locale = common::LocaleCharacterSet();
+  const common::CharacterSet* database =
+      locale != nullptr && common::IsUtf8(*locale) ? locale : nullptr;
+  return SetUpEncoding(encoding, database, locale);
+}
+
+bool IsAsciiText(std::string_view bytes) {
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 std::size_t DatabaseCharacter(const Encoding& encoding, std::string_view bytes,
                               char32_t& code_point) {
   unsigned char first = static_cast<unsigned char>(bytes[0]);

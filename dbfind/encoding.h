@@ -19,12 +19,26 @@ struct Encoding {
   // Typed words from the locale's set into the database's: opened by the
   // first word that needs it, kept for the rest of the run.
   common::TextConverter words;
+  // Both sets wait to be found from the locale (DeferLocaleEncoding).
+  bool locale_pending = false;
 };
 
 // Sets `encoding` up for the two sets (either may be nullptr); false when
 // iconv lacks one of them.
 bool SetUpEncoding(Encoding& encoding, const common::CharacterSet* database,
                    const common::CharacterSet* locale);
+
+// Leaves both sets to be found from the locale when first needed, by
+// SettleEncoding: the database's is the locale's when that is UTF-8, else
+// none. Until then the sets are unknown, as for ASCII text they may be.
+void DeferLocaleEncoding(Encoding& encoding);
+
+// Finds the sets DeferLocaleEncoding left, if still pending; false when
+// iconv lacks the locale's.
+bool SettleEncoding(Encoding& encoding);
+
+// Whether `bytes` is all ASCII, which is shown the same in every set.
+bool IsAsciiText(std::string_view bytes);
 
 // Closes the conversion of typed words, if one was opened.
 void CloseEncoding(Encoding& encoding);

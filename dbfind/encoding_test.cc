@@ -143,6 +143,7 @@ class EncodingRunTest : public testing::Test {
              test_support::SingleLineRecord("\x1B[2J and \xC2\x9B"
                                             "1m and \x9B")},
             {{"UTF"}, test_support::SingleLineRecord("Caf\xC3\xA9")},
+            {{"PLAIN"}, test_support::SingleLineRecord("Plain \"text\"")},
         })) {}
   test_support::CommandRun Run(const std::string& locale,
                                std::vector<std::string> args) {
@@ -170,6 +171,46 @@ TEST_F(EncodingRunTest, TheLocaleDecidesTheDefault) {
       << c.out;
   // A typed word in UTF-8 finds UTF-8 keys (none here: cp437's is stored).
   EXPECT_EQ(Run("C.UTF-8", {"FRUIT", "caf\xC3\xA9"}).exit_code, 1);
+}
+
+// The locale's set is found at the first text beyond ASCII, wherever it
+// comes: after plain and escaped ASCII, or in the word typed.
+TEST_F(EncodingRunTest, TextBeyondAsciiAfterAsciiIsShownInTheLocalesSet) {
+  struct Case {
+    std::string locale;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {"C.UTF-8",
+       {"FRUIT", "PLAIN", "UTF"},
+       "\"PLAIN\": KeyHash -2140926795, 1 record\n"
+       "record at 70: Type 0, Param 0, Words 0, Length 21, Lines 1\n"
+       "  line 1: \"Plain \\\"text\\\"\"\n"
+       "\n"
+       "\"UTF\": KeyHash -2147479050, 1 record\n"
+       "record at 56: Type 0, Param 0, Words 0, Length 14, Lines 1\n"
+       "  line 1: \"Caf\xC3\xA9\"\n"},
+      {"C",
+       {"FRUIT", "PLAIN", "UTF"},
+       "\"PLAIN\": KeyHash -2140926795, 1 record\n"
+       "record at 70: Type 0, Param 0, Words 0, Length 21, Lines 1\n"
+       "  line 1: \"Plain \\\"text\\\"\"\n"
+       "\n"
+       "\"UTF\": KeyHash -2147479050, 1 record\n"
+       "record at 56: Type 0, Param 0, Words 0, Length 14, Lines 1\n"
+       "  line 1: \"Caf\\xC3\\xA9\"\n"},
+      {"C.UTF-8",
+       {"FRUIT", "\xC3\xA9t\xC3\xA9"},
+       "\"\xC3\xA9T\xC3\xA9\": KeyHash"},
+      {"C",
+       {"FRUIT", "\xC3\xA9t\xC3\xA9"},
+       "\"\\xC3\\xA9T\\xC3\\xA9\": KeyHash"},
+  };
+  for (const Case& c : cases) {
+    test_support::CommandRun run = Run(c.locale, c.args);
+    EXPECT_EQ(run.out.substr(0, c.out.size()), c.out)
+        << c.locale << " " << testing::PrintToString(c.args);
+  }
 }
 
 TEST_F(EncodingRunTest, Cp437LookupsDumpAndCheck) {

@@ -74,6 +74,10 @@ void EmitNumber(Output& out, std::int64_t value) {
 }
 
 void EmitQuoted(Output& out, std::string_view bytes) {
+  if (out.encoding.locale_pending && !IsAsciiText(bytes) &&
+      !SettleEncoding(out.encoding)) {
+    throw MissingSetFailure();
+  }
   AppendQuoted(out.encoding, bytes, out.text);
 }
 
@@ -100,6 +104,11 @@ void Warn(Output& out, std::string_view subject, std::string_view message) {
 common::Failure FindFailure(std::string_view subject,
                             std::string_view message) {
   return common::MessageFailure(subject, message, kExitTrouble);
+}
+
+common::Failure MissingSetFailure() {
+  return FindFailure("iconv",
+                     "lacks the character set of --encoding or of the locale");
 }
 
 void FlushOutputAfterFailure(Output& out) { WriteGathered(out); }

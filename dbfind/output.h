@@ -50,7 +50,12 @@ void EmitNumber(Output& out, std::int64_t value);
 // Appends database text `bytes` in double quotes, as AppendQuoted does in
 // `out.encoding`: without a database set, printable ASCII as it is, a
 // quote and a backslash escaped by a backslash, every other byte as \xHH.
+// The first text beyond ASCII settles sets left pending; a set that iconv
+// lacks ends the run.
 void EmitQuoted(Output& out, std::string_view bytes);
+
+// The failure of a run whose character set iconv lacks.
+common::Failure MissingSetFailure();
 
 // Writes out what has gathered once it is large; keeps memory bounded.
 void FlushOutputIfLarge(Output& out);

@@ -143,15 +143,22 @@ void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
 }
 
 void SetUpRunEncoding(FindRun& run) {
+  Encoding& encoding = run.out.encoding;
+  const Mode mode = run.options.mode;
+  if (run.options.encoding == nullptr && mode != Mode::kDump &&
+      mode != Mode::kCheck) {
+    // Without --encoding a lookup's sets only matter for its first text
+    // beyond ASCII: the locale is read then, if ever, for it was most of
+    // the start of a one-word lookup.
+    DeferLocaleEncoding(encoding);
+    return;
+  }
   const common::CharacterSet* locale = common::LocaleCharacterSet();
   const common::CharacterSet* database = run.options.encoding;
   if (database == nullptr && locale != nullptr && common::IsUtf8(*locale)) {
     database = locale;
   }
-  if (!SetUpEncoding(run.out.encoding, database, locale)) {
-    throw FindFailure("iconv",
-                      "lacks the character set of --encoding or of the locale");
-  }
+  if (!SetUpEncoding(encoding, database, locale)) throw MissingSetFailure();
 }
 
 int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {

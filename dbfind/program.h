@@ -38,7 +38,8 @@ void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments);
 
 // The sets of a run's text: the database's as --encoding gives it, else
 // the locale's when that is UTF-8, else none; and the locale's. A set that
-// iconv lacks ends the run.
+// iconv lacks ends the run. A lookup without --encoding finds them at its
+// first text beyond ASCII (EmitQuoted).
 void SetUpRunEncoding(FindRun& run);
 
 // Does what the options ask and returns the exit code: 0 done (every word
