@@ -41,6 +41,9 @@ bool AppendInLocale(const Encoding& encoding, char32_t code_point,
   return false;
 }
 
+// Whether `c` is printable ASCII other than a quote and a backslash.
+bool IsPlain(char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
 #if defined(__SSE2__)
 // Bit i set where byte i of the 16 at `bytes` is plain: compared signed,
 // the bytes from 0x80 on are below 0x20.
@@ -67,9 +70,9 @@ void AppendEscaped(unsigned char byte, std::string& out) {
 std::size_t PlainTextLength(std::string_view bytes) {
   std::size_t n = 0;
 #if defined(__SSE2__)
-  // 16 bytes at a time; the last few from a copy padded with zeros, which
-  // are not plain, so that no byte past the text is read (it may end a
-  // mapped file).
+  // 16 bytes at a time, then the last 16 again for the rest, so that no
+  // byte past the text is read (it may end a mapped file); a text shorter
+  // than 16 byte by byte.
   for (; bytes.size() - n >= 16; n += 16) {
     unsigned mask = PlainMask(bytes.data() + n);
     if (mask != 0xFFFF) {
@@ -77,16 +80,15 @@ std::size_t PlainTextLength(std::string_view bytes) {
     }
   }
   if (n == bytes.size()) return n;
-  char last[16] = {};
-  std::memcpy(last, bytes.data() + n, bytes.size() - n);
-  return n + static_cast<std::size_t>(__builtin_ctz(~PlainMask(last)));
-#else
-  while (n < bytes.size() && bytes[n] >= 0x20 && bytes[n] < 0x7F &&
-         bytes[n] != '"' && bytes[n] != '\\') {
-    ++n;
+  if (bytes.size() >= 16) {
+    // The last 16 bytes, of which those before `n` are known plain.
+    std::size_t known = 16 - (bytes.size() - n);
+    unsigned mask = PlainMask(bytes.data() + bytes.size() - 16) >> known;
+    return n + static_cast<std::size_t>(__builtin_ctz(~mask));
   }
-  return n;
 #endif
+  while (n < bytes.size() && IsPlain(bytes[n])) ++n;
+  return n;
 }
 
 bool SetUpEncoding(Encoding& encoding, const common::CharacterSet* database,

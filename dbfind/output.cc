@@ -34,7 +34,7 @@ std::string FindMessageLine(std::string_view subject,
 
 void Emit(Output& out, std::string_view text) { out.text.append(text); }
 
-char* PutNumber(char* at, std::int64_t value) {
+char* PutLongNumber(char* at, std::int64_t value) {
   // Two digits at a time from a table: a lookup's output is mostly
   // numbers and quoted text, a KeyHash ten digits long.
   static constexpr char kPairs[] =
@@ -79,6 +79,11 @@ void EmitQuoted(Output& out, std::string_view bytes) {
     throw MissingSetFailure();
   }
   AppendQuoted(out.encoding, bytes, out.text);
+}
+
+void ReserveOutput(Output& out) {
+  // A little over the flush size: a record's lines seldom take more.
+  out.text.reserve(kFlushSize + 4096);
 }
 
 void FlushOutputIfLarge(Output& out) {

@@ -34,9 +34,18 @@ void Emit(Output& out, std::string_view text);
 // The room PutNumber needs.
 constexpr std::size_t kNumberRoom = 21;
 
+// PutNumber for a value of two digits or more.
+char* PutLongNumber(char* at, std::int64_t value);
+
 // Writes `value` in decimal at `at`, which has kNumberRoom bytes of room
 // (bytes after the number may be overwritten); returns the number's end.
-char* PutNumber(char* at, std::int64_t value);
+inline char* PutNumber(char* at, std::int64_t value) {
+  if (value >= 0 && value < 10) {  // most counts and fields of a record
+    *at = static_cast<char>('0' + value);
+    return at + 1;
+  }
+  return PutLongNumber(at, value);
+}
 
 // Writes `text` at `at`; returns the end.
 inline char* PutText(char* at, std::string_view text) {
@@ -56,6 +65,10 @@ void EmitQuoted(Output& out, std::string_view bytes);
 
 // The failure of a run whose character set iconv lacks.
 common::Failure MissingSetFailure();
+
+// Makes room for what gathers between two writes, so that the text is not
+// moved as it grows (each move touches new pages).
+void ReserveOutput(Output& out);
 
 // Writes out what has gathered once it is large; keeps memory bounded.
 void FlushOutputIfLarge(Output& out);

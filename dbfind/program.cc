@@ -66,6 +66,8 @@ int LookUpWords(FindRun& run) {
   bool all_found = true;
   bool first = true;
   std::string converted;
+  // One list for every argument: SplitWords clears what the last left.
+  format::WordList words;
   for (const std::string& argument : run.options.words) {
     if (!WordInDatabaseSet(run.out.encoding, argument, converted)) {
       Warn(run.out, argument,
@@ -73,7 +75,6 @@ int LookUpWords(FindRun& run) {
                std::string(run.out.encoding.database->name) +
                " lacks, looked up as ?");
     }
-    format::WordList words;
     int count = ScanQueryWords(converted, words);
     for (int i = 1; i <= count; ++i) {
       if (!first) Emit(run.out, "\n");
@@ -98,6 +99,7 @@ void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
   common::ArgumentScan scan;
   common::StartArguments(scan, static_cast<int>(argv.size()), argv.data());
   std::vector<std::string_view> operands;
+  operands.reserve(arguments.size());
   std::string_view arg;
   std::string_view value;
   bool has_value = false;
@@ -174,6 +176,7 @@ int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
       Emit(run.out, kVersion);
       break;
     case Mode::kLookUp:
+      ReserveOutput(run.out);
       OpenDatabase(run.out, run.options.base, run.db, run.options.extensions);
       WarnIfIndexOlder(run.out, run.db);
       RefuseUnevenIndex(run.db.index);
