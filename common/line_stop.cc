@@ -1,5 +1,6 @@
 #include "common/line_stop.h"
 
+#include <bit>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -11,7 +12,8 @@
 #if defined(__SSE2__) && defined(__x86_64__) && \
     (defined(__GNUC__) || defined(__clang__))
 #define LINE_STOP_AVX2 1
-#if __has_include(<sys/platform/x86.h>)
+// The C library's header is C: clang's C++ does not take its _Bool.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #endif
 #endif
@@ -27,6 +29,15 @@ constexpr char kCtrlZ = 26;
 // comparison) and check the few they find with this.
 bool IsStop(unsigned char c, bool lf_stops) {
   return c == '\r' || c == kCtrlZ || (c == '\n' && lf_stops);
+}
+
+// The offset of the first candidate of a window from one bit per byte of
+// its halves; countr_zero of 0 is 64, so a window without one gives 128.
+[[gnu::always_inline]] inline std::size_t FirstOfWindow(std::uint64_t low,
+                                                        std::uint64_t high) {
+  return static_cast<std::size_t>(std::countr_zero(low)) +
+         (static_cast<std::size_t>(std::countr_zero(high)) &
+          (0 - std::size_t{low == 0}));
 }
 
 #if defined(__SSE2__)
@@ -81,6 +92,18 @@ std::uint64_t LowBytes64(const char* bytes) {
                         _mm256_setzero_si256())));
 }
 
+// One bit for each of the 64 bytes at `bytes` that is at most 26.
+[[gnu::target("avx2")]] std::uint64_t LowBytes64Avx2(const char* bytes) {
+  return LowBytes32(Load32(bytes)) |
+         std::uint64_t{LowBytes32(Load32(bytes + 32))} << 32;
+}
+
+[[gnu::target("avx2,bmi")]] std::size_t FirstCandidateInWindowAvx2(
+    const char* at) {
+  static_assert(kLineWindow == 128);
+  return FirstOfWindow(LowBytes64Avx2(at), LowBytes64Avx2(at + 64));
+}
+
 // 32 bytes first, where short lines end; then 128 bytes a round, one test
 // of the bytewise minimum passing over a stretch without a candidate; the
 // last bytes (fewer than 128) by the baseline search.
@@ -130,6 +153,25 @@ const char* FindLineStopBaseline(const char* at, const char* end,
   return at;
 }
 
+std::size_t FirstCandidateInWindowBaseline(const char* at) {
+#if defined(__SSE2__)
+  // All 128 bytes, without the test of the minimum that LowBytes64 makes
+  // first: most windows hold a candidate.
+  std::uint64_t halves[2] = {0, 0};
+  for (int i = 0; i < 8; ++i) {
+    halves[i / 4] |= std::uint64_t{LowBytes16(Load16(at + 16 * i))}
+                     << (16 * (i % 4));
+  }
+  return FirstOfWindow(halves[0], halves[1]);
+#else
+  std::size_t offset = 0;
+  while (offset<kLineWindow&& static_cast<unsigned char>(at[offset])> 26) {
+    ++offset;
+  }
+  return offset;
+#endif
+}
+
 #if LINE_STOP_AVX2
 namespace {
 
@@ -158,6 +200,13 @@ const char* FindLineStop(const char* at, const char* end, bool lf_stops) {
   }
 #endif
   return FindLineStopBaseline(at, end, lf_stops);
+}
+
+std::size_t FirstCandidateInWindow(const char* at) {
+#if LINE_STOP_AVX2
+  if (kHasAvx2) return FirstCandidateInWindowAvx2(at);
+#endif
+  return FirstCandidateInWindowBaseline(at);
 }
 
 }  // namespace common

@@ -78,6 +78,40 @@ TEST(LineStopTest, RandomLowBytesAgreeWithTheRule) {
   }
 }
 
+// Both window searches on `window`, held in a block of exactly the
+// window's size so that the sanitizers see a read past it.
+void ExpectFirstCandidate(const std::string& window, std::size_t expected) {
+  ASSERT_EQ(window.size(), kLineWindow);
+  std::unique_ptr<char[]> block(new char[kLineWindow]);
+  window.copy(block.get(), kLineWindow);
+  EXPECT_EQ(FirstCandidateInWindow(block.get()), expected)
+      << testing::PrintToString(window);
+  EXPECT_EQ(FirstCandidateInWindowBaseline(block.get()), expected)
+      << testing::PrintToString(window);
+}
+
+// Each byte of at most 26 is a candidate at every offset of the window,
+// the first of two wherever the second is (in the same half or the
+// other); bytes above 26, the non-ASCII ones included, are none.
+TEST(LineStopTest, WindowFindsTheFirstCandidate) {
+  std::string none(kLineWindow, 'x');
+  for (std::size_t i = 0; i < kLineWindow; ++i) {
+    none[i] = static_cast<char>(27 + i % 229);  // 27 to 255
+  }
+  ExpectFirstCandidate(none, kLineWindow);
+  for (char low : {'\r', '\n', char{26}, '\t', '\0', char{25}}) {
+    for (std::size_t at = 0; at < kLineWindow; ++at) {
+      std::string window = none;
+      window[at] = low;
+      ExpectFirstCandidate(window, at);
+      for (std::size_t later = at + 1; later < kLineWindow; later += 9) {
+        window[later] = '\r';
+      }
+      ExpectFirstCandidate(window, at);
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace common

@@ -17,7 +17,7 @@ namespace {
   if (text.exhausted) return false;
   text.position = 0;
   text.whole_lines_end = 0;
-  text.filled = ReadSome(text.file, text.buffer, sizeof text.buffer, site);
+  text.filled = ReadSome(text.file, text.buffer, kTextBufferSize, site);
   if (text.filled == 0) text.exhausted = true;
   return text.filled > 0;
 }
@@ -38,6 +38,8 @@ void StartText(TextFile& text, FileHandle file) {
   text.lines_read = 0;
   text.first_lone_lf_line = 0;
   text.whole_lines_end = 0;
+  // Never data, but read past the data's end: defined bytes.
+  std::memset(text.buffer + kTextBufferSize, 0, kLineWindow);
 }
 
 // Whether LF stops a run: while it ends lines, or while the first line
@@ -89,12 +91,9 @@ bool TakeLineInBuffer(TextFile& text, std::size_t capacity,
   const char* run = text.buffer + text.position;
   const char* end = text.buffer + text.whole_lines_end;
   const char* stop = FindLineStop(run, end, LfStops(text));
-  // Lone LFs, Ctrl-Z and the decision by the first line end are left to
-  // ReadTextLine; a CR before `end` is never the buffer's last byte.
-  if (stop == end || *stop != '\r') return false;
-  std::size_t after = static_cast<std::size_t>(stop + 1 - text.buffer);
-  if (text.buffer[after] == '\n') ++after;
-  if (after == text.filled) return false;
+  std::size_t after =
+      NextLineStart(text, static_cast<std::size_t>(stop - text.buffer));
+  if (after == 0) return false;
   ++text.lines_read;
   text.first_end_decides = false;
   text.position = after;

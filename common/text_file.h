@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "common/files.h"
+#include "common/line_stop.h"
 #include "common/short_string.h"
 
 namespace common {
@@ -47,7 +48,10 @@ struct TextFile {
   // Just past the last line end in `buffer` whose line is whole in it, for
   // NextLineInBuffer; 0 while not looked for since the last read(2).
   std::size_t whole_lines_end = 0;
-  char buffer[kTextBufferSize];
+  // The data of each read(2), then kLineWindow bytes that are never data,
+  // so that a line in the buffer may be searched and copied a whole window
+  // at a time from its start.
+  char buffer[kTextBufferSize + kLineWindow];
 };
 
 // Opens the named file as text, from its start, with DOS line ends.
@@ -93,6 +97,24 @@ template <std::size_t Capacity>
 void ReadTextLine(TextFile& text, ShortString<Capacity>& line, Site site) {
   line.length =
       static_cast<std::uint8_t>(ReadTextLine(text, line.chars, Capacity, site));
+}
+
+// Where the line whose line end begins at `stop` (an offset in the buffer)
+// is followed by the next one, when it can be taken in place: it is whole
+// in the buffer (before `whole_lines_end`), ended by a CR, a CR LF or, in
+// Linux text, an LF, and a byte follows it (so that asking for the end of
+// the text makes no read(2) while it is in use). 0 for any other line.
+inline std::size_t NextLineStart(const TextFile& text, std::size_t stop) {
+  if (stop >= text.whole_lines_end) return 0;
+  std::size_t after = stop + 1;
+  if (text.buffer[stop] == '\r') {
+    after += text.buffer[after] == '\n';
+  } else if (text.buffer[stop] != '\n' || !text.lf_ends_line) {
+    // Ctrl-Z, a lone LF of DOS text and the decision by the first line
+    // end are left to ReadTextLine.
+    return 0;
+  }
+  return after == text.filled ? 0 : after;
 }
 
 // Takes the next line in place when the buffer holds it whole, ended by a

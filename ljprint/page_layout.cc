@@ -12,7 +12,6 @@ namespace {
 constexpr common::Site kSiteHeaderLine{0x0021, 0x0001};
 constexpr common::Site kSiteHeaderSpace1{0x0021, 0x0002};
 constexpr common::Site kSiteHeaderSpace2{0x0021, 0x0003};
-constexpr common::Site kSiteBodyLine{0x0021, 0x0004};
 constexpr common::Site kSitePageEnd{0x0021, 0x0005};
 constexpr common::Site kSiteFinalFormFeed{0x0021, 0x0006};
 constexpr common::Site kSiteEndTest{0x0021, 0x0007};

@@ -42,6 +42,9 @@ constexpr int kPageColumns = 133;
 // left edge, not from the margin.
 constexpr int kTabColumns = 8;
 
+// Site of a body line's printer write.
+constexpr common::Site kSiteBodyLine{0x0021, 0x0004};
+
 // Lines of one kind, by number in the text (1 for its first line).
 struct LineTally {
   std::int32_t count = 0;

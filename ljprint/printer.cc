@@ -118,23 +118,40 @@ void WriteDirectly(PrinterStream& printer, std::string_view bytes,
   }
 }
 
-// A printer write that does not fit in what is left of the block: the
-// block is filled up and written, and the rest begins the next one, so
-// that every block but the last is written whole. Into a file, whole
-// blocks fall on the page cache's own boundaries: a stream written in
-// pieces of other sizes cost ext4 a third more system time.
-[[gnu::noinline]] void GatherOverflow(PrinterStream& printer,
-                                      std::string_view bytes,
-                                      common::Site site) {
+// Writes the full block, whole: into a file, whole blocks fall on the
+// page cache's own boundaries (a stream written in pieces of other sizes
+// cost ext4 a third more system time). What was gathered past the block
+// begins the next one.
+[[gnu::noinline]] void WriteFullBlock(PrinterStream& printer) {
+  PrinterBuffer& buffer = *printer.buffer;
+  std::size_t rest = buffer.used - kPrinterBlockSize;
+  // Emptied first: a failure ends the run, and its bytes are not retried.
+  buffer.used = 0;
+  WriteDirectly(printer, {buffer.bytes, kPrinterBlockSize}, buffer.last_site);
+  std::memcpy(buffer.bytes, buffer.bytes + kPrinterBlockSize, rest);
+  buffer.used = rest;
+}
+
+// Notes `size` more bytes gathered for the printer write at `site`, and
+// writes the block once it is full.
+void Gathered(PrinterBuffer& buffer, PrinterStream& printer, std::size_t size,
+              common::Site site) {
+  buffer.used += size;
+  buffer.last_site = site;
+  if (buffer.used >= kPrinterBlockSize) WriteFullBlock(printer);
+}
+
+// A printer write too big for the slack past the block: gathered a piece
+// at a time, each filling the block at most.
+[[gnu::noinline]] void GatherLargeWrite(PrinterStream& printer,
+                                        std::string_view bytes,
+                                        common::Site site) {
   PrinterBuffer& buffer = *printer.buffer;
   while (!bytes.empty()) {
-    std::size_t take =
-        std::min(bytes.size(), sizeof buffer.bytes - buffer.used);
+    std::size_t take = std::min(bytes.size(), kPrinterBlockSize - buffer.used);
     std::memcpy(buffer.bytes + buffer.used, bytes.data(), take);
-    buffer.used += take;
-    buffer.last_site = site;
     bytes.remove_prefix(take);
-    if (buffer.used == sizeof buffer.bytes) FlushPrinter(printer);
+    Gathered(buffer, printer, take, site);
   }
 }
 
@@ -165,13 +182,12 @@ void WritePrinter(PrinterStream& printer, std::string_view bytes,
     WriteDirectly(printer, bytes, site);  // one write(2)
     return;
   }
-  if (bytes.size() > sizeof buffer->bytes - buffer->used) {
-    GatherOverflow(printer, bytes, site);
+  if (bytes.size() > kPrinterBlockSlack) {
+    GatherLargeWrite(printer, bytes, site);
     return;
   }
   std::memcpy(buffer->bytes + buffer->used, bytes.data(), bytes.size());
-  buffer->used += bytes.size();
-  buffer->last_site = site;
+  Gathered(*buffer, printer, bytes.size(), site);
 }
 
 namespace {
@@ -196,7 +212,7 @@ void WritePrinterLine(PrinterStream& printer, std::string_view margin,
                       std::string_view line, common::Site site) {
   PrinterBuffer* buffer = printer.buffer;
   std::size_t size = margin.size() + line.size() + 2;
-  if (buffer == nullptr || size > sizeof buffer->bytes - buffer->used) {
+  if (buffer == nullptr || size > kPrinterBlockSlack) {
     AssembleAndWriteLine(printer, margin, line, site);
     return;
   }
@@ -205,8 +221,12 @@ void WritePrinterLine(PrinterStream& printer, std::string_view margin,
   std::memcpy(at + margin.size(), line.data(), line.size());
   at[size - 2] = '\r';
   at[size - 1] = '\n';
-  buffer->used += size;
-  buffer->last_site = site;
+  Gathered(*buffer, printer, size, site);
+}
+
+void WriteBlockWhenFull(PrinterStream& printer, common::Site site) {
+  printer.buffer->last_site = site;
+  if (printer.buffer->used >= kPrinterBlockSize) WriteFullBlock(printer);
 }
 
 int PrinterOpenErrorNumber(int err, const char* device_name) {

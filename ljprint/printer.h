@@ -7,10 +7,14 @@
 // where a command-line run gathers the stream (PrinterBuffer).
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/files.h"
+#include "common/line_stop.h"
 #include "common/run_error.h"
 
 namespace ljprint {
@@ -20,15 +24,21 @@ namespace ljprint {
 // kernel time. Half the second-level cache with the text's read buffer.
 constexpr std::size_t kPrinterBlockSize = 131072;
 
+// Bytes past the block: a printer write of at most this many that begins
+// in the block may end there, and a line is copied a fixed window at a time
+// (its margin by 32 blanks, its text by kLineWindow bytes). Once the block
+// is written, what lies past it begins the next one.
+constexpr std::size_t kPrinterBlockSlack = 1024;
+
 // The stream of a command-line run into a regular file or a pipe, written
-// when the block is full (whole blocks: the block is filled up to its last
-// byte), before a read of the text that may wait, before a failure is
+// when the block is full (whole blocks: what goes past one begins the
+// next), before a read of the text that may wait, before a failure is
 // reported and at the end. A printer device keeps one write(2) per printer
 // write, so that its fault stops the job at the line it happened on.
 struct PrinterBuffer {
-  std::size_t used = 0;
+  std::size_t used = 0;      // below kPrinterBlockSize between printer writes
   common::Site last_site{};  // of the last write gathered: its failure's site
-  char bytes[kPrinterBlockSize];
+  char bytes[kPrinterBlockSize + kPrinterBlockSlack];
 };
 
 struct PrinterStream {
@@ -82,5 +92,39 @@ void WritePrinter(PrinterStream& printer, std::string_view bytes,
 // copied straight into the gathered stream where it fits.
 void WritePrinterLine(PrinterStream& printer, std::string_view margin,
                       std::string_view line, common::Site site);
+
+// Blanks of a margin, as many as the widest holds.
+inline constexpr std::array<char, 256> kMarginBlanks = [] {
+  std::array<char, 256> blanks{};
+  blanks.fill(' ');
+  return blanks;
+}();
+
+// Puts a body line into the gathered stream at `at`, which has room for
+// kPrinterBlockSlack bytes: `margin_blanks` blanks, the `length` (at most
+// kLineWindow) characters at `line`, of which kLineWindow bytes are
+// readable, and CR LF. Returns where the next printer write goes. The
+// copies are of fixed sizes (32 blanks at a time, the whole window of the
+// line), so that the usual line makes no branch on its length.
+inline char* PutWindowedLine(char* at, std::uint8_t margin_blanks,
+                             const char* line, std::size_t length) {
+  static_assert(kMarginBlanks.size() + common::kLineWindow + 2 <=
+                kPrinterBlockSlack);
+  for (std::size_t i = 0; i < margin_blanks; i += 32) {
+    std::memcpy(at + i, kMarginBlanks.data(), 32);
+  }
+  at += margin_blanks;
+  // In pieces that the compiler makes moves of, not a call.
+  for (std::size_t i = 0; i < common::kLineWindow; i += 32) {
+    std::memcpy(at + i, line + i, 32);
+  }
+  std::memcpy(at + length, "\r\n", 2);
+  return at + length + 2;
+}
+
+// Writes the gathered block when it holds kPrinterBlockSize bytes or more
+// (those past it begin the next one), as a printer write at `site` that
+// ends in it: after printer writes put straight into the stream.
+void WriteBlockWhenFull(PrinterStream& printer, common::Site site);
 
 }  // namespace ljprint

@@ -5,6 +5,7 @@
 #include "common/files.h"
 #include "common/output_line.h"
 #include "common/run_error.h"
+#include "ljprint/plain_lines.h"
 
 namespace ljprint {
 
@@ -71,8 +72,9 @@ std::optional<std::string_view> PrintNextLine(PageState& page,
 
 void PrintText(PageState& page, common::TextFile& text, InputLine& spare,
                PrinterStream& printer, common::Site read_site) {
-  while (PrintNextLine(page, text, spare, printer, read_site)) {
-  }
+  do {
+    PrintPlainLines(page, text, printer);
+  } while (PrintNextLine(page, text, spare, printer, read_site));
   FinishText(page, printer);
 }
 

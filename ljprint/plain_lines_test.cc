@@ -1,0 +1,235 @@
+#include "ljprint/plain_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ljprint/text_source.h"
+#include "tests/support/temp_files.h"
+
+namespace ljprint {
+
+namespace {
+
+constexpr common::Site kTestSite{0x00FF, 0x0002};
+
+// A text and the printer files of one test.
+struct PrintSetUp {
+  std::string dir = test_support::MakeTempDir();
+  std::unique_ptr<common::TextFile> text = std::make_unique<common::TextFile>();
+  std::unique_ptr<PrinterBuffer> block = std::make_unique<PrinterBuffer>();
+  PrinterStream printer;
+  PageState page;
+  InputLine spare;
+};
+
+// Opens `content` as the text and the printer file `name`, gathered or
+// written a printer write at a time.
+void Start(PrintSetUp& run, const std::string& content, common::LineEnds ends,
+           const std::string& name, bool gathered) {
+  test_support::WriteFileBytes(run.dir + "/text", content);
+  common::OpenTextFile(*run.text, run.dir + "/text", kTestSite);
+  common::UseLineEnds(*run.text, ends);
+  run.printer = PrinterStream{};
+  run.printer.name = "printer";
+  OpenPrinter(run.printer, (run.dir + "/" + name).c_str());
+  ASSERT_GE(run.printer.fd, 0);
+  if (gathered) GatherPrinterStream(run.printer, *run.block);
+  ResetPageState(run.page);
+}
+
+// What a whole print of a text left behind.
+struct Printed {
+  std::string stream;
+  TextLosses losses;
+  int page_number = 0;
+  int line_count = 0;
+  std::size_t lines_read = 0;
+  std::size_t first_lone_lf_line = 0;
+};
+
+Printed PrintWhole(const std::string& content, common::LineEnds ends,
+                   bool gathered, bool dot_commands_on) {
+  PrintSetUp run;
+  Start(run, content, ends, "out", gathered);
+  run.page.dot_commands_on = dot_commands_on;
+  PrintText(run.page, *run.text, run.spare, run.printer, kTestSite);
+  FlushPrinter(run.printer);
+  close(run.printer.fd);
+  common::CloseTextFile(*run.text, kTestSite);
+  return {test_support::ReadFileBytes(run.dir + "/out"),
+          run.page.losses,
+          run.page.page_number,
+          run.page.line_count,
+          run.text->lines_read,
+          run.text->first_lone_lf_line};
+}
+
+void ExpectSameTally(const LineTally& gathered, const LineTally& direct,
+                     const char* what) {
+  EXPECT_EQ(gathered.count, direct.count) << what;
+  EXPECT_EQ(gathered.first_line, direct.first_line) << what;
+}
+
+std::string Repeated(std::size_t count, char c, const std::string& end) {
+  return std::string(count, c) + end;
+}
+
+// The gathered stream, where the plain lines take their own loop, is the
+// stream of one printer write at a time, where every line goes through
+// HandleLine; so are the warnings' counts and the state left behind. The
+// texts put lines on every edge of the loop's conditions.
+TEST(PlainLinesTest, SameAsLineByLine) {
+  std::string around_window;  // lengths about the window, margins 0 and 20
+  for (const char* margin : {".LM 0\r\n", ".LM 20\r\n", ".LM 6\r\n"}) {
+    around_window += margin;
+    for (std::size_t n = 105; n <= 135; ++n) {
+      around_window += Repeated(n, 'w', "\r\n");
+    }
+  }
+  std::string tabs;  // a tab first, last before the line end, at the edge
+  for (std::size_t n : {0u, 1u, 50u, 112u, 113u, 126u, 127u, 130u}) {
+    tabs += "\t" + Repeated(n, 't', "\r\n");
+    tabs += Repeated(n, 't', "\t\r\n");
+    tabs += "x\r\n";
+  }
+  std::string long_lines;
+  for (std::size_t n : {128u, 200u, 254u, 255u, 256u, 300u, 700u}) {
+    long_lines += Repeated(n, 'l', "\r\n") + "short\r\n";
+  }
+  std::string pages;  // page ends, commands, dropped dot lines, margins
+  for (int i = 0; i < 400; ++i) {
+    pages += "line " + std::to_string(i) + "\r\n";
+    if (i % 37 == 0) pages += ".\r\n..\r\n.x\r\n";
+    if (i % 53 == 0) pages += ".FF\r\n";
+    if (i % 61 == 0)
+      pages += ".LM 200\r\nwide\r\n.LM 127\r\nwider\r\n.LM 5\r\n";
+    if (i % 89 == 0) pages += ".NP\r\n.TT Title\r\n.PN 7\r\n";
+  }
+  std::string controls =
+      "back\bspace\r\nnon-ASCII \xe9\xff\x80\r\nesc\x1b[1m\r\n"
+      "nul\0byte\r\nend\x19\r\n";
+  controls.insert(controls.find("nul") + 3, 1, '\0');
+  std::string many;  // several blocks of the stream
+  for (int i = 0; i < 6000; ++i)
+    many += Repeated(static_cast<std::size_t>(i % 90), 'm', "\r\n");
+  struct Case {
+    const char* what;
+    std::string text;
+    common::LineEnds ends = common::LineEnds::kDos;
+  } cases[] = {
+      {"lines about the window", around_window},
+      {"tabs", tabs},
+      {"lines longer than the window", long_lines},
+      {"pages and commands", pages},
+      {"control characters", controls},
+      {"several blocks of the stream", many},
+      {"CR line ends", "one\rtwo\r\rthree\rfour"},
+      {"LF in DOS text", "one\r\ntwo\nthree\r\nfour\nfive\r\n"},
+      {"LF line ends", "one\ntwo\n\nthree\r\nfour\rfive\n",
+       common::LineEnds::kLf},
+      {"LF first decides", "one\ntwo\nthree\r\n", common::LineEnds::kAuto},
+      {"CR LF first decides", "one\r\ntwo\nthree\r\n", common::LineEnds::kAuto},
+      {"Ctrl-Z", "one\r\ntwo\r\nth\x1aree\r\nfour\r\n"},
+      {"Ctrl-Z at a line's start", "one\r\n\x1atwo\r\n"},
+      {"no line end at the end", "one\r\ntwo"},
+      {"empty lines", "\r\n\r\n\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool dots : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (dots ? "" : ", no dot commands"));
+      Printed direct = PrintWhole(c.text, c.ends, false, dots);
+      Printed gathered = PrintWhole(c.text, c.ends, true, dots);
+      EXPECT_TRUE(gathered.stream == direct.stream);
+      EXPECT_EQ(gathered.stream.size(), direct.stream.size());
+      ExpectSameTally(gathered.losses.cut, direct.losses.cut, "cut");
+      ExpectSameTally(gathered.losses.dropped, direct.losses.dropped,
+                      "dropped");
+      ExpectSameTally(gathered.losses.tabbed, direct.losses.tabbed, "tabbed");
+      EXPECT_EQ(gathered.page_number, direct.page_number);
+      EXPECT_EQ(gathered.line_count, direct.line_count);
+      EXPECT_EQ(gathered.lines_read, direct.lines_read);
+      EXPECT_EQ(gathered.first_lone_lf_line, direct.first_lone_lf_line);
+    }
+  }
+}
+
+// The same where the first read's block ends at each place of a few lines:
+// in a line, between a CR and its LF, right after a line end.
+TEST(PlainLinesTest, SameAsLineByLineWhereverTheBlockEnds) {
+  const std::string tail = "ab\r\ncd\r\n" + Repeated(120, 'e', "\r\n") +
+                           "\tf\r\n" + Repeated(10, 'g', "\r\n");
+  for (std::size_t before = 0; before <= tail.size(); ++before) {
+    SCOPED_TRACE(before);
+    std::string text =
+        Repeated(common::kTextBufferSize - before - 2, 'p', "\r\n") + tail;
+    // The first line ends the first block's first line; cut at 255.
+    Printed direct = PrintWhole(text, common::LineEnds::kDos, false, true);
+    Printed gathered = PrintWhole(text, common::LineEnds::kDos, true, true);
+    ASSERT_TRUE(gathered.stream == direct.stream);
+    EXPECT_EQ(gathered.lines_read, direct.lines_read);
+    ExpectSameTally(gathered.losses.tabbed, direct.losses.tabbed, "tabbed");
+  }
+}
+
+// The loop takes plain lines and stops before the first line that is none,
+// which HandleLine then gets.
+TEST(PlainLinesTest, StopsBeforeTheFirstLineThatIsNotPlain) {
+  struct Case {
+    const char* what;
+    std::string after;  // the text after two plain lines
+    common::LineEnds ends = common::LineEnds::kDos;
+  } cases[] = {
+      {"a dot line", ".LM 5\r\nz\r\n"},
+      {"a dropped dot line", ".\r\nz\r\n"},
+      {"a tab", "a\tb\r\nz\r\n"},
+      {"a backspace", "a\bb\r\nz\r\n"},
+      {"past the right edge", Repeated(114, 'r', "\r\nz\r\n")},
+      {"past the window", Repeated(200, 'r', "\r\nz\r\n")},
+      {"a lone LF of DOS text", "a\nb\r\nz\r\n"},
+      {"Ctrl-Z",
+       "\x1a"
+       "z\r\n"},
+      {"the last line of the buffer", "z"},
+      {"a line end the buffer ends with", "z\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrintSetUp run;
+    Start(run, "one\r\n" + Repeated(113, 'k', "\r\n") + c.after, c.ends, "out",
+          true);
+    run.page.first_page_pending = false;
+    ASSERT_FALSE(common::AtEndOfText(*run.text, kTestSite));  // the read
+    PrintPlainLines(run.page, *run.text, run.printer);
+    EXPECT_EQ(run.text->lines_read, 2u);
+    EXPECT_EQ(run.page.line_count, 2);
+    EXPECT_EQ(std::string(run.block->bytes, run.block->used),
+              std::string(20, ' ') + "one\r\n" + std::string(20, ' ') +
+                  std::string(113, 'k') + "\r\n");
+    close(run.printer.fd);
+  }
+  // Nor does it take a page's first line (its header comes first) or last
+  // (its form feed follows), nor print where the stream is not gathered.
+  for (int line_count : {-1, kLinesPerPage - 1}) {
+    PrintSetUp run;
+    Start(run, "one\r\ntwo\r\n", common::LineEnds::kDos, "out", true);
+    run.page.first_page_pending = line_count < 0;
+    run.page.line_count = static_cast<std::int16_t>(std::max(line_count, 0));
+    ASSERT_FALSE(common::AtEndOfText(*run.text, kTestSite));
+    PrintPlainLines(run.page, *run.text, run.printer);
+    EXPECT_EQ(run.text->lines_read, 0u) << line_count;
+    close(run.printer.fd);
+  }
+  PrintSetUp run;
+  Start(run, "one\r\ntwo\r\n", common::LineEnds::kDos, "out", false);
+  run.page.first_page_pending = false;
+  ASSERT_FALSE(common::AtEndOfText(*run.text, kTestSite));
+  PrintPlainLines(run.page, *run.text, run.printer);
+  EXPECT_EQ(run.text->lines_read, 0u);
+  close(run.printer.fd);
+}
+
+}  // namespace
+
+}  // namespace ljprint
