@@ -78,8 +78,12 @@ int LookUpWords(FindRun& run) {
     int count = ScanQueryWords(converted, words);
     for (int i = 1; i <= count; ++i) {
       if (!first) Emit(run.out, "\n");
-      // A second word: the rest find their entries and records in memory.
-      if (!first) MapDatabaseWhole(run.db);
+      // A second word: the rest find their entries and records in memory,
+      // and their output gathers up to the flush size.
+      if (!first) {
+        MapDatabaseWhole(run.db);
+        ReserveOutput(run.out);
+      }
       first = false;
       if (!LookUpWord(run.out, run.db, words.word(i).view(), run.options.hex)) {
         all_found = false;
@@ -176,7 +180,6 @@ int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
       Emit(run.out, kVersion);
       break;
     case Mode::kLookUp:
-      ReserveOutput(run.out);
       OpenDatabase(run.out, run.options.base, run.db, run.options.extensions);
       WarnIfIndexOlder(run.out, run.db);
       RefuseUnevenIndex(run.db.index);
