@@ -140,20 +140,37 @@ std::size_t DatabaseCharacter(const Encoding& encoding, std::string_view bytes,
   return code_point != 0 ? 1 : 0;
 }
 
+std::size_t CopyPlainText(char* to, std::string_view text) {
+  std::memcpy(to, text.data(), text.size());
+#if defined(__SSE2__)
+  std::memset(to + text.size(), 0, kPlainTestRoom);  // a zero is not plain
+  std::size_t n = 0;
+  for (;; n += 16) {
+    unsigned mask = PlainMask(to + n);
+    if (mask != 0xFFFF)
+      return n + static_cast<std::size_t>(__builtin_ctz(~mask));
+  }
+#else
+  return PlainTextLength(text);
+#endif
+}
+
 void AppendQuoted(const Encoding& encoding, std::string_view bytes,
                   std::string& out) {
-  std::size_t plain = PlainTextLength(bytes);
-  if (plain == bytes.size() && plain <= kQuotedInPlace) {
-    char quoted[kQuotedInPlace + 2];  // the usual text: one append
+  if (bytes.size() <= kQuotedInPlace) {
+    // The usual text, short and plain: copied in quotes, tested in the
+    // copy, appended in one piece.
+    char quoted[1 + kQuotedInPlace + kPlainTestRoom];
     quoted[0] = '"';
-    std::memcpy(quoted + 1, bytes.data(), plain);
-    quoted[plain + 1] = '"';
-    out.append(quoted, plain + 2);
-    return;
+    if (CopyPlainText(quoted + 1, bytes) == bytes.size()) {
+      quoted[bytes.size() + 1] = '"';
+      out.append(quoted, bytes.size() + 2);
+      return;
+    }
   }
   out.push_back('"');
   while (!bytes.empty()) {
-    plain = PlainTextLength(bytes);
+    std::size_t plain = PlainTextLength(bytes);
     out.append(bytes.data(), plain);
     bytes.remove_prefix(plain);
     if (bytes.empty()) break;

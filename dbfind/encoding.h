@@ -53,6 +53,14 @@ std::size_t DatabaseCharacter(const Encoding& encoding, std::string_view bytes,
 // quote and a backslash: text that is quoted as it is whatever the sets.
 std::size_t PlainTextLength(std::string_view bytes);
 
+// The room CopyPlainText needs after the text it copies.
+constexpr std::size_t kPlainTestRoom = 16;
+
+// Copies `text` to `to`, which has kPlainTestRoom bytes of room after it,
+// and returns PlainTextLength(text), tested in the copy 16 bytes at a time
+// (the room cleared, so that no byte past the text counts).
+std::size_t CopyPlainText(char* to, std::string_view text);
+
 // Appends database text `bytes` in double quotes: every character that is
 // no control character (C0, DEL, C1) and that the locale's set has, in
 // that set; a quote and a backslash escaped by a backslash; every other

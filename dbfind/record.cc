@@ -66,24 +66,24 @@ std::string_view ShortStringAt(const RecordPlace& place, std::size_t pos) {
 // LABEL is a short word.
 void EmitShortStrings(Output& out, const RecordPlace& place, std::size_t& pos,
                       std::size_t count, const char* label) {
-  std::string_view name = label;
+  // The line put together: "  LABEL N: ", then, for plain text, the text
+  // in quotes and the line end (the text is copied first and tested in
+  // the copy).
+  char line[64 + 1 + 255 + kPlainTestRoom + 2];
+  char* start = PutText(line, "  ");
+  start = PutText(start, label);
+  *start++ = ' ';
   for (std::size_t i = 1; i <= count; ++i) {
     std::string_view text = ShortStringAt(place, pos);
-    // The line put together: "  LABEL N: ", then, for plain text, the
-    // text in quotes and the line end.
-    char line[64 + 255 + 3];
-    char* end = PutText(line, "  ");
-    end = PutText(end, name);
-    *end++ = ' ';
-    end = PutNumber(end, static_cast<std::int64_t>(i));
+    char* end = PutNumber(start, static_cast<std::int64_t>(i));
     end = PutText(end, ": ");
-    if (PlainTextLength(text) == text.size()) {
-      *end++ = '"';
-      end = PutText(end, text);
-      end = PutText(end, "\"\n");
+    *end++ = '"';
+    if (CopyPlainText(end, text) == text.size()) {
+      end = PutText(end + text.size(), "\"\n");
       Emit(out, std::string_view(line, static_cast<std::size_t>(end - line)));
     } else {
-      Emit(out, std::string_view(line, static_cast<std::size_t>(end - line)));
+      Emit(out,
+           std::string_view(line, static_cast<std::size_t>(end - 1 - line)));
       EmitQuoted(out, text);
       out.text.push_back('\n');
     }
@@ -178,7 +178,14 @@ void CheckRecordBody(const RecordPlace& place, std::vector<Problem>& problems) {
     CheckNoLines(place, "an index item", problems);
     std::size_t count = 0;
     while (pos < h.length) {
-      if (!WalkShortStrings(place, pos, 1, "words", problems)) return;
+      // A word that fits is stepped over here; one that does not is
+      // reported by the walk.
+      std::size_t next = pos + 1 + place.bytes[pos];
+      if (next <= h.length) {
+        pos = next;
+      } else if (!WalkShortStrings(place, pos, 1, "words", problems)) {
+        return;
+      }
       ++count;
     }
     if (count % 256 != h.words) {
