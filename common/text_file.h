@@ -108,7 +108,11 @@ inline std::size_t NextLineStart(const TextFile& text, std::size_t stop) {
   if (stop >= text.whole_lines_end) return 0;
   std::size_t after = stop + 1;
   if (text.buffer[stop] == '\r') {
-    after += text.buffer[after] == '\n';
+    // A branch, not an addition of the comparison: where the next line
+    // begins then waits for no load of the text.
+    if (text.buffer[after] == '\n') [[likely]] {
+      ++after;
+    }
   } else if (text.buffer[stop] != '\n' || !text.lf_ends_line) {
     // Ctrl-Z, a lone LF of DOS text and the decision by the first line
     // end are left to ReadTextLine.

@@ -114,10 +114,12 @@ inline char* PutWindowedLine(char* at, std::uint8_t margin_blanks,
     std::memcpy(at + i, kMarginBlanks.data(), 32);
   }
   at += margin_blanks;
-  // In pieces that the compiler makes moves of, not a call.
-  for (std::size_t i = 0; i < common::kLineWindow; i += 32) {
-    std::memcpy(at + i, line + i, 32);
-  }
+  // In pieces that the compiler makes moves of, not a call or a loop.
+  static_assert(common::kLineWindow == 128);
+  std::memcpy(at, line, 32);
+  std::memcpy(at + 32, line + 32, 32);
+  std::memcpy(at + 64, line + 64, 32);
+  std::memcpy(at + 96, line + 96, 32);
   std::memcpy(at + length, "\r\n", 2);
   return at + length + 2;
 }
