@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -159,8 +160,10 @@ KeyRun FindKeyRun(IndexFile& index, std::int32_t key_hash) {
   if (i < known || next == index.entry_count) return run;
   // Most runs are short: look at the entries that follow in one read
   // before searching for the end.
+  // In a mapped index a few do: a longer run is ended by the search.
   IndexEntry following[64];
-  std::size_t n = ReadIndexEntries(index, next, following, 64);
+  std::size_t n = ReadIndexEntries(index, next, following,
+                                   index.whole.mapped ? kMappedBlock : 64);
   std::size_t k = 0;
   while (k < n && following[k].key_hash == key_hash) {
     if (run.known < std::size(run.head)) run.head[run.known++] = following[k];
@@ -184,7 +187,13 @@ bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex) {
     Emit(out, std::string_view(line, static_cast<std::size_t>(end - line)));
     return false;
   }
-  std::vector<IndexEntry> targets = DistinctTargets(db.index, run);
+  // One entry, the usual run, is its own list of targets.
+  std::vector<IndexEntry> distinct;
+  std::span<const IndexEntry> targets(run.head, 1);
+  if (run.count != 1) {
+    distinct = DistinctTargets(db.index, run);
+    targets = distinct;
+  }
   end = PutText(end, ", ");
   end = PutNumber(end, static_cast<std::int64_t>(targets.size()));
   end = PutText(end, targets.size() == 1

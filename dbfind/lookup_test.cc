@@ -181,21 +181,59 @@ TEST(LookupTest, RunsAreFoundAtTheEndsOfTheSignedRange) {
   }
   test_support::TempDatabase t({"", index, {}});
   Output out = test_support::KeptOutput();
-  Database db;
-  OpenDatabase(out, t.base, db);
   struct Case {
     std::int32_t hash;
     std::uint64_t first, count;
   } cases[] = {{INT_MIN, 0, 2}, {-1, 2, 1}, {0, 3, 3},          {5, 6, 1},
                {INT_MAX, 7, 1}, {1, 6, 0},  {INT_MIN + 1, 2, 0}};
-  for (const Case& c : cases) {
-    KeyRun run = FindKeyRun(db.index, c.hash);
-    EXPECT_EQ(run.count, c.count) << c.hash;
-    if (c.count > 0) {
-      EXPECT_EQ(run.first, c.first) << c.hash;
+  for (bool mapped : {false, true}) {
+    Database db;
+    OpenDatabase(out, t.base, db);
+    if (mapped) MapDatabaseWhole(db);
+    for (const Case& c : cases) {
+      KeyRun run = FindKeyRun(db.index, c.hash);
+      EXPECT_EQ(run.count, c.count) << c.hash << " mapped " << mapped;
+      if (c.count > 0) {
+        EXPECT_EQ(run.first, c.first) << c.hash << " mapped " << mapped;
+      }
+    }
+    CloseDatabase(db);
+  }
+}
+
+// Runs of every length from 1 to 40, and of 700, end in the block the
+// search read, in the entries read after it, or by a second search: each
+// is found whole, by reads and in a mapped index.
+TEST(LookupTest, RunsOfEveryLengthAreFoundWhole) {
+  std::string index;
+  std::vector<std::uint64_t> firsts;
+  std::uint32_t entries = 0;
+  for (std::uint32_t length = 1; length <= 41; ++length) {
+    firsts.push_back(entries);
+    std::uint32_t n = length <= 40 ? length : 700;
+    for (std::uint32_t i = 0; i < n; ++i, ++entries) {
+      test_support::PutLittleEndian32(index, 2 * length);  // gaps between
+      test_support::PutLittleEndian32(index, entries);
     }
   }
-  CloseDatabase(db);
+  test_support::TempDatabase t({"", index, {}});
+  Output out = test_support::KeptOutput();
+  for (bool mapped : {false, true}) {
+    Database db;
+    OpenDatabase(out, t.base, db);
+    if (mapped) MapDatabaseWhole(db);
+    for (std::uint32_t length = 1; length <= 41; ++length) {
+      KeyRun run = FindKeyRun(db.index, static_cast<std::int32_t>(2 * length));
+      EXPECT_EQ(run.first, firsts[length - 1])
+          << length << " mapped " << mapped;
+      EXPECT_EQ(run.count, length <= 40 ? length : 700u)
+          << length << " mapped " << mapped;
+      EXPECT_EQ(
+          FindKeyRun(db.index, static_cast<std::int32_t>(2 * length + 1)).count,
+          0u);
+    }
+    CloseDatabase(db);
+  }
 }
 
 TEST(LookupTest, LongRunsAreFoundWhole) {
@@ -207,16 +245,19 @@ TEST(LookupTest, LongRunsAreFoundWhole) {
   }
   test_support::TempDatabase t({"", index, {}});
   Output out = test_support::KeptOutput();
-  Database db;
-  OpenDatabase(out, t.base, db);
-  for (std::uint32_t h = 0; h < 3; ++h) {
-    KeyRun run = FindKeyRun(db.index, static_cast<std::int32_t>(h));
-    EXPECT_EQ(run.first, 700u * h);
-    EXPECT_EQ(run.count, h < 2 ? 700u : 600u);
+  for (bool mapped : {false, true}) {
+    Database db;
+    OpenDatabase(out, t.base, db);
+    if (mapped) MapDatabaseWhole(db);
+    for (std::uint32_t h = 0; h < 3; ++h) {
+      KeyRun run = FindKeyRun(db.index, static_cast<std::int32_t>(h));
+      EXPECT_EQ(run.first, 700u * h) << mapped;
+      EXPECT_EQ(run.count, h < 2 ? 700u : 600u) << mapped;
+    }
+    EXPECT_EQ(FindKeyRun(db.index, 3).count, 0u);
+    EXPECT_EQ(FindKeyRun(db.index, -1).count, 0u);
+    CloseDatabase(db);
   }
-  EXPECT_EQ(FindKeyRun(db.index, 3).count, 0u);
-  EXPECT_EQ(FindKeyRun(db.index, -1).count, 0u);
-  CloseDatabase(db);
 }
 
 struct LookUpResult {

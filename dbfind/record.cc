@@ -134,7 +134,8 @@ void ReadRecordAt(DataFile& data, std::uint64_t offset, RecordPlace& place) {
   place.bytes = nullptr;
   place.readable = false;
   place.header = format::RecordHeader();
-  place.problem = Problem{offset, ""};
+  place.problem.offset = offset;
+  place.problem.text.clear();
   if (offset >= data.size) {
     place.problem.text =
         "the offset is at or past the end of the file "
