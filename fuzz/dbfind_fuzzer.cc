@@ -1,12 +1,14 @@
 // dbfind's readers on any index and data bytes: the check, the dump and
 // lookups must end (with a verdict or a message naming the file), never
 // crash, hang or read past a buffer. A database the check accepts must
-// also dump and look up without complaint or warning.
+// also dump and look up without complaint or warning, and lookups in its
+// files mapped whole must print what lookups by reads print.
 //
 // Input: bytes 0 and 1 give the length of D.IDX (cut to what follows);
 // the rest is D.DBS.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "dbfind/check.h"
@@ -65,11 +67,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (ended >= 0) FUZZ_CHECK(ended == dbfind::kExitTrouble);
 
   static const char* const kWords[] = {"APPLE", "", "a", "FRUIT"};
-  for (const char* word : kWords) {
+  std::string by_reads[std::size(kWords)];
+  int ended_by_reads[std::size(kWords)];
+  for (std::size_t i = 0; i < std::size(kWords); ++i) {
     f.out.text.clear();
-    ended = RunCaught([&] { dbfind::LookUpWord(f.out, f.db, word, true); });
+    ended =
+        RunCaught([&] { dbfind::LookUpWord(f.out, f.db, kWords[i], true); });
     if (sound) FUZZ_CHECK(ended < 0);
     if (ended >= 0) FUZZ_CHECK(ended == dbfind::kExitTrouble);
+    by_reads[i] = f.out.text;
+    ended_by_reads[i] = ended;
+  }
+  // Mapped whole, files the check accepts give the same lookups, word for
+  // word (an index out of order is halved differently by the searches).
+  dbfind::MapDatabaseWhole(f.db);
+  for (std::size_t i = 0; i < std::size(kWords); ++i) {
+    f.out.text.clear();
+    ended =
+        RunCaught([&] { dbfind::LookUpWord(f.out, f.db, kWords[i], true); });
+    if (ended >= 0) FUZZ_CHECK(ended == dbfind::kExitTrouble);
+    if (sound) {
+      FUZZ_CHECK(ended == ended_by_reads[i]);
+      FUZZ_CHECK(f.out.text == by_reads[i]);
+    }
   }
   // Files the check accepts give the dump and the lookups nothing to warn
   // about: every entry leads to a record start, every record is followed.
