@@ -7,7 +7,10 @@
 //   filler and the margin, LineCount 0 to 75;
 // - the form feeds of the stream equal those the rules call for: one per
 //   page break (a ".FF" command or a full page) plus the one of
-//   FinishText unless the last page was just ended, plus PrinterRestore's.
+//   FinishText unless the last page was just ended, plus PrinterRestore's;
+// - the stream gathered in blocks (the command line's, whose usual body
+//   lines take a loop of their own) is the same stream, and the counts of
+//   lines the printer loses are the same.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -33,6 +36,9 @@ struct Fixture {
   ljprint::PageState page;
   common::TextFile text;
   ljprint::InputLine line;
+  ljprint::PrinterStream gathered;  // the same text, gathered in `block`
+  ljprint::PageState gathered_page;
+  ljprint::PrinterBuffer block;
 };
 
 Fixture& TheFixture() {
@@ -41,6 +47,8 @@ Fixture& TheFixture() {
     auto* f = new Fixture;
     f->printer.fd = memfd_create("printer", 0);
     FUZZ_CHECK(f->printer.fd >= 0);
+    f->gathered.fd = memfd_create("gathered", 0);
+    FUZZ_CHECK(f->gathered.fd >= 0);
     return f;
   }();
   return *fixture;
@@ -59,6 +67,27 @@ void CheckPageState(const ljprint::PageState& page) {
   FUZZ_CHECK(AllBlanks(page.header_filler.view()));
   FUZZ_CHECK(AllBlanks(page.left_margin.view()));
   FUZZ_CHECK(page.line_count >= 0 && page.line_count <= ljprint::kLinesPerPage);
+}
+
+bool SameTally(const ljprint::LineTally& a, const ljprint::LineTally& b) {
+  return a.count == b.count && a.first_line == b.first_line;
+}
+
+// Prints the text again, as the command line does into a file: gathered
+// in blocks, by PrintText.
+void PrintGathered(Fixture& f) {
+  FUZZ_CHECK(ftruncate(f.gathered.fd, 0) == 0);
+  FUZZ_CHECK(lseek(f.gathered.fd, 0, SEEK_SET) == 0);
+  f.gathered.buffer = nullptr;
+  ljprint::GatherPrinterStream(f.gathered, f.block);
+  FUZZ_CHECK(f.gathered.buffer != nullptr);
+  ljprint::SendPrinterSetup(f.gathered);
+  ljprint::ResetPageState(f.gathered_page);
+  common::OpenTextFile(f.text, "TEXT.TXT", kSite);
+  ljprint::PrintText(f.gathered_page, f.text, f.line, f.gathered, kSite);
+  common::CloseTextFile(f.text, kSite);
+  ljprint::SendPrinterRestore(f.gathered);
+  ljprint::FlushPrinter(f.gathered);
 }
 
 std::string PrinterBytes(int fd) {
@@ -133,5 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::size_t feeds = 0;
   for (char c : out) feeds += c == '\f';
   if (!feeds_in_title) FUZZ_CHECK(feeds == expected_feeds);
+
+  PrintGathered(f);
+  FUZZ_CHECK(PrinterBytes(f.gathered.fd) == out);
+  const ljprint::TextLosses& direct = f.page.losses;
+  const ljprint::TextLosses& gathered = f.gathered_page.losses;
+  FUZZ_CHECK(SameTally(gathered.cut, direct.cut));
+  FUZZ_CHECK(SameTally(gathered.dropped, direct.dropped));
+  FUZZ_CHECK(SameTally(gathered.tabbed, direct.tabbed));
+  FUZZ_CHECK(f.gathered_page.line_count == f.page.line_count);
   return 0;
 }

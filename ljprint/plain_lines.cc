@@ -17,10 +17,10 @@ struct PlainRun {
   std::size_t lines_read;  // of the text
 };
 
-// The longest plain line after `margin` blanks: one that ends inside the
-// window and, holding no tab, at the page's right edge at the latest.
+// The longest plain line after `margin` blanks (at most kPageColumns: a
+// wider margin cuts even the empty line): one that ends inside the window
+// and, holding no tab, at the page's right edge at the latest.
 std::size_t LongestPlainLine(std::size_t margin) {
-  if (margin >= kPageColumns) return 0;
   return std::min(common::kLineWindow - 1,
                   static_cast<std::size_t>(kPageColumns) - margin);
 }
@@ -35,6 +35,7 @@ void PrintPlainLines(PageState& page, common::TextFile& text,
     return;
   }
   const std::uint8_t margin = page.left_margin.length;
+  if (margin > kPageColumns) return;
   const std::size_t longest = LongestPlainLine(margin);
   const bool dot_commands_on = page.dot_commands_on;
   PlainRun run{text.position, buffer->used, page.line_count, text.lines_read};

@@ -104,7 +104,9 @@ TEST(PlainLinesTest, SameAsLineByLine) {
     if (i % 37 == 0) pages += ".\r\n..\r\n.x\r\n";
     if (i % 53 == 0) pages += ".FF\r\n";
     if (i % 61 == 0)
-      pages += ".LM 200\r\nwide\r\n.LM 127\r\nwider\r\n.LM 5\r\n";
+      pages +=
+          ".LM 200\r\nwide\r\n\r\n.LM 133\r\n\r\nx\r\n.LM 134\r\n\r\n"
+          ".LM 127\r\nwider\r\n.LM 5\r\n";
     if (i % 89 == 0) pages += ".NP\r\n.TT Title\r\n.PN 7\r\n";
   }
   std::string controls =
