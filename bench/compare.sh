@@ -341,7 +341,9 @@ LjprintFloorRow() {
     local size
     size=$(stat -c %s OUT.PRN)
     RunProgram() { STDIN_FILE=/dev/null LC_ALL=C TimeOnce "$LJPRINT" -o OUT.PRN TEXT.TXT 2>/dev/null; }
-    RunFloor() { STDIN_FILE=/dev/null TimeOnce "$PHYSICAL" r TEXT.TXT w OUT.PRN "$size"; }
+    # The output emptied first, as ljprint must: its memory is flat, so it
+    # writes as it reads.
+    RunFloor() { STDIN_FILE=/dev/null TimeOnce "$PHYSICAL" e OUT.PRN r TEXT.TXT w OUT.PRN "$size"; }
     Compare "ljprint -o FILE, 1,000,000 lines" \
       "$(LC_ALL=C WriteCount "$LJPRINT" -o OUT.PRN TEXT.TXT 2>/dev/null)" \
       "$(STDIN_FILE=/dev/null LC_ALL=C PeakKb "$LJPRINT" -o OUT.PRN TEXT.TXT 2>/dev/null)"

@@ -5,6 +5,10 @@
  * over the floor.
  *
  *   physical_floor OP...   the operations, in order:
+ *     e PATH         create or empty PATH now, as a program must that
+ *                    writes as it reads (its memory flat): on ext4 the
+ *                    emptying waits for the writeback that closing the
+ *                    file's earlier contents began
  *     r PATH         read the file PATH to its end (open, fstat, close)
  *     w PATH BYTES   create or empty PATH and write BYTES bytes to it
  *     s              fsync the file last written (before it is closed)
@@ -56,7 +60,11 @@ int main(int argc, char** argv) {
   int last = -1;
   for (int i = 1; i < argc; ++i) {
     const char* op = argv[i];
-    if (strcmp(op, "r") == 0 && i + 1 < argc) {
+    if (strcmp(op, "e") == 0 && i + 1 < argc) {
+      int fd = open(argv[++i], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0) Fail(argv[i]);
+      close(fd);
+    } else if (strcmp(op, "r") == 0 && i + 1 < argc) {
       ReadWhole(argv[++i]);
     } else if (strcmp(op, "w") == 0 && i + 2 < argc) {
       if (last >= 0) close(last);
