@@ -44,6 +44,12 @@ void OpenConsole(Console& console);
 // output when `verbose`, else nothing is shown; the pauses do not wait.
 void OpenStreamConsole(Console& console, const char* program, bool verbose);
 
+// Whether what is written to `console` is shown: not on a stream console
+// that shows nothing, whose callers need not put their lines together.
+inline bool ShowsText(const Console& console) {
+  return !console.is_stream || console.screen_fd >= 0;
+}
+
 // Uses the given descriptors as the console (no terminal set-up); for tests.
 void AttachConsole(Console& console, int key_fd, int screen_fd);
 

@@ -233,6 +233,9 @@ void WriteIndexEntries(common::Console& console, const KeyTable& keys,
                        const common::FileHandle& index, OutputBlock* block) {
   common::OutputLine line;
   EntryNumberText number;
+  // A listing nobody sees is not put together: it was a seventh of a quiet
+  // command line's work.
+  const bool listed = common::ShowsText(console);
   for (int k = 1; k <= keys.key_count; ++k) {
     format::IndexRecord record{HashOf(keys, k), OffsetOf(keys, k)};
     std::uint8_t bytes[format::kIndexRecordSize];
@@ -244,6 +247,7 @@ void WriteIndexEntries(common::Console& console, const KeyTable& keys,
     } else {
       common::WriteBlock(index, bytes, sizeof bytes, kSiteWriteIndex);
     }
+    if (!listed) continue;
     StepEntryNumber(number);
     FormatListingLine(line, number, record);
     common::WriteText(console, line.view());

@@ -1,5 +1,12 @@
 #include "dbcomp/key_sort.h"
 
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/files.h"
 #include "common/output_line.h"
 
@@ -53,17 +60,69 @@ void SelectionPass(KeyTable& keys, SortCounts& counts, EntryNumber low,
 // entry number anew on every step, a step cost about three times its
 // comparison. Neither scan passes the ends of low..high: an entry holding
 // the pivot's value or one exchanged past it stops it first.
+//
+// A scan stops after one or two steps as often as not, at a branch the
+// processor cannot foresee: most of the sort's time. Where eight entries
+// lie ahead within low..high they are compared at once, and the stop is
+// the first of them that fails the test; the branch on whether there was
+// one is nearly always taken. The stop is the same entry either way.
 
-// The first entry from `i` up whose KeyHash is not below `pivot`.
-EntryNumber ScanUp(const KeyTable& keys, EntryNumber i, std::int32_t pivot) {
+#if defined(__SSE2__)
+// One bit for each of the 8 KeyHashes at `hash` that is below `pivot`
+// (`below`) or above it.
+unsigned SideBits(const std::int32_t* hash, __m128i pivot, bool below) {
+  __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hash));
+  __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hash + 4));
+  __m128i a =
+      below ? _mm_cmpgt_epi32(pivot, first) : _mm_cmpgt_epi32(first, pivot);
+  __m128i b =
+      below ? _mm_cmpgt_epi32(pivot, second) : _mm_cmpgt_epi32(second, pivot);
+  return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(a))) |
+         static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(b))) << 4;
+}
+#endif
+
+// The first entry from `i` up (at most `high`) whose KeyHash is not below
+// `pivot`.
+EntryNumber ScanUp(const KeyTable& keys, EntryNumber i, EntryNumber high,
+                   std::int32_t pivot) {
   const std::int32_t* hash = keys.key_hash + (i - 1);
+#if defined(__SSE2__)
+  const std::int32_t* last = keys.key_hash + (high - 1);
+  const __m128i pivots = _mm_set1_epi32(pivot);
+  for (; last - hash >= 7; hash += 8) {
+    unsigned below = SideBits(hash, pivots, true);
+    if (below != 0xFF) {
+      hash += std::countr_one(below);
+      return static_cast<EntryNumber>(hash - keys.key_hash) + 1;
+    }
+  }
+#else
+  (void)high;
+#endif
   while (*hash < pivot) ++hash;
   return static_cast<EntryNumber>(hash - keys.key_hash) + 1;
 }
 
-// The first entry from `j` down whose KeyHash is not above `pivot`.
-EntryNumber ScanDown(const KeyTable& keys, EntryNumber j, std::int32_t pivot) {
+// The first entry from `j` down (at least `low`) whose KeyHash is not
+// above `pivot`.
+EntryNumber ScanDown(const KeyTable& keys, EntryNumber j, EntryNumber low,
+                     std::int32_t pivot) {
   const std::int32_t* hash = keys.key_hash + (j - 1);
+#if defined(__SSE2__)
+  const std::int32_t* first = keys.key_hash + (low - 1);
+  const __m128i pivots = _mm_set1_epi32(pivot);
+  for (; hash - first >= 7; hash -= 8) {
+    // Bit 7 for `hash` itself, bit 0 for seven entries below it.
+    unsigned above = SideBits(hash - 7, pivots, false);
+    if (above != 0xFF) {
+      hash -= std::countl_one(static_cast<std::uint8_t>(above));
+      return static_cast<EntryNumber>(hash - keys.key_hash) + 1;
+    }
+  }
+#else
+  (void)low;
+#endif
   while (*hash > pivot) --hash;
   return static_cast<EntryNumber>(hash - keys.key_hash) + 1;
 }
@@ -78,8 +137,8 @@ EntryNumber SplitRange(KeyTable& keys, RangeStack& stack, SortCounts& counts,
   // A copy: the middle entry itself may move during the split.
   const std::int32_t pivot = HashOf(keys, (low + high) / 2);
   do {
-    i = ScanUp(keys, i, pivot);
-    j = ScanDown(keys, j, pivot);
+    i = ScanUp(keys, i, high, pivot);
+    j = ScanDown(keys, j, low, pivot);
     if (i <= j) {
       Exchange(keys, counts, i, j);
       ++i;
@@ -101,6 +160,7 @@ EntryNumber SplitRange(KeyTable& keys, RangeStack& stack, SortCounts& counts,
 
 void ShowCount(common::Console& console, std::string_view label,
                std::int64_t value) {
+  if (!common::ShowsText(console)) return;
   common::OutputLine line;
   common::PutText(line, label);
   common::PutNumber(line, value);
