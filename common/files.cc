@@ -248,6 +248,25 @@ FileHandle OpenRegularFile(std::string_view name, Site site,
   return file;
 }
 
+bool OpenRegularFileIfThere(std::string_view name, Site site,
+                            std::uint64_t& size, FileHandle& file) {
+  char path[kSignificantNameLength + 1];
+  if (!MakePath(name, path)) throw FileFailure(kFileNotFound, site, "", ENOENT);
+  int fd = OpenWaiting(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    struct stat info;
+    if (err == ENOENT && lstat(path, &info) != 0) return false;
+    throw OpenFailure(path, err, site);
+  }
+  file = FileHandle{};
+  file.fd = fd;
+  AssignText(file.name, path);
+  size = RegularFileSize(file, site);
+  file.regular = true;
+  return true;
+}
+
 FileHandle CreateForWriting(std::string_view name, Site site) {
   return OpenWithFlags(name, O_WRONLY | O_CREAT | O_TRUNC, site);
 }

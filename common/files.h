@@ -75,6 +75,11 @@ FileHandle OpenForReading(std::string_view name, Site site);
 FileHandle OpenRegularFile(std::string_view name, Site site,
                            std::uint64_t& size);
 
+// OpenRegularFile for a name that may be missing: false, with nothing
+// opened, when there is no file of that name (not even a dangling link).
+bool OpenRegularFileIfThere(std::string_view name, Site site,
+                            std::uint64_t& size, FileHandle& file);
+
 // Creates a file for writing, or empties an existing one.
 FileHandle CreateForWriting(std::string_view name, Site site);
 

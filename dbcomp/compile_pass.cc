@@ -197,15 +197,15 @@ void AddTextItem(common::Console& console, RecordBuffer& record_buffer,
 }
 
 // The name of the icon file of `key_name` beside the source: KEYNAME.ICN,
-// or keyname.icn when `lower_case_too` and only that one exists.
+// or keyname.icn when `lower_case`.
 void FormIconName(const FileName& directory, const KeyName& key_name,
-                  bool lower_case_too, FileName& icon_name) {
+                  bool lower_case, FileName& icon_name) {
   common::AssignText(icon_name, directory.view());
-  common::AppendText(icon_name, key_name.view());
-  common::AppendText(icon_name, ".ICN");
-  if (!lower_case_too || common::NameExists(icon_name.view())) return;
-  FileName lower;
-  common::AssignText(lower, directory.view());
+  if (!lower_case) {
+    common::AppendText(icon_name, key_name.view());
+    common::AppendText(icon_name, ".ICN");
+    return;
+  }
   // Key words are upper-cased in ASCII only, so they are lowered so too.
   char lowered[KeyName::kCapacity];
   std::string_view key = key_name.view();
@@ -213,9 +213,31 @@ void FormIconName(const FileName& directory, const KeyName& key_name,
     char c = key[i];
     lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  common::AppendText(lower, std::string_view(lowered, key.size()));
-  common::AppendText(lower, ".icn");
+  common::AppendText(icon_name, std::string_view(lowered, key.size()));
+  common::AppendText(icon_name, ".icn");
+}
+
+// Opens the icon file of `key_name`: KEYNAME.ICN, or keyname.icn when
+// `lower_case_too` and only that one exists. The usual name is opened
+// straight away: a look for it first was a system call per icon.
+common::FileHandle OpenIconFile(const FileName& directory,
+                                const KeyName& key_name, bool lower_case_too,
+                                std::uint64_t& size) {
+  FileName icon_name;
+  FormIconName(directory, key_name, false, icon_name);
+  if (!lower_case_too) {
+    return common::OpenRegularFile(icon_name.view(), kSiteOpenIcon, size);
+  }
+  common::FileHandle icon;
+  if (common::OpenRegularFileIfThere(icon_name.view(), kSiteOpenIcon, size,
+                                     icon)) {
+    return icon;
+  }
+  FileName lower;
+  FormIconName(directory, key_name, true, lower);
+  // Neither there: the failure names the usual name.
   if (common::NameExists(lower.view())) icon_name = lower;
+  return common::OpenRegularFile(icon_name.view(), kSiteOpenIcon, size);
 }
 
 // The bytes of the file KEYNAME.ICN, after the parameter words. Its size
@@ -229,11 +251,9 @@ void AddIconItem(common::Console& console, RecordBuffer& record_buffer,
   common::PutLineEnd(line);
   common::WriteText(console, line.view());
 
-  FileName icon_name;
-  FormIconName(directory, key_name, state.lower_case_icons, icon_name);
   std::uint64_t size;
   common::FileHandle icon =
-      common::OpenRegularFile(icon_name.view(), kSiteOpenIcon, size);
+      OpenIconFile(directory, key_name, state.lower_case_icons, size);
   CheckRoom(console, state, size);
   common::ReadBlock(icon, record_buffer.bytes + state.record_length,
                     static_cast<std::size_t>(size), kSiteReadIcon);

@@ -321,6 +321,14 @@ TEST_F(DbcompCommandLine, LowerCaseNames) {
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_EQ(missing.err, "dbcomp: ART.ICN: No such file or directory\n");
   EXPECT_EQ(lower_pair(), upper_icon);
+  // A dangling link under the upper-case name is that icon, missing.
+  std::filesystem::create_symlink("gone.icn", Path("ART.ICN"));
+  Put("art.icn", "lower icon");
+  test_support::CommandRun dangling = Run({"places.dbl"});
+  EXPECT_EQ(dangling.exit_code, 2);
+  EXPECT_EQ(dangling.err, "dbcomp: ART.ICN: No such file or directory\n");
+  std::filesystem::remove(Path("ART.ICN"));
+  std::filesystem::remove(Path("art.icn"));
 
   // The 8 characters are the base name's, and the message names it.
   Put("abcdefgh.dbl", source);
