@@ -49,13 +49,8 @@ int open(const char* path, int flags, ...) {
   return OpenOrRefuse(AT_FDCWD, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  mode_t mode = ModeOf(flags, args);
-  va_end(args);
-  return OpenOrRefuse(AT_FDCWD, path, flags, mode);
-}
+// The 64-bit names are the same calls on a 64-bit system.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int openat(int dir, const char* path, int flags, ...) {
   va_list args;
@@ -65,13 +60,8 @@ int openat(int dir, const char* path, int flags, ...) {
   return OpenOrRefuse(dir, path, flags, mode);
 }
 
-int openat64(int dir, const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  mode_t mode = ModeOf(flags, args);
-  va_end(args);
-  return OpenOrRefuse(dir, path, flags, mode);
-}
+int openat64(int dir, const char* path, int flags, ...)
+    __attribute__((alias("openat")));
 
 // The checked forms that fortified callers use when the flags need no
 // mode.
@@ -79,8 +69,6 @@ int __open_2(const char* path, int flags) {
   return OpenOrRefuse(AT_FDCWD, path, flags, 0);
 }
 
-int __open64_2(const char* path, int flags) {
-  return OpenOrRefuse(AT_FDCWD, path, flags, 0);
-}
+int __open64_2(const char* path, int flags) __attribute__((alias("__open_2")));
 
 }  // extern "C"
