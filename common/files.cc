@@ -99,15 +99,27 @@ Failure IoFailure(const FileHandle& file, int err, IoDirection direction,
                      file.name.view(), err);
 }
 
-FileHandle OpenWithFlags(std::string_view name, int flags, Site site) {
-  char path[kSignificantNameLength + 1];
+// Opens `name` (formed into `path`) with `flags`: the descriptor, or -1
+// with errno.
+int OpenFormedPath(std::string_view name, int flags, Site site,
+                   char (&path)[kSignificantNameLength + 1]) {
   if (!MakePath(name, path)) throw FileFailure(kFileNotFound, site, "", ENOENT);
-  int fd = OpenWaiting(path, flags | O_CLOEXEC);
-  if (fd < 0) throw OpenFailure(path, errno, site);
+  return OpenWaiting(path, flags | O_CLOEXEC);
+}
+
+// The handle of `fd`, opened under `path`.
+FileHandle HandleOf(int fd, const char* path) {
   FileHandle file;
   file.fd = fd;
   AssignText(file.name, path);
   return file;
+}
+
+FileHandle OpenWithFlags(std::string_view name, int flags, Site site) {
+  char path[kSignificantNameLength + 1];
+  int fd = OpenFormedPath(name, flags, site, path);
+  if (fd < 0) throw OpenFailure(path, errno, site);
+  return HandleOf(fd, path);
 }
 
 FileId IdOfStat(const struct stat& info) {
@@ -251,17 +263,14 @@ FileHandle OpenRegularFile(std::string_view name, Site site,
 bool OpenRegularFileIfThere(std::string_view name, Site site,
                             std::uint64_t& size, FileHandle& file) {
   char path[kSignificantNameLength + 1];
-  if (!MakePath(name, path)) throw FileFailure(kFileNotFound, site, "", ENOENT);
-  int fd = OpenWaiting(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = OpenFormedPath(name, O_RDONLY | O_NONBLOCK, site, path);
   if (fd < 0) {
     int err = errno;
     struct stat info;
     if (err == ENOENT && lstat(path, &info) != 0) return false;
     throw OpenFailure(path, err, site);
   }
-  file = FileHandle{};
-  file.fd = fd;
-  AssignText(file.name, path);
+  file = HandleOf(fd, path);
   size = RegularFileSize(file, site);
   file.regular = true;
   return true;
