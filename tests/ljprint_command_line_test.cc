@@ -650,6 +650,24 @@ TEST_F(LjprintCommandLine, StreamGoesOutBeforeWaitingForTheText) {
                                 test_support::kRestore);
 }
 
+// Why a run cannot be traced here, or nullptr when it can.
+const char* WhyStraceCannotRun() {
+#ifdef DBTOOLS_SANITIZED
+  return "LeakSanitizer does not run under ptrace (strace)";
+#else
+  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
+    return "strace cannot run here";
+  }
+  return nullptr;
+#endif
+}
+
+// strace's arguments for a trace of a run's write(2) calls with the files
+// they go to; the trace file's name and the command follow.
+const std::vector<std::string> kTraceWrites = {
+    "strace", "-qq",         "-y", "-s",          "0",
+    "-e",     "trace=write", "-e", "signal=none", "-o"};
+
 // The sizes of the write(2) calls to files whose path starts with
 // `prefix`, from an strace -y of a run.
 std::vector<long> WriteSizes(const std::string& trace,
@@ -673,23 +691,15 @@ std::vector<long> WriteSizes(const std::string& trace,
 // as the dialogue makes them into LPT1, so that a fault stops the job at
 // its line.
 TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
-#ifdef DBTOOLS_SANITIZED
-  GTEST_SKIP() << "LeakSanitizer does not run under ptrace (strace)";
-#endif
-  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "strace cannot run here";
-  }
+  if (const char* why = WhyStraceCannotRun()) GTEST_SKIP() << why;
   Put("notes.txt", GeneratedText(300));
   Put("answers", "notes.txt\n");
-  const std::vector<std::string> strace = {
-      "strace", "-qq",         "-y", "-s",          "0",
-      "-e",     "trace=write", "-e", "signal=none", "-o"};
   // LeakSanitizer cannot run under ptrace: a sanitized program would
   // end with its error instead of its run.
   test_support::CommandOptions dialogue;
   dialogue.stdin_path = Path("answers");
   dialogue.environment = {"ASAN_OPTIONS=detect_leaks=0"};
-  std::vector<std::string> args = strace;
+  std::vector<std::string> args = kTraceWrites;
   args.insert(args.end(), {"dialogue.trace", kProgram});
   ASSERT_EQ(
       test_support::RunCommand("/usr/bin/env", args, dir_, dialogue).exit_code,
@@ -708,7 +718,7 @@ TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
   });
   test_support::CommandOptions c_locale;
   c_locale.environment = {"LC_ALL=C", "ASAN_OPTIONS=detect_leaks=0"};
-  args = strace;
+  args = kTraceWrites;
   args.insert(args.end(),
               {"device.trace", kProgram, "-o", slave_name, "notes.txt"});
   EXPECT_EQ(
@@ -722,7 +732,7 @@ TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
   // Into a file the same stream goes in blocks. The text is a regular
   // file, which never waits: nothing goes out before its reads, and a
   // stream smaller than a block is written once, at the end.
-  args = strace;
+  args = kTraceWrites;
   args.insert(args.end(),
               {"file.trace", kProgram, "-o", "out.pcl", "notes.txt"});
   EXPECT_EQ(
@@ -735,23 +745,17 @@ TEST_F(LjprintCommandLine, DeviceGetsOneWritePerPrinterWrite) {
 // A stream of several blocks from a regular file goes out in whole blocks
 // of 128 KiB, the last one whatever is left, and is the dialogue's stream.
 TEST_F(LjprintCommandLine, StreamIntoAFileGoesInWholeBlocks) {
-#ifdef DBTOOLS_SANITIZED
-  GTEST_SKIP() << "LeakSanitizer does not run under ptrace (strace)";
-#endif
-  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "strace cannot run here";
-  }
+  if (const char* why = WhyStraceCannotRun()) GTEST_SKIP() << why;
   Put("notes.txt", GeneratedText(40000));
   std::string stream = PrintByDialogue("notes.txt");
   ASSERT_GT(stream.size(), 3 * 131072u);
   test_support::CommandOptions c_locale;
   c_locale.environment = {"LC_ALL=C"};
-  test_support::CommandRun run = test_support::RunCommand(
-      "/usr/bin/env",
-      {"strace", "-qq", "-y", "-s", "0", "-e", "trace=write", "-e",
-       "signal=none", "-o", "file.trace", kProgram, "-o", "out.pcl",
-       "notes.txt"},
-      dir_, c_locale);
+  std::vector<std::string> args = kTraceWrites;
+  args.insert(args.end(),
+              {"file.trace", kProgram, "-o", "out.pcl", "notes.txt"});
+  test_support::CommandRun run =
+      test_support::RunCommand("/usr/bin/env", args, dir_, c_locale);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(Get("out.pcl"), stream);
   std::vector<long> sizes = WriteSizes(Get("file.trace"), dir_ + "/out.pcl");
