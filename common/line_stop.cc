@@ -164,11 +164,10 @@ std::size_t FirstCandidateInWindowBaseline(const char* at) {
   }
   return FirstOfWindow(halves[0], halves[1]);
 #else
-  std::size_t offset = 0;
-  while (offset<kLineWindow&& static_cast<unsigned char>(at[offset])> 26) {
-    ++offset;
+  for (std::size_t offset = 0; offset < kLineWindow; ++offset) {
+    if (static_cast<unsigned char>(at[offset]) <= kCtrlZ) return offset;
   }
-  return offset;
+  return kLineWindow;
 #endif
 }
 
