@@ -121,11 +121,10 @@ inline std::size_t NextLineStart(const TextFile& text, std::size_t stop) {
   return after == text.filled ? 0 : after;
 }
 
-// Takes the next line in place when the buffer holds it whole, ended by a
-// CR, and a byte after its line end (so that asking for the end of the
-// text makes no read(2) while the line is in use): `line` then views its
-// first `capacity` characters in the buffer, valid until the next read.
-// False, with nothing consumed, for any other line.
+// Takes the next line in place where NextLineStart finds where it is
+// followed: `line` then views its first `capacity` characters in the
+// buffer, valid until the next read. False, with nothing consumed, for
+// any other line.
 bool TakeLineInBuffer(TextFile& text, std::size_t capacity,
                       std::string_view& line);
 
