@@ -10,9 +10,6 @@ namespace dbfind {
 
 namespace {
 
-// The longest plain text AppendQuoted quotes in a buffer of its own.
-constexpr std::size_t kQuotedInPlace = 256;
-
 // Whether `code_point` is a control character: C0, DEL or C1.
 bool IsControl(char32_t code_point) {
   return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
@@ -157,17 +154,8 @@ std::size_t CopyPlainText(char* to, std::string_view text) {
 
 void AppendQuoted(const Encoding& encoding, std::string_view bytes,
                   std::string& out) {
-  if (bytes.size() <= kQuotedInPlace) {
-    // The usual text, short and plain: copied in quotes, tested in the
-    // copy, appended in one piece.
-    char quoted[1 + kQuotedInPlace + kPlainTestRoom];
-    quoted[0] = '"';
-    if (CopyPlainText(quoted + 1, bytes) == bytes.size()) {
-      quoted[bytes.size() + 1] = '"';
-      out.append(quoted, bytes.size() + 2);
-      return;
-    }
-  }
+  // Plain text, the usual, goes in runs of one append each; a record's
+  // plain lines are quoted in place by its emitter and never come here.
   out.push_back('"');
   while (!bytes.empty()) {
     std::size_t plain = PlainTextLength(bytes);
