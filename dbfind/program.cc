@@ -64,7 +64,7 @@ void SetMode(FindRun& run, Mode mode) {
 
 int LookUpWords(FindRun& run) {
   bool all_found = true;
-  bool first = true;
+  std::uint64_t looked_up = 0;
   std::string converted;
   // One list for every argument: SplitWords clears what the last left.
   format::WordList words;
@@ -77,14 +77,14 @@ int LookUpWords(FindRun& run) {
     }
     int count = ScanQueryWords(converted, words);
     for (int i = 1; i <= count; ++i) {
-      if (!first) Emit(run.out, "\n");
-      // A second word: the rest find their entries and records in memory,
-      // and their output gathers up to the flush size.
-      if (!first) {
+      if (looked_up > 0) Emit(run.out, "\n");
+      // At the second word, once: the rest find their entries and records
+      // in memory, and their output gathers up to the flush size.
+      if (looked_up == 1) {
         MapDatabaseWhole(run.db);
         ReserveOutput(run.out);
       }
-      first = false;
+      ++looked_up;
       if (!LookUpWord(run.out, run.db, words.word(i).view(), run.options.hex)) {
         all_found = false;
       }
