@@ -20,27 +20,55 @@ void ApplyLimit(int resource, long value) {
 
 }  // namespace
 
-void ExecInDirectory(const std::string& program,
-                     const std::vector<std::string>& args,
-                     const std::string& directory,
-                     const std::vector<std::string>& environment,
-                     const ChildLimits& limits) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  close_range(3, ~0U, 0);
-  if (chdir(directory.c_str()) != 0) _exit(126);
+namespace {
+
+// Puts `entry` (NAME=VALUE) into `environment` in place of the entry of
+// its name, if any.
+void SetEntry(std::vector<std::string>& environment, const std::string& entry) {
+  std::string name = entry.substr(0, entry.find('=') + 1);
+  for (std::string& e : environment) {
+    if (e.compare(0, name.size(), name) == 0) {
+      e = entry;
+      return;
+    }
+  }
+  environment.push_back(entry);
+}
+
+}  // namespace
+
+void PrepareExec(PreparedExec& exec, const std::string& program,
+                 const std::vector<std::string>& args,
+                 const std::string& directory,
+                 const std::vector<std::string>& environment,
+                 const ChildLimits& limits) {
+  exec.program = program;
+  exec.directory = directory;
+  exec.limits = limits;
+  exec.arguments = {program};
+  exec.arguments.insert(exec.arguments.end(), args.begin(), args.end());
+  exec.environment.clear();
+  for (char** e = environ; *e != nullptr; ++e) SetEntry(exec.environment, *e);
   // The programs read the locale's character set: every run starts in the
   // C locale, whatever the machine's, and a test that wants another sets
   // LC_ALL in `environment`.
-  putenv(const_cast<char*>("LC_ALL=C"));
-  for (const std::string& e : environment) putenv(strdup(e.c_str()));
-  ApplyLimit(RLIMIT_FSIZE, limits.file_size);
-  ApplyLimit(RLIMIT_NOFILE, limits.open_files);
-  ApplyLimit(RLIMIT_AS, limits.address_space);
-  execv(program.c_str(), argv.data());
+  SetEntry(exec.environment, "LC_ALL=C");
+  for (const std::string& e : environment) SetEntry(exec.environment, e);
+  exec.argv.clear();
+  for (std::string& a : exec.arguments) exec.argv.push_back(a.data());
+  exec.argv.push_back(nullptr);
+  exec.envp.clear();
+  for (std::string& e : exec.environment) exec.envp.push_back(e.data());
+  exec.envp.push_back(nullptr);
+}
+
+void ExecPrepared(const PreparedExec& exec) {
+  close_range(3, ~0U, 0);
+  if (chdir(exec.directory.c_str()) != 0) _exit(126);
+  ApplyLimit(RLIMIT_FSIZE, exec.limits.file_size);
+  ApplyLimit(RLIMIT_NOFILE, exec.limits.open_files);
+  ApplyLimit(RLIMIT_AS, exec.limits.address_space);
+  execve(exec.program.c_str(), exec.argv.data(), exec.envp.data());
   _exit(127);
 }
 

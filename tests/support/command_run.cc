@@ -21,9 +21,7 @@ namespace test_support {
 namespace {
 
 // In the child: the descriptors, then the program under its limits.
-[[noreturn]] void ExecCommand(const std::string& program,
-                              const std::vector<std::string>& args,
-                              const std::string& directory,
+[[noreturn]] void ExecCommand(const PreparedExec& exec,
                               const CommandOptions& options, int out_fd,
                               int err_fd) {
   setsid();  // no controlling terminal
@@ -45,12 +43,7 @@ namespace {
       _exit(125);
     }
   }
-  ChildLimits limits;
-  if (options.file_size_blocks >= 0) {
-    limits.file_size = options.file_size_blocks * 512;
-  }
-  limits.open_files = options.nofile_limit;
-  ExecInDirectory(program, args, directory, options.environment, limits);
+  ExecPrepared(exec);
 }
 
 }  // namespace
@@ -65,11 +58,16 @@ void StartCommand(CommandRun& run, const std::string& program,
     throw std::runtime_error("pipe");
   }
   int out_fd = options.stdout_pipe ? pipe_fds[1] : run.stdout_file;
+  ChildLimits limits;
+  if (options.file_size_blocks >= 0) {
+    limits.file_size = options.file_size_blocks * 512;
+  }
+  limits.open_files = options.nofile_limit;
+  PreparedExec exec;
+  PrepareExec(exec, program, args, directory, options.environment, limits);
   run.pid = fork();
   if (run.pid < 0) throw std::runtime_error("fork");
-  if (run.pid == 0) {
-    ExecCommand(program, args, directory, options, out_fd, run.stderr_file);
-  }
+  if (run.pid == 0) ExecCommand(exec, options, out_fd, run.stderr_file);
   if (options.stdout_pipe) {
     close(pipe_fds[1]);
     run.stdout_pipe = pipe_fds[0];

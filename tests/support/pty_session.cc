@@ -74,21 +74,21 @@ void ReapIfDone(PtySession& s, bool block) {
   }
 }
 
-// In the child, once its standard descriptors are set: the program,
-// without arguments, under its limits.
-[[noreturn]] void ExecProgram(const std::string& program,
-                              const std::string& directory,
-                              const PtyOptions& options) {
+// The start of the program, without arguments, under its limits.
+void PrepareProgram(PreparedExec& exec, const std::string& program,
+                    const std::string& directory, const PtyOptions& options) {
   ChildLimits limits;
   limits.open_files = options.nofile_limit;
   limits.address_space = options.address_limit;
-  ExecInDirectory(program, {}, directory, options.environment, limits);
+  PrepareExec(exec, program, {}, directory, options.environment, limits);
 }
 
 }  // namespace
 
 void StartPty(PtySession& s, const std::string& program,
               const std::string& directory, const PtyOptions& options) {
+  PreparedExec exec;
+  PrepareProgram(exec, program, directory, options);
   int out_pipe[2];
   if (pipe(out_pipe) != 0) throw std::runtime_error("pipe");
   if (options.no_terminal) {
@@ -104,7 +104,7 @@ void StartPty(PtySession& s, const std::string& program,
       close(in_pipe[1]);
       close(out_pipe[0]);
       close(out_pipe[1]);
-      ExecProgram(program, directory, options);
+      ExecPrepared(exec);
     }
     close(in_pipe[0]);
     close(out_pipe[1]);
@@ -131,7 +131,7 @@ void StartPty(PtySession& s, const std::string& program,
       dup2(fd, STDIN_FILENO);
       close(fd);
     }
-    ExecProgram(program, directory, options);
+    ExecPrepared(exec);
   }
   close(out_pipe[1]);
   s.has_terminal = true;
