@@ -32,6 +32,13 @@
 # system. COMPARE_KEEP=1 keeps the inputs there for a closer look
 # (callgrind, perf).
 #
+# AGAINST=REV pairs each row's program with the same program built from
+# commit REV instead of with the floor or peer: a ratio below 1 means
+# today's code is faster. A floor's time moves with the machine (a system
+# call's cost swings from hour to hour on a shared host, and with it the
+# share of the program's own work); two builds of the program measured
+# side by side show whether the code itself got slower.
+#
 # Needs a C compiler, strace, setsid, GNU time (/usr/bin/time), freecdb
 # (cdbmake, cdbget), libcdb-dev and, for pages-pdf, cairo's and FreeType's
 # headers. Builds a Release tree of its own in $BUILD.
@@ -52,19 +59,33 @@ for tool in cc strace /usr/bin/time cdbmake cdbget; do
   command -v "$tool" >/dev/null || { echo "compare.sh: needs $tool" >&2; exit 1; }
 done
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" --target dbcomp ljprint dbfind -- -j6 >/dev/null
+# BuildPrograms SOURCE BUILD: a Release tree of the programs.
+BuildPrograms() {
+  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$2" --target dbcomp ljprint dbfind -- -j6 >/dev/null
+  if pkg-config --exists cairo freetype2; then
+    cmake --build "$2" --target ljpreview -- -j6 >/dev/null
+  fi
+}
+BuildPrograms . "$BUILD"
 DBCOMP=$ROOT/$BUILD/dbcomp/dbcomp
 LJPRINT=$ROOT/$BUILD/ljprint/ljprint
 DBFIND=$ROOT/$BUILD/dbfind/dbfind
 LJPREVIEW=$ROOT/$BUILD/ljpreview/ljpreview
+if [ -n "${AGAINST:-}" ]; then
+  AGAINST_SOURCE=$ROOT/$BUILD-against/source
+  rm -rf "$AGAINST_SOURCE"
+  mkdir -p "$AGAINST_SOURCE"
+  git archive "$AGAINST" | tar -x -C "$AGAINST_SOURCE"
+  BuildPrograms "$AGAINST_SOURCE" "$ROOT/$BUILD-against/build"
+  AGAINST_BUILD=$ROOT/$BUILD-against/build
+fi
 PHYSICAL=$ROOT/$BUILD/physical_floor
 CDB_LOOKUP=$ROOT/$BUILD/cdb_lookup
 CAIRO_FLOOR=$ROOT/$BUILD/cairo_floor
 cc -O2 -Wall -Wextra -o "$PHYSICAL" bench/physical_floor.c
 cc -O2 -Wall -Wextra -o "$CDB_LOOKUP" bench/cdb_lookup.c -lcdb
 if pkg-config --exists cairo freetype2; then
-  cmake --build "$BUILD" --target ljpreview -- -j6 >/dev/null
   # shellcheck disable=SC2046
   cc -O2 -Wall -Wextra -o "$CAIRO_FLOOR" bench/cairo_floor.c \
     $(pkg-config --cflags --libs cairo freetype2)
@@ -253,6 +274,14 @@ PeakKb() {
 # and the program's peak memory.
 Compare() {
   local i p f wall=() cpu=() pw=() fw=()
+  if [ -n "${AGAINST:-}" ]; then
+    # The row's own program runs, with the earlier build's binaries.
+    RunFloor() {
+      DBCOMP=$AGAINST_BUILD/dbcomp/dbcomp LJPRINT=$AGAINST_BUILD/ljprint/ljprint \
+        DBFIND=$AGAINST_BUILD/dbfind/dbfind \
+        LJPREVIEW=$AGAINST_BUILD/ljpreview/ljpreview RunProgram "$@"
+    }
+  fi
   for ((i = 0; i < RUNS; ++i)); do
     if ((i % 2 == 0)); then
       p=$(RunProgram "$i"); f=$(RunFloor "$i")
@@ -270,17 +299,16 @@ Compare() {
     "$(printf '%s\n' "${cpu[@]}" | Median)" "$2" "$3"
 }
 
-# Row NAME DIR PROGRAM...: the program against the floor in DIR.
+# Row NAME DIR VARIABLE: the program that VARIABLE (DBCOMP, LJPRINT)
+# names, in its dialogue, against the floor in DIR.
 Row() {
-  local name=$1 dir=$2
-  shift 2
+  local name=$1 dir=$2 variable=$3
   (
     cd "$dir"
-    RecordCalls "$@"
-    program=("$@")
-    RunProgram() { TimeOnce "${program[@]}"; }
+    RecordCalls "${!variable}"
+    RunProgram() { TimeOnce "${!variable}"; }
     RunFloor() { TimeOnce "$FLOOR" calls.bin; }
-    Compare "$name" "$(grep -c '^W' calls.txt)" "$(PeakKb "$@")"
+    Compare "$name" "$(grep -c '^W' calls.txt)" "$(PeakKb "${!variable}")"
   )
 }
 
@@ -397,15 +425,16 @@ WriteCount() {
 Wanted() { [ -z "$ROWS" ] || [[ " $ROWS " == *" $1 "* ]]; }
 
 echo "in $WORK: $(df -T "$WORK" | awk 'NR == 2 { print $2 }'), load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M UTC')"
-printf '%-34s %8s %8s %6s %6s %8s %8s\n' row "prog ms" "floor ms" wall cpu writes "peak KB"
+printf '%-34s %8s %8s %6s %6s %8s %8s\n' row "prog ms" \
+  "$([ -n "${AGAINST:-}" ] && echo "${AGAINST:0:7} ms" || echo "floor ms")" wall cpu writes "peak KB"
 if Wanted mixed; then
-  Row "dbcomp, mixed, $(($(wc -c < "$WORK/mixed/BENCH.DBL") / 1000)) KB" "$WORK/mixed" "$DBCOMP"
+  Row "dbcomp, mixed, $(($(wc -c < "$WORK/mixed/BENCH.DBL") / 1000)) KB" "$WORK/mixed" DBCOMP
 fi
 if Wanted long; then
-  Row "dbcomp, long text, $(($(wc -c < "$WORK/long/LONG.DBL") / 1000)) KB" "$WORK/long" "$DBCOMP"
+  Row "dbcomp, long text, $(($(wc -c < "$WORK/long/LONG.DBL") / 1000)) KB" "$WORK/long" DBCOMP
 fi
-if Wanted text1k; then Row "ljprint, 1,000 lines" "$WORK/text1k" "$LJPRINT"; fi
-if Wanted text1m; then Row "ljprint, 1,000,000 lines" "$WORK/text1m" "$LJPRINT"; fi
+if Wanted text1k; then Row "ljprint, 1,000 lines" "$WORK/text1k" LJPRINT; fi
+if Wanted text1m; then Row "ljprint, 1,000,000 lines" "$WORK/text1m" LJPRINT; fi
 if Wanted dbfind; then DbfindRow; fi
 if Wanted mixed-cl; then DbcompCommandLineRow "dbcomp BENCH, mixed" "$WORK/mixed" BENCH; fi
 if Wanted long-cl; then DbcompCommandLineRow "dbcomp LONG, long text" "$WORK/long" LONG; fi
