@@ -14,7 +14,9 @@
 # (bench/physical_floor.c: each input read once, the output's byte counts
 # written in 1 MiB blocks, the fsyncs and renames the program must make)
 # or with a peer on the same input: cdbmake, `pr`, a tinycdb harness
-# (bench/cdb_lookup.c) and a bare cairo program (bench/cairo_floor.c).
+# (bench/cdb_lookup.c; in "dbfind-many-same" on data that is dbfind's own
+# output, so both write the same bytes) and a bare cairo program
+# (bench/cairo_floor.c).
 #
 # Each row runs program and floor alternately RUNS times (the order swapped
 # every round) and prints the medians of the per-round ratios of wall time
@@ -25,7 +27,8 @@
 #   bash bench/compare.sh [ROW...]   (RUNS=15 BUILD=build-bench by default;
 #                                     rows: mixed long text1k text1m dbfind
 #                                     mixed-cl long-cl mixed-cdb text1m-cl
-#                                     text1m-pr dbfind-many pages-pdf)
+#                                     text1m-pr dbfind-many dbfind-many-same
+#                                     pages-pdf)
 #
 # The runs work in /dev/shm (tmpfs) unless COMPARE_DIR names another
 # directory (COMPARE_DIR=$HOME for the disk); the header says which file
@@ -404,6 +407,35 @@ DbfindManyRow() {
   )
 }
 
+# The same row against the harness on a constant database whose data for
+# each key is exactly what dbfind prints for it, so that both write the
+# same bytes (the harness one line end more, after the last key): the row
+# above measures dbfind's 231 KB of output against the harness's 27 KB.
+# dbfind's output for all 15000 keys, split at the empty line between two
+# words (no record of this database prints one), gives each key's data.
+DbfindManySameRow() {
+  (
+    cd "$WORK/mixed"
+    "$DBCOMP" BENCH
+    local all=() keys=() i
+    for ((i = 0; i < 15000; ++i)); do all+=("KEY$i"); done
+    "$DBFIND" BENCH "${all[@]}" | LC_ALL=C awk '
+      BEGIN { n = 0 }
+      function put() { printf "+%d,%d:KEY%d->%s\n", length("KEY" n), length(data), n, data; }
+      $0 == "" { put(); ++n; data = ""; next }
+      { data = data $0 "\n" }
+      END { put(); printf "\n" }' > SAME.cdbmake
+    cdbmake SAME.cdb SAME.tmp < SAME.cdbmake
+    for ((i = 0; i < 1000; ++i)); do keys+=("KEY$(((i * 7919) % 15000))"); done
+    cmp -s <("$CDB_LOOKUP" SAME.cdb "${keys[@]}") <("$DBFIND" BENCH "${keys[@]}"; echo) ||
+      { echo "compare.sh: the harness does not print what dbfind prints" >&2; exit 1; }
+    RunProgram() { STDIN_FILE=/dev/null TimeOnce "$DBFIND" BENCH "${keys[@]}"; }
+    RunFloor() { STDIN_FILE=/dev/null TimeOnce "$CDB_LOOKUP" SAME.cdb "${keys[@]}"; }
+    Compare "dbfind, 1000 words (same output)" - \
+      "$(STDIN_FILE=/dev/null PeakKb "$DBFIND" BENCH "${keys[@]}")"
+  )
+}
+
 # ljpreview's PDF of 1000 pages against the bare cairo program.
 LjpreviewRow() {
   (
@@ -442,4 +474,5 @@ if Wanted mixed-cdb; then DbcompCdbmakeRow; fi
 if Wanted text1m-cl; then LjprintFloorRow; fi
 if Wanted text1m-pr; then LjprintPrRow; fi
 if Wanted dbfind-many; then DbfindManyRow; fi
+if Wanted dbfind-many-same; then DbfindManySameRow; fi
 if Wanted pages-pdf && [ -x "$CAIRO_FLOOR" ]; then LjpreviewRow; fi
