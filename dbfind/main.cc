@@ -1,8 +1,5 @@
 // dbfind: looks records up by key word in a database that dbcomp compiled,
 // dumps it, or checks it.
-#include <string>
-#include <vector>
-
 #include "common/files.h"
 #include "common/program_exit.h"
 #include "dbfind/program.h"
@@ -11,9 +8,8 @@ int main(int argc, char** argv) {
   common::OpenStandardDescriptors();
   static dbfind::FindRun run;  // holds the record window, too big for a small
                                // stack
-  std::vector<std::string> arguments(argv, argv + argc);
   try {
-    return dbfind::RunDbfind(run, arguments);
+    return dbfind::RunDbfind(run, argc, argv);
   } catch (const common::Failure& failure) {
     dbfind::FlushOutputAfterFailure(run.out);  // what led to it comes first
     common::EndWithFailure(failure, "dbfind");

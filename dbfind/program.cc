@@ -96,25 +96,35 @@ int LookUpWords(FindRun& run) {
 
 }  // namespace
 
-void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
+void ParseCommandLine(FindRun& run, int argc, const char* const* argv) {
   Options& options = run.options;
-  std::vector<const char*> argv;
-  for (const std::string& a : arguments) argv.push_back(a.c_str());
   common::ArgumentScan scan;
-  common::StartArguments(scan, static_cast<int>(argv.size()), argv.data());
-  std::vector<std::string_view> operands;
-  operands.reserve(arguments.size());
+  common::StartArguments(scan, argc, argv);
+  // The words go straight from the arguments into their list, made once:
+  // a thousand words copied through lists of their own were some fifty
+  // pages of memory touched for the first time.
+  options.words.clear();
+  options.words.reserve(static_cast<std::size_t>(argc));
+  std::string_view name;
+  bool has_name = false;
   std::string_view arg;
   std::string_view value;
   bool has_value = false;
   while (common::NextArgument(scan, arg)) {
     if (!common::IsOptionArgument(scan, arg)) {
-      operands.push_back(arg);
+      if (has_name) {
+        options.words.emplace_back(arg);
+      } else {
+        name = arg;
+        has_name = true;
+      }
     } else if (common::IsOption(arg, "-h", "--help")) {
       options.mode = Mode::kHelp;
+      options.words.clear();
       return;
     } else if (common::IsOption(arg, "-V", "--version")) {
       options.mode = Mode::kVersion;
+      options.words.clear();
       return;
     } else if (common::IsOption(arg, "-x", "--hex")) {
       options.hex = true;
@@ -134,9 +144,8 @@ void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
       FailUsage(std::string("unknown option ").append(arg));
     }
   }
-  if (operands.empty()) FailUsage("NAME is missing");
-  options.base = BaseNameOf(std::string(operands[0]), options.extensions);
-  options.words.assign(operands.begin() + 1, operands.end());
+  if (!has_name) FailUsage("NAME is missing");
+  options.base = BaseNameOf(std::string(name), options.extensions);
   if (options.mode == Mode::kLookUp && options.words.empty()) {
     FailUsage("no WORD to look up");
   }
@@ -167,8 +176,14 @@ void SetUpRunEncoding(FindRun& run) {
   if (!SetUpEncoding(encoding, database, locale)) throw MissingSetFailure();
 }
 
-int RunDbfind(FindRun& run, const std::vector<std::string>& arguments) {
-  ParseCommandLine(run, arguments);
+void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv;
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  ParseCommandLine(run, static_cast<int>(argv.size()), argv.data());
+}
+
+int RunDbfind(FindRun& run, int argc, const char* const* argv) {
+  ParseCommandLine(run, argc, argv);
   SetUpRunEncoding(run);
   int code = kExitDone;
   switch (run.options.mode) {

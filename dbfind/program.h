@@ -31,9 +31,12 @@ struct FindRun {
   Database db;
 };
 
-// Reads the options and operands; bad usage ends the run (exit code 2).
-// Options may stand before or after the operands; "--" ends them, so that
-// a word may begin with "-".
+// Reads the options and operands of argv[0, argc); bad usage ends the run
+// (exit code 2). Options may stand before or after the operands; "--" ends
+// them, so that a word may begin with "-".
+void ParseCommandLine(FindRun& run, int argc, const char* const* argv);
+
+// The same for arguments held as strings, the program's name first.
 void ParseCommandLine(FindRun& run, const std::vector<std::string>& arguments);
 
 // The sets of a run's text: the database's as --encoding gives it, else
@@ -46,6 +49,6 @@ void SetUpRunEncoding(FindRun& run);
 // found, a dump written, or both files sound), 1 a word not found, a check
 // that failed or a warning given, 2 (a thrown FindFailure) bad usage or a file
 // that cannot be read.
-int RunDbfind(FindRun& run, const std::vector<std::string>& arguments);
+int RunDbfind(FindRun& run, int argc, const char* const* argv);
 
 }  // namespace dbfind
