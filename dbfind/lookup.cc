@@ -178,9 +178,19 @@ KeyRun FindKeyRun(IndexFile& index, std::int32_t key_hash) {
 bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex) {
   std::int32_t key_hash = format::HashKeyWord(word);
   KeyRun run = FindKeyRun(db.index, key_hash);
-  EmitQuoted(out, word);
-  char line[160];  // the rest of the line, put together
-  char* end = PutText(line, ": KeyHash ");
+  // The line put together: the word in quotes when it is plain text, as
+  // scanned words nearly always are, then the rest.
+  constexpr std::size_t kPlainWordRoom = 64;
+  char line[1 + kPlainWordRoom + kPlainTestRoom + 160];
+  char* end = line;
+  if (word.size() <= kPlainWordRoom &&
+      CopyPlainText(line + 1, word) == word.size()) {
+    line[0] = '"';
+    end = PutText(line + 1 + word.size(), "\": KeyHash ");
+  } else {
+    EmitQuoted(out, word);
+    end = PutText(line, ": KeyHash ");
+  }
   end = PutNumber(end, key_hash);
   if (run.count == 0) {
     end = PutText(end, ", not found\n");

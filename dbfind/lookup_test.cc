@@ -332,6 +332,29 @@ TEST(LookupTest, AMissingWordIsNotFound) {
   EXPECT_FALSE(LookUp({}, "").found);  // an empty database
 }
 
+// The word's line quotes it as record text is quoted: a plain word as it
+// is, a quote, a backslash and other bytes escaped, whatever the length.
+TEST(LookupTest, TheWordIsQuotedInItsLine) {
+  struct Case {
+    std::string_view word;
+    const char* quoted;
+  } cases[] = {
+      {"PEAR", "\"PEAR\""},
+      {"A\"B", "\"A\\\"B\""},
+      {"A\\B", "\"A\\\\B\""},
+      {"A\x01", "\"A\\x01\""},
+      {"", "\"\""},
+      {std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                        "ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+       "\"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ"
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ\""},
+  };
+  for (const Case& c : cases) {
+    LookUpResult r = LookUp(test_support::FruitRecords(), c.word);
+    EXPECT_EQ(r.text.substr(0, r.text.find(':')), c.quoted) << c.word;
+  }
+}
+
 TEST(LookupTest, ARunLeadingToSeveralRecordsSaysSo) {
   // A1 and AB share a KeyHash; APPLE is the key of two records.
   std::vector<test_support::TestRecord> records = {
