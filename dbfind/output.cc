@@ -8,7 +8,11 @@ namespace dbfind {
 
 namespace {
 
-constexpr std::size_t kFlushSize = 64 * 1024;
+// Small enough that the gathered text stays on a few pages, each touched
+// for the first time once per run (a page fault, some microseconds here):
+// 64 KiB took 12 faults more for a thousand words than 16 KiB, and the
+// writes it saved cost less.
+constexpr std::size_t kFlushSize = 16 * 1024;
 
 // Writes the gathered text; a failure reports to standard error only.
 int WriteGathered(Output& out) {
