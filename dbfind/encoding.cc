@@ -197,10 +197,7 @@ void CloseEncoding(Encoding& encoding) {
 bool WordInDatabaseSet(Encoding& encoding, std::string_view word,
                        std::string& converted) {
   converted.assign(word);
-  if (encoding.database == nullptr || encoding.locale == nullptr ||
-      encoding.database == encoding.locale) {
-    return true;
-  }
+  if (!WordsNeedConversion(encoding)) return true;
   common::TextConverter& converter = encoding.words;
   if (converter.converter == reinterpret_cast<iconv_t>(-1) &&
       !common::OpenTextConverter(converter, *encoding.locale,

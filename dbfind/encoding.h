@@ -72,6 +72,13 @@ void AppendQuoted(const Encoding& encoding, std::string_view bytes,
 // one).
 bool IsDatabaseText(const Encoding& encoding, std::string_view bytes);
 
+// Whether typed words are converted into the database's set: both sets
+// are known and differ.
+inline bool WordsNeedConversion(const Encoding& encoding) {
+  return encoding.database != nullptr && encoding.locale != nullptr &&
+         encoding.database != encoding.locale;
+}
+
 // `word` as typed, in the locale's set, converted into the database's (as
 // it is when either set is unknown or both are one). False when it holds
 // characters the database's set lacks, each then given as '?'.

@@ -69,13 +69,18 @@ int LookUpWords(FindRun& run) {
   // One list for every argument: SplitWords clears what the last left.
   format::WordList words;
   for (const std::string& argument : run.options.words) {
-    if (!WordInDatabaseSet(run.out.encoding, argument, converted)) {
-      Warn(run.out, argument,
-           std::string("holds characters that ") +
-               std::string(run.out.encoding.database->name) +
-               " lacks, looked up as ?");
+    // Scanned as typed unless it is converted: no copy of each argument.
+    std::string_view typed = argument;
+    if (WordsNeedConversion(run.out.encoding)) {
+      if (!WordInDatabaseSet(run.out.encoding, argument, converted)) {
+        Warn(run.out, argument,
+             std::string("holds characters that ") +
+                 std::string(run.out.encoding.database->name) +
+                 " lacks, looked up as ?");
+      }
+      typed = converted;
     }
-    int count = ScanQueryWords(converted, words);
+    int count = ScanQueryWords(typed, words);
     for (int i = 1; i <= count; ++i) {
       if (looked_up > 0) Emit(run.out, "\n");
       // At the second word, once: the rest find their entries and records
