@@ -22,9 +22,6 @@ struct SearchBlock {
   bool after_known = false;
 };
 
-// An index mapped whole is halved down to this many entries.
-constexpr std::uint64_t kMappedBlock = 8;
-
 // Entry `number`, met at node `node` of the search tree (0: a node not
 // kept, as in a search that does not start at entry 0).
 IndexEntry SearchTreeEntry(IndexFile& index, std::uint64_t number,
@@ -51,26 +48,6 @@ std::uint64_t SearchIndex(IndexFile& index, std::uint64_t from,
   std::uint64_t node = from == 0 ? 1 : 0;
   block.after_known = false;
   IndexEntry at_high{};
-  if (index.whole.mapped) {
-    // An index in memory is halved down to a few entries: a probe costs
-    // no read, and decoding a whole block would cost more than the
-    // halvings. Only the KeyHash of a probe is taken.
-    const std::uint8_t* bytes = index.whole.bytes;
-    while (high - low > kMappedBlock) {
-      std::uint64_t middle = low + (high - low) / 2;
-      if (goes_before(
-              format::DecodeIndexRecord(bytes + middle * kIndexEntrySize)
-                  .key_hash)) {
-        low = middle + 1;
-      } else {
-        high = middle;
-        block.after_known = true;
-      }
-    }
-    if (block.after_known) {
-      at_high = DecodeIndexEntry(bytes + high * kIndexEntrySize, high);
-    }
-  }
   while (high - low > kSearchBlock) {
     std::uint64_t middle = low + (high - low) / 2;
     IndexEntry e = SearchTreeEntry(index, middle, node);
@@ -91,6 +68,50 @@ std::uint64_t SearchIndex(IndexFile& index, std::uint64_t from,
   std::size_t i = 0;
   while (i < block.count && goes_before(block.entries[i].key_hash)) ++i;
   return low + i;
+}
+
+// The first entry of [low, high) of a mapped index whose KeyHash is not
+// below (or, with `above`, is above) `key_hash`, by halving on the
+// KeyHashes alone.
+std::uint64_t MappedBound(const std::uint8_t* bytes, std::uint64_t low,
+                          std::uint64_t high, std::int32_t key_hash,
+                          bool above) {
+  std::uint64_t n = high - low;
+  while (n > 0) {
+    std::uint64_t half = n / 2;
+    std::int32_t h =
+        format::DecodeIndexRecord(bytes + (low + half) * kIndexEntrySize)
+            .key_hash;
+    if (h < key_hash || (above && h == key_hash)) {
+      low += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  return low;
+}
+
+// FindKeyRun in a mapped index: the run's first entry by halving down to
+// it, its entries taken as they follow (those the head holds; a longer run
+// is ended by a second halving). Only the run's own entries are decoded.
+KeyRun FindMappedKeyRun(const IndexFile& index, std::int32_t key_hash) {
+  KeyRun run;
+  const std::uint8_t* bytes = index.whole.bytes;
+  std::uint64_t end = index.entry_count;
+  run.first = MappedBound(bytes, 0, end, key_hash, false);
+  std::uint64_t at = run.first;
+  while (at < end && run.known < std::size(run.head)) {
+    IndexEntry e = DecodeIndexEntry(bytes + at * kIndexEntrySize, at);
+    if (e.key_hash != key_hash) break;
+    run.head[run.known++] = e;
+    ++at;
+  }
+  if (run.known == std::size(run.head)) {
+    at = MappedBound(bytes, at, end, key_hash, true);
+  }
+  run.count = at - run.first;
+  return run;
 }
 
 // The entries of the run, one per distinct KeyOffset (the first in index
@@ -144,6 +165,7 @@ int ScanQueryWords(std::string_view argument, format::WordList& words) {
 }
 
 KeyRun FindKeyRun(IndexFile& index, std::int32_t key_hash) {
+  if (index.whole.mapped) return FindMappedKeyRun(index, key_hash);
   KeyRun run;
   SearchBlock block;
   run.first = SearchIndex(index, 0, key_hash, false, block);
@@ -160,10 +182,8 @@ KeyRun FindKeyRun(IndexFile& index, std::int32_t key_hash) {
   if (i < known || next == index.entry_count) return run;
   // Most runs are short: look at the entries that follow in one read
   // before searching for the end.
-  // In a mapped index a few do: a longer run is ended by the search.
   IndexEntry following[64];
-  std::size_t n = ReadIndexEntries(index, next, following,
-                                   index.whole.mapped ? kMappedBlock : 64);
+  std::size_t n = ReadIndexEntries(index, next, following, 64);
   std::size_t k = 0;
   while (k < n && following[k].key_hash == key_hash) {
     if (run.known < std::size(run.head)) run.head[run.known++] = following[k];

@@ -38,7 +38,8 @@ int ScanQueryWords(std::string_view argument, format::WordList& words);
 // end of that block takes one read of the 64 entries after it, and a
 // longer run is ended by a second search. No entry is read twice. Relies
 // on the index being in ascending order. An index mapped whole is halved
-// down to 8 entries instead, with no read at all.
+// down to the run's first entry instead, on the KeyHashes alone, with no
+// read at all, and only the run's entries are decoded.
 KeyRun FindKeyRun(IndexFile& index, std::int32_t key_hash);
 
 // Looks up one scanned word and writes what it leads to: a line naming the
