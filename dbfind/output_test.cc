@@ -27,6 +27,28 @@ TEST(OutputTest, NumbersAreWrittenInDecimal) {
   }
 }
 
+// Every count of digits, on both sides of 32 bits: a power of ten and the
+// number before it, and their negatives.
+TEST(OutputTest, NumbersOfEveryLengthAreWrittenInDecimal) {
+  std::uint64_t power = 1;
+  for (int digits = 1; digits <= 19; ++digits, power *= 10) {
+    for (std::uint64_t u : {power, power - 1, power + 1, power * 9 / 2}) {
+      for (std::int64_t value :
+           {static_cast<std::int64_t>(u), -static_cast<std::int64_t>(u)}) {
+        char text[kNumberRoom + 8];
+        char* end = PutNumber(text, value);
+        EXPECT_EQ(std::string(text, end), std::to_string(value));
+      }
+    }
+  }
+  for (std::int64_t value :
+       {INT64_C(4294967295), INT64_C(4294967296), INT64_C(-4294967296),
+        INT64_C(1000000000000000000), INT64_C(1000000000999999999)}) {
+    char text[kNumberRoom + 8];
+    EXPECT_EQ(std::string(text, PutNumber(text, value)), std::to_string(value));
+  }
+}
+
 TEST(OutputTest, QuotedBytesAreEscaped) {
   Output out = test_support::KeptOutput();
   EmitQuoted(out, std::string("a\"b\\c\n\x7F\xE9", 8));
