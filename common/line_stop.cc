@@ -7,15 +7,10 @@
 #include <immintrin.h>
 #endif
 
-// AVX2 is used where the processor has it, chosen at run time: the
-// programs are built for any x86-64.
-#if defined(__SSE2__) && defined(__x86_64__) && \
-    (defined(__GNUC__) || defined(__clang__))
-#define LINE_STOP_AVX2 1
 // The C library's header is C: clang's C++ does not take its _Bool.
-#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#if LINE_STOP_AVX2 && __has_include(<sys/platform/x86.h>) && \
+    !defined(__clang__)
 #include <sys/platform/x86.h>
-#endif
 #endif
 
 namespace common {
@@ -29,15 +24,6 @@ constexpr char kCtrlZ = 26;
 // comparison) and check the few they find with this.
 bool IsStop(unsigned char c, bool lf_stops) {
   return c == '\r' || c == kCtrlZ || (c == '\n' && lf_stops);
-}
-
-// The offset of the first candidate of a window from one bit per byte of
-// its halves; countr_zero of 0 is 64, so a window without one gives 128.
-[[gnu::always_inline]] inline std::size_t FirstOfWindow(std::uint64_t low,
-                                                        std::uint64_t high) {
-  return static_cast<std::size_t>(std::countr_zero(low)) +
-         (static_cast<std::size_t>(std::countr_zero(high)) &
-          (0 - std::size_t{low == 0}));
 }
 
 #if defined(__SSE2__)
@@ -92,16 +78,9 @@ std::uint64_t LowBytes64(const char* bytes) {
                         _mm256_setzero_si256())));
 }
 
-// One bit for each of the 64 bytes at `bytes` that is at most 26.
-[[gnu::target("avx2")]] std::uint64_t LowBytes64Avx2(const char* bytes) {
-  return LowBytes32(Load32(bytes)) |
-         std::uint64_t{LowBytes32(Load32(bytes + 32))} << 32;
-}
-
 [[gnu::target("avx2,bmi")]] std::size_t FirstCandidateInWindowAvx2(
     const char* at) {
-  static_assert(kLineWindow == 128);
-  return FirstOfWindow(LowBytes64Avx2(at), LowBytes64Avx2(at + 64));
+  return FirstOfWindow(CandidatesInWindowAvx2(at));
 }
 
 // 32 bytes first, where short lines end; then 128 bytes a round, one test
@@ -154,21 +133,9 @@ const char* FindLineStopBaseline(const char* at, const char* end,
 }
 
 std::size_t FirstCandidateInWindowBaseline(const char* at) {
-#if defined(__SSE2__)
-  // All 128 bytes, without the test of the minimum that LowBytes64 makes
-  // first: most windows hold a candidate.
-  std::uint64_t halves[2] = {0, 0};
-  for (int i = 0; i < 8; ++i) {
-    halves[i / 4] |= std::uint64_t{LowBytes16(Load16(at + 16 * i))}
-                     << (16 * (i % 4));
-  }
-  return FirstOfWindow(halves[0], halves[1]);
-#else
-  for (std::size_t offset = 0; offset < kLineWindow; ++offset) {
-    if (static_cast<unsigned char>(at[offset]) <= kCtrlZ) return offset;
-  }
-  return kLineWindow;
-#endif
+  // All 128 bytes, without a test of their minimum first: most windows
+  // hold a candidate.
+  return FirstOfWindow(CandidatesInWindowBaseline(at));
 }
 
 #if LINE_STOP_AVX2
@@ -179,7 +146,7 @@ namespace {
 // here, since each cpuid instruction traps to the hypervisor in a virtual
 // machine (about 13 us each here), and the compiler's own test makes a
 // dozen of them at start-up, a fifth of a short run.
-bool HasAvx2() {
+bool AskForAvx2() {
 #if defined(CPU_FEATURE_ACTIVE)
   return CPU_FEATURE_ACTIVE(AVX2);
 #else
@@ -187,7 +154,7 @@ bool HasAvx2() {
 #endif
 }
 
-const bool kHasAvx2 = HasAvx2();
+const bool kHasAvx2 = AskForAvx2();
 
 }  // namespace
 #endif
@@ -206,6 +173,14 @@ std::size_t FirstCandidateInWindow(const char* at) {
   if (kHasAvx2) return FirstCandidateInWindowAvx2(at);
 #endif
   return FirstCandidateInWindowBaseline(at);
+}
+
+bool HasAvx2() {
+#if LINE_STOP_AVX2
+  return kHasAvx2;
+#else
+  return false;
+#endif
 }
 
 }  // namespace common

@@ -99,26 +99,44 @@ void ReadTextLine(TextFile& text, ShortString<Capacity>& line, Site site) {
       static_cast<std::uint8_t>(ReadTextLine(text, line.chars, Capacity, site));
 }
 
-// Where the line whose line end begins at `stop` (an offset in the buffer)
+// Where a text's buffer stands for NextLineStart: its fields that decide,
+// which a loop may keep in registers while it stores into other memory.
+struct LineEndBounds {
+  std::size_t whole_lines_end;
+  std::size_t filled;
+  bool lf_ends_line;
+};
+
+inline LineEndBounds BoundsOf(const TextFile& text) {
+  return {text.whole_lines_end, text.filled, text.lf_ends_line};
+}
+
+// Where the line whose line end begins at `stop` (an offset in `buffer`)
 // is followed by the next one, when it can be taken in place: it is whole
 // in the buffer (before `whole_lines_end`), ended by a CR, a CR LF or, in
 // Linux text, an LF, and a byte follows it (so that asking for the end of
 // the text makes no read(2) while it is in use). 0 for any other line.
-inline std::size_t NextLineStart(const TextFile& text, std::size_t stop) {
-  if (stop >= text.whole_lines_end) return 0;
+inline std::size_t NextLineStart(const char* buffer, LineEndBounds bounds,
+                                 std::size_t stop) {
+  if (stop >= bounds.whole_lines_end) return 0;
   std::size_t after = stop + 1;
-  if (text.buffer[stop] == '\r') {
+  if (buffer[stop] == '\r') {
     // A branch, not an addition of the comparison: where the next line
     // begins then waits for no load of the text.
-    if (text.buffer[after] == '\n') [[likely]] {
+    if (buffer[after] == '\n') [[likely]] {
       ++after;
     }
-  } else if (text.buffer[stop] != '\n' || !text.lf_ends_line) {
+  } else if (buffer[stop] != '\n' || !bounds.lf_ends_line) {
     // Ctrl-Z, a lone LF of DOS text and the decision by the first line
     // end are left to ReadTextLine.
     return 0;
   }
-  return after == text.filled ? 0 : after;
+  return after == bounds.filled ? 0 : after;
+}
+
+// The same in `text`'s buffer.
+inline std::size_t NextLineStart(const TextFile& text, std::size_t stop) {
+  return NextLineStart(text.buffer, BoundsOf(text), stop);
 }
 
 // Takes the next line in place where NextLineStart finds where it is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "common/line_stop.h"
 
@@ -11,62 +12,135 @@ namespace {
 
 // What the loop carries from line to line.
 struct PlainRun {
-  std::size_t position;    // of the next line in the text's buffer
-  std::size_t used;        // bytes in the printer's block
-  int line_count;          // body lines on the page
-  std::size_t lines_read;  // of the text
+  std::size_t position;  // of the next line in the text's buffer
+  std::size_t used;      // bytes in the printer's block
+  int line_count;        // body lines on the page
 };
 
 // The longest plain line after `margin` blanks (at most kPageColumns: a
-// wider margin cuts even the empty line): one that ends inside the window
-// and, holding no tab, at the page's right edge at the latest.
+// wider margin cuts even the empty line): one whose line end, CR LF at
+// most, lies inside the window, and that, holding no tab, ends at the
+// page's right edge at the latest.
 std::size_t LongestPlainLine(std::size_t margin) {
-  return std::min(common::kLineWindow - 1,
+  return std::min(common::kLineWindow - 3,
                   static_cast<std::size_t>(kPageColumns) - margin);
 }
 
-}  // namespace
-
-void PrintPlainLines(PageState& page, common::TextFile& text,
-                     PrinterStream& printer) {
+// The loop over the plain lines, with `Candidates` as the window search:
+// inlined into one copy of the loop for each kind of processor, so that
+// the search keeps the loop's state in registers. One search serves the
+// lines that end in its window: its bits, shifted past each line taken,
+// mark the candidates from the next line's start to the window's end,
+// and only when none is left is the window searched again, from there.
+// The next line's end then waits for no load of the text.
+template <common::WindowBits (*Candidates)(const char*),
+          void (*Copy)(char*, const char*)>
+[[gnu::always_inline]] inline void TakePlainLines(PlainRun& taken,
+                                                  const PageState& page,
+                                                  common::TextFile& text,
+                                                  PrinterStream& printer) {
+  PlainRun run = taken;  // in registers: a store into the block may alias
   PrinterBuffer* buffer = printer.buffer;
-  if (buffer == nullptr || page.first_page_pending ||
-      !common::NextLineInBuffer(text)) {
-    return;
-  }
   const std::uint8_t margin = page.left_margin.length;
-  if (margin > kPageColumns) return;
   const std::size_t longest = LongestPlainLine(margin);
-  const bool dot_commands_on = page.dot_commands_on;
-  PlainRun run{text.position, buffer->used, page.line_count, text.lines_read};
+  // The first byte of a dot line; none when every line is a body line.
+  const int dot = page.dot_commands_on ? '.' : -1;
+  const common::LineEndBounds bounds = common::BoundsOf(text);
+  // Below this a CR LF ends a line that NextLineStart takes, and the line
+  // after it starts before the buffer's last byte.
+  const std::size_t crlf_end =
+      std::min(bounds.whole_lines_end,
+               bounds.filled - std::min<std::size_t>(bounds.filled, 2));
+  common::WindowBits ahead = 0;  // candidates from the line's start on
   // A line that fills the page is left to HandleLine, which ends the page.
   while (run.line_count < kLinesPerPage - 1) {
     // The buffer's bytes past its data let the window be read and copied
     // whole from any line in it.
     const char* line = text.buffer + run.position;
-    std::size_t length = common::FirstCandidateInWindow(line);
-    if (length > longest || (dot_commands_on && line[0] == '.')) break;
-    std::size_t next = common::NextLineStart(text, run.position + length);
-    if (next == 0) break;
+    if (ahead == 0) ahead = Candidates(line);
+    std::size_t length = common::FirstOfWindow(ahead);
+    if (length > longest || static_cast<unsigned char>(line[0]) == dot) break;
+    std::size_t stop = run.position + length;
+    std::size_t next = stop + 2;
+    if (stop >= crlf_end || std::memcmp(line + length, "\r\n", 2) != 0) {
+      next = common::NextLineStart(text.buffer, bounds, stop);
+      if (next == 0) break;
+    }
+    ahead >>= next - run.position;  // within the window: see LongestPlainLine
     run.used = static_cast<std::size_t>(
-        PutWindowedLine(buffer->bytes + run.used, margin, line, length) -
+        PutWindowedLine<Copy>(buffer->bytes + run.used, margin, line, length) -
         buffer->bytes);
     run.position = next;
     ++run.line_count;
-    ++run.lines_read;
     if (run.used >= kPrinterBlockSize) {
       buffer->used = run.used;
       WriteBlockWhenFull(printer, kSiteBodyLine);
       run.used = buffer->used;
     }
   }
+  taken = run;
+}
+
+[[gnu::noinline]] void TakePlainLinesBaseline(PlainRun& run,
+                                              const PageState& page,
+                                              common::TextFile& text,
+                                              PrinterStream& printer) {
+  TakePlainLines<common::CandidatesInWindowBaseline, Copy32>(run, page, text,
+                                                             printer);
+}
+
+#if LINE_STOP_AVX2
+[[gnu::target("avx2,bmi"), gnu::noinline]] void TakePlainLinesAvx2(
+    PlainRun& run, const PageState& page, common::TextFile& text,
+    PrinterStream& printer) {
+  TakePlainLines<common::CandidatesInWindowAvx2, Copy32Avx2>(run, page, text,
+                                                             printer);
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+// PrintPlainLines by the loop compiled for AVX2 or for any x86-64.
+void PrintPlainLinesBy(bool avx2, PageState& page, common::TextFile& text,
+                       PrinterStream& printer) {
+  PrinterBuffer* buffer = printer.buffer;
+  if (buffer == nullptr || page.first_page_pending ||
+      !common::NextLineInBuffer(text)) {
+    return;
+  }
+  if (page.left_margin.length > kPageColumns) return;
+  PlainRun run{text.position, buffer->used, page.line_count};
+#if LINE_STOP_AVX2
+  if (avx2) {
+    TakePlainLinesAvx2(run, page, text, printer);
+  } else {
+    TakePlainLinesBaseline(run, page, text, printer);
+  }
+#else
+  static_cast<void>(avx2);
+  TakePlainLinesBaseline(run, page, text, printer);
+#endif
   if (run.position == text.position) return;
   text.position = run.position;
-  text.lines_read = run.lines_read;
+  text.lines_read += static_cast<std::size_t>(run.line_count - page.line_count);
   text.first_end_decides = false;
   buffer->used = run.used;
   buffer->last_site = kSiteBodyLine;
   page.line_count = static_cast<std::int16_t>(run.line_count);
+}
+
+}  // namespace
+
+void PrintPlainLines(PageState& page, common::TextFile& text,
+                     PrinterStream& printer) {
+  PrintPlainLinesBy(common::HasAvx2(), page, text, printer);
+}
+
+void PrintPlainLinesBaseline(PageState& page, common::TextFile& text,
+                             PrinterStream& printer) {
+  PrintPlainLinesBy(false, page, text, printer);
 }
 
 }  // namespace ljprint

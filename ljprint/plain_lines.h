@@ -5,6 +5,8 @@
 // printer stream. The loop keeps the run's state in registers: each store
 // into the stream may alias anything, and made the line-by-line path
 // fetch the page, the text and the block's state again for every line.
+// One search of a 128-byte window serves every line that ends in it, and
+// the loop is compiled for AVX2 and for any x86-64, chosen once a call.
 // Every other line is left to HandleLine.
 #pragma once
 
@@ -19,5 +21,10 @@ namespace ljprint {
 // as HandleLine would. Nothing where the stream is not gathered.
 void PrintPlainLines(PageState& page, common::TextFile& text,
                      PrinterStream& printer);
+
+// The same by the loop compiled for any x86-64 (SSE2): what PrintPlainLines
+// runs on processors without AVX2.
+void PrintPlainLinesBaseline(PageState& page, common::TextFile& text,
+                             PrinterStream& printer);
 
 }  // namespace ljprint

@@ -232,6 +232,81 @@ TEST(PlainLinesTest, StopsBeforeTheFirstLineThatIsNotPlain) {
   close(run.printer.fd);
 }
 
+// PrintText with the plain lines printed by the baseline loop (SSE2),
+// whatever the processor has.
+Printed PrintWholeByBaseline(const std::string& content, common::LineEnds ends,
+                             bool dot_commands_on) {
+  PrintSetUp run;
+  Start(run, content, ends, "out", true);
+  run.page.dot_commands_on = dot_commands_on;
+  do {
+    PrintPlainLinesBaseline(run.page, *run.text, run.printer);
+  } while (
+      PrintNextLine(run.page, *run.text, run.spare, run.printer, kTestSite));
+  FinishText(run.page, run.printer);
+  FlushPrinter(run.printer);
+  close(run.printer.fd);
+  common::CloseTextFile(*run.text, kTestSite);
+  return {test_support::ReadFileBytes(run.dir + "/out"),
+          run.page.losses,
+          run.page.page_number,
+          run.page.line_count,
+          run.text->lines_read,
+          run.text->first_lone_lf_line};
+}
+
+// One window's search serves the lines that end in it: texts whose second
+// line ends on either side of the first line's window (its CR or LF the
+// window's last bytes or the first past it), or holds a tab or a lone CR
+// there, or is followed by a line that begins with a tab; short lines of every
+// length; both loops (AVX2 where the processor has it, and the baseline) print
+// the line-by-line stream.
+TEST(PlainLinesTest, BothLoopsSameAsLineByLineAtTheWindowsEdges) {
+  std::string edges;
+  for (std::size_t first = 0; first < 128; first += 3) {
+    for (std::size_t end = 100; end <= 131; ++end) {
+      if (end < first + 2) continue;
+      std::size_t second = end - first - 2;  // its CR at `end` from the start
+      edges += Repeated(first, 'a', "\r\n") + Repeated(second, 'b', "\r\n");
+      if (end % 2 == 0) edges += "\tt\r\n";  // a candidate first
+      if (end % 3 == 0) edges += Repeated(second / 2, 'c', "\tc\r\n");
+      if (end % 4 == 0) edges += Repeated(second, 'd', "\rd\r\n");
+    }
+  }
+  std::string short_lines;
+  for (int i = 0; i < 3000; ++i) {
+    short_lines += Repeated(static_cast<std::size_t>((i * 7) % 23), 's',
+                            i % 97 == 0 ? "\r" : "\r\n");
+  }
+  struct Case {
+    const char* what;
+    std::string text;
+    common::LineEnds ends = common::LineEnds::kDos;
+  } cases[] = {
+      {"lines about the window's end", edges},
+      {"short lines", short_lines},
+      {"a lone LF", std::string(short_lines).replace(10, 1, "\n"),
+       common::LineEnds::kAuto},
+  };
+  for (const Case& c : cases) {
+    for (bool dots : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (dots ? "" : ", no dot commands"));
+      Printed direct = PrintWhole(c.text, c.ends, false, dots);
+      Printed widest = PrintWhole(c.text, c.ends, true, dots);
+      Printed baseline = PrintWholeByBaseline(c.text, c.ends, dots);
+      for (const Printed* gathered : {&widest, &baseline}) {
+        EXPECT_TRUE(gathered->stream == direct.stream);
+        EXPECT_EQ(gathered->stream.size(), direct.stream.size());
+        ExpectSameTally(gathered->losses.tabbed, direct.losses.tabbed,
+                        "tabbed");
+        EXPECT_EQ(gathered->page_number, direct.page_number);
+        EXPECT_EQ(gathered->line_count, direct.line_count);
+        EXPECT_EQ(gathered->lines_read, direct.lines_read);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace ljprint

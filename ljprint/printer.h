@@ -100,26 +100,45 @@ inline constexpr std::array<char, 256> kMarginBlanks = [] {
   return blanks;
 }();
 
+// Copies 32 bytes: moves that the compiler makes of it, not a call.
+[[gnu::always_inline]] inline void Copy32(char* to, const char* from) {
+  std::memcpy(to, from, 32);
+}
+
+#if LINE_STOP_AVX2
+// The same in one AVX2 move: for loops compiled for AVX2, where the
+// compiler still copies by 16 bytes.
+[[gnu::target("avx2")]] inline void Copy32Avx2(char* to, const char* from) {
+  _mm256_storeu_si256(
+      reinterpret_cast<__m256i*>(to),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+}
+#endif
+
 // Puts a body line into the gathered stream at `at`, which has room for
 // kPrinterBlockSlack bytes: `margin_blanks` blanks, the `length` (at most
 // kLineWindow) characters at `line`, of which kLineWindow bytes are
 // readable, and CR LF. Returns where the next printer write goes. The
 // copies are of fixed sizes (32 blanks at a time, the whole window of the
-// line), so that the usual line makes no branch on its length.
-inline char* PutWindowedLine(char* at, std::uint8_t margin_blanks,
-                             const char* line, std::size_t length) {
+// line, by `Copy`), so that the usual line makes no branch on its length.
+template <void (*Copy)(char*, const char*) = Copy32>
+[[gnu::always_inline]] inline char* PutWindowedLine(char* at,
+                                                    std::uint8_t margin_blanks,
+                                                    const char* line,
+                                                    std::size_t length) {
   static_assert(kMarginBlanks.size() + common::kLineWindow + 2 <=
                 kPrinterBlockSlack);
-  for (std::size_t i = 0; i < margin_blanks; i += 32) {
-    std::memcpy(at + i, kMarginBlanks.data(), 32);
+  // The usual margin in one piece; a loop of wider ones would become a
+  // call to memset.
+  Copy(at, kMarginBlanks.data());
+  for (std::size_t i = 32; i < margin_blanks; i += 32) {
+    Copy(at + i, kMarginBlanks.data());
   }
   at += margin_blanks;
-  // In pieces that the compiler makes moves of, not a call or a loop.
   static_assert(common::kLineWindow == 128);
-  std::memcpy(at, line, 32);
-  std::memcpy(at + 32, line + 32, 32);
-  std::memcpy(at + 64, line + 64, 32);
-  std::memcpy(at + 96, line + 96, 32);
+  for (std::size_t i = 0; i < common::kLineWindow; i += 32) {
+    Copy(at + i, line + i);
+  }
   std::memcpy(at + length, "\r\n", 2);
   return at + length + 2;
 }
