@@ -164,8 +164,10 @@ int ScanQueryWords(std::string_view argument, format::WordList& words) {
   return words.word_count > 0 ? words.word_count : 1;
 }
 
-KeyRun FindKeyRun(IndexFile& index, std::int32_t key_hash) {
-  if (index.whole.mapped) return FindMappedKeyRun(index, key_hash);
+namespace {
+
+// FindKeyRun by reads.
+KeyRun FindReadKeyRun(IndexFile& index, std::int32_t key_hash) {
   KeyRun run;
   SearchBlock block;
   run.first = SearchIndex(index, 0, key_hash, false, block);
@@ -193,6 +195,14 @@ KeyRun FindKeyRun(IndexFile& index, std::int32_t key_hash) {
   if (k < n || next + n == index.entry_count) return run;
   run.count = SearchIndex(index, next + n, key_hash, true, block) - run.first;
   return run;
+}
+
+}  // namespace
+
+KeyRun FindKeyRun(IndexFile& index, std::int32_t key_hash) {
+  // Each way makes the result in place: a KeyRun is some 8 KB.
+  return index.whole.mapped ? FindMappedKeyRun(index, key_hash)
+                            : FindReadKeyRun(index, key_hash);
 }
 
 bool LookUpWord(Output& out, Database& db, std::string_view word, bool hex) {
