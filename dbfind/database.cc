@@ -208,8 +208,14 @@ std::size_t ReadIndexEntries(IndexFile& index, std::uint64_t first,
     }
     return n;
   }
+  // The entries' bytes are read into the back half of the room they are
+  // decoded into, and decoded from the front: entry i of a piece of n
+  // takes bytes [16i, 16i + 16), where only the bytes of entries up to i
+  // lay (entry j's start at 8n + 8j), and entry i's are taken first. No
+  // buffer of its own: 64 KiB of stack put a lookup's reads on pages of
+  // their own, far below the search's.
+  static_assert(sizeof(IndexEntry) == 2 * kIndexEntrySize);
   constexpr std::size_t kChunk = 8192;
-  std::uint8_t bytes[kChunk * kIndexEntrySize];
   std::size_t total = 0;
   while (total < count && first + total < index.entry_count) {
     std::uint64_t left = index.entry_count - (first + total);
@@ -217,6 +223,9 @@ std::size_t ReadIndexEntries(IndexFile& index, std::uint64_t first,
     if (want > kChunk) want = kChunk;
     if (want > left) want = static_cast<std::size_t>(left);
     std::uint64_t at = (first + total) * kIndexEntrySize;
+    IndexEntry* piece = entries + total;
+    std::uint8_t* bytes =
+        reinterpret_cast<std::uint8_t*>(piece) + want * kIndexEntrySize;
     std::size_t done = 0;
     int err =
         common::ReadAt(index.file, at, bytes, want * kIndexEntrySize, done);
@@ -228,8 +237,9 @@ std::size_t ReadIndexEntries(IndexFile& index, std::uint64_t first,
                         "the file became shorter while it was read");
     }
     for (std::size_t i = 0; i < want; ++i) {
-      entries[total + i] =
+      IndexEntry entry =
           DecodeIndexEntry(bytes + i * kIndexEntrySize, first + total + i);
+      piece[i] = entry;
     }
     total += want;
   }

@@ -116,7 +116,10 @@ KeyRun FindMappedKeyRun(const IndexFile& index, std::int32_t key_hash) {
 
 // The entries of the run, one per distinct KeyOffset (the first in index
 // order), in ascending KeyOffset order.
-std::vector<IndexEntry> DistinctTargets(IndexFile& index, const KeyRun& run) {
+// Not inlined: its chunk of entries (16 KB) would put the usual lookup's
+// reads on stack pages further down.
+[[gnu::noinline]] std::vector<IndexEntry> DistinctTargets(IndexFile& index,
+                                                          const KeyRun& run) {
   auto same_offset = [](const IndexEntry& a, const IndexEntry& b) {
     return a.key_offset == b.key_offset;
   };
