@@ -26,23 +26,28 @@ constexpr std::int16_t kLastPageNumber = 32767;
 // A margin is a ShortString of at most 255 blanks.
 constexpr int kMaxMargin = 255;
 
+// Sets `s` to `count` blanks, in place: the commands that set a margin or
+// a title come every few lines in some texts.
+template <std::size_t Capacity>
+void AssignBlanks(common::ShortString<Capacity>& s, std::uint8_t count) {
+  std::size_t n = count < Capacity ? count : Capacity;
+  std::memset(s.chars, ' ', n);
+  s.length = static_cast<std::uint8_t>(n);
+}
+
 // Sets Title to `argument` (its first 124 characters) and two blanks, and
 // HeaderFiller to the blanks that make both 126 columns wide.
 void SetTitle(PageState& page, std::string_view argument) {
-  common::ShortString<kMaxTitleArgument> kept;
-  common::AssignText(kept, argument);
-  common::AssignText(page.title, kept.view());
+  common::AssignText(page.title, argument.substr(0, kMaxTitleArgument));
   common::AppendText(page.title, "  ");
-  common::AssignText(
-      page.header_filler,
-      MakeBlanks(static_cast<std::uint8_t>(kHeaderWidth - page.title.length))
-          .view());
+  AssignBlanks(page.header_filler,
+               static_cast<std::uint8_t>(kHeaderWidth - page.title.length));
 }
 
 // A margin below 0 is none; one above 255 blanks is 255 blanks.
 void SetLeftMargin(PageState& page, std::int16_t value) {
   int blanks = value < 0 ? 0 : value > kMaxMargin ? kMaxMargin : value;
-  page.left_margin = MakeBlanks(static_cast<std::uint8_t>(blanks));
+  AssignBlanks(page.left_margin, static_cast<std::uint8_t>(blanks));
 }
 
 // Counts line `line_number` in `tally`.
@@ -167,8 +172,7 @@ void EndPage(PageState& page, PrinterStream& printer, common::TextFile& text) {
 
 common::ShortString<255> MakeBlanks(std::uint8_t count) {
   common::ShortString<255> blanks;
-  for (std::uint8_t i = 0; i < count; ++i) blanks.chars[i] = ' ';
-  blanks.length = count;
+  AssignBlanks(blanks, count);
   return blanks;
 }
 
