@@ -40,6 +40,25 @@ void MapWhole(const std::string& name, const common::PositionedFile& file,
   }
 }
 
+// Makes the window room for `count` bytes after the read-ahead, keeping
+// its bytes. A lookup's records are short: its window starts at a page,
+// which the heap has at hand, and grows to the longest record's room only
+// for a record that needs it (66 KB made at once took a heap extension
+// and two pages touched for the first time).
+void GrowWindow(DataFile& data, std::size_t count) {
+  constexpr std::size_t kFirstWindow = 4096;
+  std::size_t size = kMaxRecordLength + data.read_ahead;
+  if (data.window_size == 0 && count + data.read_ahead <= kFirstWindow) {
+    size = kFirstWindow;
+  }
+  std::unique_ptr<std::uint8_t[]> window(new std::uint8_t[size]);
+  if (data.window_length != 0) {
+    std::memcpy(window.get(), data.window.get(), data.window_length);
+  }
+  data.window = std::move(window);
+  data.window_size = size;
+}
+
 void UnmapWhole(common::MappedFile& whole) {
   if (whole.bytes != nullptr) common::StopWatchingFaultsIn(whole.bytes);
   common::UnmapFile(whole);
@@ -249,11 +268,7 @@ std::size_t ReadIndexEntries(IndexFile& index, std::uint64_t first,
 const std::uint8_t* ReadDataBytes(DataFile& data, std::uint64_t offset,
                                   std::size_t count) {
   if (data.whole.mapped) return data.whole.bytes + offset;
-  if (data.window_size < kMaxRecordLength + data.read_ahead) {
-    data.window_size = kMaxRecordLength + data.read_ahead;
-    data.window.reset(new std::uint8_t[data.window_size]);
-    data.window_length = 0;
-  }
+  if (data.window_size < count + data.read_ahead) GrowWindow(data, count);
   std::uint8_t* window = data.window.get();
   std::uint64_t end = data.window_offset + data.window_length;
   if (offset >= data.window_offset && offset + count <= end) {

@@ -68,10 +68,11 @@ struct DataFile {
   std::uint64_t reads = 0;       // positioned reads made, for the tests
   std::uint64_t bytes_read = 0;  // and the bytes they read
   // Bytes [window_offset, window_offset + window_length) of the file, in
-  // a buffer of window_size bytes (room for the longest record after the
-  // read-ahead), made at the first read and not cleared: a lookup touches
-  // only the pages it reads into, and its small buffer comes from the heap
-  // without a mapping of its own.
+  // a buffer of window_size bytes (a page at first, room for the longest
+  // record after the read-ahead once a record needs more), made at the
+  // first read and not cleared: a lookup touches only the pages it reads
+  // into, and its small buffer comes from the heap without a mapping or
+  // an extension of its own.
   std::unique_ptr<std::uint8_t[]> window;
   std::size_t window_size = 0;
   std::uint64_t window_offset = 0;

@@ -172,6 +172,30 @@ TEST(LookupTest, ALongRecordIsReadOnce) {
   CloseDatabase(db);
 }
 
+// The window starts at a page and grows for a longer record, keeping what
+// it read: records below, at and above the page are each read once.
+TEST(LookupTest, RecordsLongerThanTheFirstWindowAreReadOnce) {
+  for (std::size_t lines : {3u, 13u, 14u, 20u, 200u}) {
+    test_support::TestDatabase built = test_support::BuildTestDatabase(
+        {{{"LONG"},
+          test_support::TextRecord(
+              2, 0, {},
+              std::vector<std::string>(lines, std::string(255, 'a')))},
+         {{"NEXT"}, test_support::SingleLineRecord("next")}});
+    test_support::TempDatabase t(built);
+    Output out = test_support::KeptOutput();
+    Database db;
+    OpenDatabase(out, t.base, db);
+    EXPECT_TRUE(LookUpWord(out, db, "LONG", false)) << lines;
+    EXPECT_EQ(db.data.reads, 3u) << lines;
+    EXPECT_EQ(db.data.bytes_read, built.data.size()) << lines;
+    EXPECT_NE(out.text.find("  line " + std::to_string(lines) + ": \"aaa"),
+              std::string::npos)
+        << lines;
+    CloseDatabase(db);
+  }
+}
+
 TEST(LookupTest, RunsAreFoundAtTheEndsOfTheSignedRange) {
   std::string index;
   const std::int32_t hashes[] = {INT_MIN, INT_MIN, -1, 0, 0, 0, 5, INT_MAX};
