@@ -39,7 +39,6 @@ template <common::WindowBits (*Candidates)(const char*),
                                                   const PageState& page,
                                                   common::TextFile& text,
                                                   PrinterStream& printer) {
-  PlainRun run = taken;  // in registers: a store into the block may alias
   PrinterBuffer* buffer = printer.buffer;
   const std::uint8_t margin = page.left_margin.length;
   const std::size_t longest = LongestPlainLine(margin);
@@ -48,37 +47,44 @@ template <common::WindowBits (*Candidates)(const char*),
   const common::LineEndBounds bounds = common::BoundsOf(text);
   // Below this a CR LF ends a line that NextLineStart takes, and the line
   // after it starts before the buffer's last byte.
-  const std::size_t crlf_end =
+  const char* const crlf_end =
+      text.buffer +
       std::min(bounds.whole_lines_end,
                bounds.filled - std::min<std::size_t>(bounds.filled, 2));
+  // The loop's state in registers, as pointers: a store into the block may
+  // alias anything in memory.
+  const char* line = text.buffer + taken.position;
+  char* out = buffer->bytes + taken.used;
+  char* const block_end = buffer->bytes + kPrinterBlockSize;
+  int line_count = taken.line_count;
   common::WindowBits ahead = 0;  // candidates from the line's start on
   // A line that fills the page is left to HandleLine, which ends the page.
-  while (run.line_count < kLinesPerPage - 1) {
+  while (line_count < kLinesPerPage - 1) {
     // The buffer's bytes past its data let the window be read and copied
     // whole from any line in it.
-    const char* line = text.buffer + run.position;
     if (ahead == 0) ahead = Candidates(line);
     std::size_t length = common::FirstOfWindow(ahead);
     if (length > longest || static_cast<unsigned char>(line[0]) == dot) break;
-    std::size_t stop = run.position + length;
-    std::size_t next = stop + 2;
-    if (stop >= crlf_end || std::memcmp(line + length, "\r\n", 2) != 0) {
-      next = common::NextLineStart(text.buffer, bounds, stop);
-      if (next == 0) break;
+    const char* stop = line + length;
+    const char* next = stop + 2;
+    if (stop >= crlf_end || std::memcmp(stop, "\r\n", 2) != 0) {
+      std::size_t after = common::NextLineStart(
+          text.buffer, bounds, static_cast<std::size_t>(stop - text.buffer));
+      if (after == 0) break;
+      next = text.buffer + after;
     }
-    ahead >>= next - run.position;  // within the window: see LongestPlainLine
-    run.used = static_cast<std::size_t>(
-        PutWindowedLine<Copy>(buffer->bytes + run.used, margin, line, length) -
-        buffer->bytes);
-    run.position = next;
-    ++run.line_count;
-    if (run.used >= kPrinterBlockSize) {
-      buffer->used = run.used;
+    ahead >>= next - line;  // within the window: see LongestPlainLine
+    out = PutWindowedLine<Copy>(out, margin, line, length);
+    line = next;
+    ++line_count;
+    if (out >= block_end) {
+      buffer->used = static_cast<std::size_t>(out - buffer->bytes);
       WriteBlockWhenFull(printer, kSiteBodyLine);
-      run.used = buffer->used;
+      out = buffer->bytes + buffer->used;
     }
   }
-  taken = run;
+  taken = {static_cast<std::size_t>(line - text.buffer),
+           static_cast<std::size_t>(out - buffer->bytes), line_count};
 }
 
 [[gnu::noinline]] void TakePlainLinesBaseline(PlainRun& run,
