@@ -1,5 +1,6 @@
 #include "dbfind/record.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace dbfind {
@@ -63,32 +64,43 @@ std::string_view ShortStringAt(const RecordPlace& place, std::size_t pos) {
 }
 
 // Emits `count` ShortStrings from `pos` as lines "  LABEL N: "TEXT"";
-// LABEL is a short word.
+// LABEL is a word of at most 5 letters.
 void EmitShortStrings(Output& out, const RecordPlace& place, std::size_t& pos,
                       std::size_t count, const char* label) {
-  // The line put together: "  LABEL N: ", then, for plain text, the text
-  // in quotes and the line end (the text is copied first and tested in
-  // the copy).
-  char line[64 + 1 + 255 + kPlainTestRoom + 2];
-  char* start = PutText(line, "  ");
-  start = PutText(start, label);
-  *start++ = ' ';
+  // The lines put together in one piece, appended when it is nearly full:
+  // "  LABEL N: ", then, for plain text, the text in quotes and the line
+  // end (the text is copied first and tested in the copy). Other text is
+  // quoted onto the output after what came before it.
+  constexpr std::size_t kPiece = 1024;
+  constexpr std::size_t kLineRoom = 8 + kNumberRoom + 3 + 255 + kPlainTestRoom;
+  char lines[kPiece + kLineRoom];
+  char prefix[8] = {' ', ' '};  // "  LABEL ", copied whole into each line
+  std::size_t prefix_length = 2 + std::strlen(label) + 1;
+  std::memcpy(prefix + 2, label, prefix_length - 3);
+  prefix[prefix_length - 1] = ' ';
+  char* at = lines;
   for (std::size_t i = 1; i <= count; ++i) {
+    if (at - lines > static_cast<std::ptrdiff_t>(kPiece)) {
+      Emit(out, std::string_view(lines, static_cast<std::size_t>(at - lines)));
+      at = lines;
+    }
     std::string_view text = ShortStringAt(place, pos);
-    char* end = PutNumber(start, static_cast<std::int64_t>(i));
+    std::memcpy(at, prefix, sizeof prefix);
+    char* end = PutNumber(at + prefix_length, static_cast<std::int64_t>(i));
     end = PutText(end, ": ");
     *end++ = '"';
     if (CopyPlainText(end, text) == text.size()) {
-      end = PutText(end + text.size(), "\"\n");
-      Emit(out, std::string_view(line, static_cast<std::size_t>(end - line)));
+      at = PutText(end + text.size(), "\"\n");
     } else {
       Emit(out,
-           std::string_view(line, static_cast<std::size_t>(end - 1 - line)));
+           std::string_view(lines, static_cast<std::size_t>(end - 1 - lines)));
       EmitQuoted(out, text);
       out.text.push_back('\n');
+      at = lines;
     }
     pos += 1 + text.size();
   }
+  Emit(out, std::string_view(lines, static_cast<std::size_t>(at - lines)));
 }
 
 void EmitHexDump(Output& out, const std::uint8_t* bytes, std::size_t count) {

@@ -133,6 +133,29 @@ TEST(RecordTest, RecordsAreWrittenDecodedWithTextEscaped) {
   }
 }
 
+// The lines of a long record are gathered in pieces: plain and escaped
+// lines in every order across the pieces' ends come out as one by one.
+TEST(RecordTest, ManyLinesAreWrittenInTheirOrder) {
+  for (std::size_t escaped_every : {0u, 1u, 3u, 7u}) {
+    std::vector<std::string> lines;
+    std::string expected;
+    for (std::size_t i = 1; i <= 60; ++i) {
+      bool escaped = escaped_every != 0 && i % escaped_every == 0;
+      std::string text(i * 4, static_cast<char>('a' + i % 26));
+      if (escaped) text[i % text.size()] = '"';
+      lines.push_back(text);
+      std::string quoted = text;
+      if (escaped) quoted.insert(i % text.size(), "\\");
+      expected += "  line " + std::to_string(i) + ": \"" + quoted + "\"\n";
+    }
+    Output out = test_support::KeptOutput();
+    std::string record = test_support::TextRecord(2, 0, {}, lines);
+    RecordPlace place = test_support::PlaceOf(record, 5);
+    EmitRecordBody(out, place, false);
+    EXPECT_EQ(out.text, expected) << escaped_every;
+  }
+}
+
 }  // namespace
 
 }  // namespace dbfind
