@@ -10,38 +10,32 @@ namespace ljprint {
 
 namespace {
 
-// What the loop carries from line to line.
-struct PlainRun {
-  std::size_t position;  // of the next line in the text's buffer
-  std::size_t used;      // bytes in the printer's block
-  int line_count;        // body lines on the page
-};
-
-// The longest plain line after `margin` blanks (at most kPageColumns: a
-// wider margin cuts even the empty line): one whose line end, CR LF at
-// most, lies inside the window, and that, holding no tab, ends at the
-// page's right edge at the latest.
-std::size_t LongestPlainLine(std::size_t margin) {
-  return std::min(common::kLineWindow - 3,
-                  static_cast<std::size_t>(kPageColumns) - margin);
+// Lines shorter than this are plain after `margin` blanks: none after a
+// margin past the page's edge, which cuts even the empty line; else those
+// whose line end, CR LF at most, lies inside the window and that, holding
+// no tab, end at the page's right edge at the latest.
+std::size_t PlainLimit(std::size_t margin) {
+  if (margin > kPageColumns) return 0;
+  return std::min(common::kLineWindow - 2,
+                  static_cast<std::size_t>(kPageColumns) + 1 - margin);
 }
 
-// The loop over the plain lines, with `Candidates` as the window search:
-// inlined into one copy of the loop for each kind of processor, so that
-// the search keeps the loop's state in registers. One search serves the
-// lines that end in its window: its bits, shifted past each line taken,
-// mark the candidates from the next line's start to the window's end,
-// and only when none is left is the window searched again, from there.
-// The next line's end then waits for no load of the text.
+// The loop over the lines in the buffer, with `Candidates` as the window
+// search: inlined into one copy of the loop for each kind of processor, so
+// that the search keeps the loop's state in registers. One search serves
+// the lines that end in its window: its bits, shifted past each line
+// taken, mark the candidates from the next line's start to the window's
+// end, and only when none is left is the window searched again, from
+// there. The next line's end then waits for no load of the text. With
+// `others`, a line that is not plain but ends in the window is handed to
+// HandleLine in place, the loop's state put back before and taken up again
+// after.
 template <common::WindowBits (*Candidates)(const char*),
           void (*Copy)(char*, const char*)>
-[[gnu::always_inline]] inline void TakePlainLines(PlainRun& taken,
-                                                  const PageState& page,
-                                                  common::TextFile& text,
-                                                  PrinterStream& printer) {
+[[gnu::always_inline]] inline void TakeLines(bool others, PageState& page,
+                                             common::TextFile& text,
+                                             PrinterStream& printer) {
   PrinterBuffer* buffer = printer.buffer;
-  const std::uint8_t margin = page.left_margin.length;
-  const std::size_t longest = LongestPlainLine(margin);
   // The first byte of a dot line; none when every line is a body line.
   const int dot = page.dot_commands_on ? '.' : -1;
   const common::LineEndBounds bounds = common::BoundsOf(text);
@@ -51,20 +45,26 @@ template <common::WindowBits (*Candidates)(const char*),
       text.buffer +
       std::min(bounds.whole_lines_end,
                bounds.filled - std::min<std::size_t>(bounds.filled, 2));
+  char* const block_end = buffer->bytes + kPrinterBlockSize;
   // The loop's state in registers, as pointers: a store into the block may
   // alias anything in memory.
-  const char* line = text.buffer + taken.position;
-  char* out = buffer->bytes + taken.used;
-  char* const block_end = buffer->bytes + kPrinterBlockSize;
-  int line_count = taken.line_count;
+  const char* line = text.buffer + text.position;
+  char* out = buffer->bytes + buffer->used;
+  int line_count = page.line_count;
+  std::uint8_t margin = page.left_margin.length;
+  std::size_t limit = PlainLimit(margin);
+  std::size_t plain = 0;         // plain lines not yet counted in `text`
   common::WindowBits ahead = 0;  // candidates from the line's start on
-  // A line that fills the page is left to HandleLine, which ends the page.
-  while (line_count < kLinesPerPage - 1) {
+  for (;;) {
     // The buffer's bytes past its data let the window be read and copied
     // whole from any line in it.
     if (ahead == 0) ahead = Candidates(line);
     std::size_t length = common::FirstOfWindow(ahead);
-    if (length > longest || static_cast<unsigned char>(line[0]) == dot) break;
+    // A line that fills the page is left to HandleLine, which ends it.
+    bool is_plain = length < limit &&
+                    static_cast<unsigned char>(line[0]) != dot &&
+                    line_count < kLinesPerPage - 1;
+    if (!is_plain && (!others || length >= common::kLineWindow - 2)) break;
     const char* stop = line + length;
     const char* next = stop + 2;
     if (stop >= crlf_end || std::memcmp(stop, "\r\n", 2) != 0) {
@@ -73,80 +73,100 @@ template <common::WindowBits (*Candidates)(const char*),
       if (after == 0) break;
       next = text.buffer + after;
     }
-    ahead >>= next - line;  // within the window: see LongestPlainLine
-    out = PutWindowedLine<Copy>(out, margin, line, length);
-    line = next;
-    ++line_count;
-    if (out >= block_end) {
-      buffer->used = static_cast<std::size_t>(out - buffer->bytes);
-      WriteBlockWhenFull(printer, kSiteBodyLine);
-      out = buffer->bytes + buffer->used;
+    ahead >>= next - line;  // within the window: see PlainLimit
+    if (is_plain) [[likely]] {
+      out = PutWindowedLine<Copy>(out, margin, line, length);
+      line = next;
+      ++line_count;
+      ++plain;
+      if (out >= block_end) {
+        buffer->used = static_cast<std::size_t>(out - buffer->bytes);
+        WriteBlockWhenFull(printer, kSiteBodyLine);
+        out = buffer->bytes + buffer->used;
+      }
+      continue;
     }
+    // The text past the line and everything printed so far where
+    // HandleLine finds them; the buffer is not read again meanwhile, as a
+    // byte follows the line.
+    text.position = static_cast<std::size_t>(next - text.buffer);
+    text.lines_read += plain + 1;
+    text.first_end_decides = false;
+    buffer->used = static_cast<std::size_t>(out - buffer->bytes);
+    if (plain > 0) buffer->last_site = kSiteBodyLine;
+    page.line_count = static_cast<std::int16_t>(line_count);
+    plain = 0;
+    HandleLine(page, {line, length}, printer, text);
+    line = next;
+    out = buffer->bytes + buffer->used;
+    line_count = page.line_count;
+    margin = page.left_margin.length;
+    limit = PlainLimit(margin);
   }
-  taken = {static_cast<std::size_t>(line - text.buffer),
-           static_cast<std::size_t>(out - buffer->bytes), line_count};
+  if (plain == 0) return;
+  text.position = static_cast<std::size_t>(line - text.buffer);
+  text.lines_read += plain;
+  text.first_end_decides = false;
+  buffer->used = static_cast<std::size_t>(out - buffer->bytes);
+  buffer->last_site = kSiteBodyLine;
+  page.line_count = static_cast<std::int16_t>(line_count);
 }
 
-[[gnu::noinline]] void TakePlainLinesBaseline(PlainRun& run,
-                                              const PageState& page,
-                                              common::TextFile& text,
-                                              PrinterStream& printer) {
-  TakePlainLines<common::CandidatesInWindowBaseline, Copy32>(run, page, text,
-                                                             printer);
+[[gnu::noinline]] void TakeLinesBaseline(bool others, PageState& page,
+                                         common::TextFile& text,
+                                         PrinterStream& printer) {
+  TakeLines<common::CandidatesInWindowBaseline, Copy32>(others, page, text,
+                                                        printer);
 }
 
 #if LINE_STOP_AVX2
-[[gnu::target("avx2,bmi"), gnu::noinline]] void TakePlainLinesAvx2(
-    PlainRun& run, const PageState& page, common::TextFile& text,
+[[gnu::target("avx2,bmi"), gnu::noinline]] void TakeLinesAvx2(
+    bool others, PageState& page, common::TextFile& text,
     PrinterStream& printer) {
-  TakePlainLines<common::CandidatesInWindowAvx2, Copy32Avx2>(run, page, text,
-                                                             printer);
+  TakeLines<common::CandidatesInWindowAvx2, Copy32Avx2>(others, page, text,
+                                                        printer);
 }
 #endif
 
-}  // namespace
-
-namespace {
-
-// PrintPlainLines by the loop compiled for AVX2 or for any x86-64.
-void PrintPlainLinesBy(bool avx2, PageState& page, common::TextFile& text,
-                       PrinterStream& printer) {
-  PrinterBuffer* buffer = printer.buffer;
-  if (buffer == nullptr || page.first_page_pending ||
+// The loop compiled for AVX2 or for any x86-64, where the stream is
+// gathered and the buffer holds the next line whole.
+void TakeLinesBy(bool avx2, bool others, PageState& page,
+                 common::TextFile& text, PrinterStream& printer) {
+  if (printer.buffer == nullptr || page.first_page_pending ||
       !common::NextLineInBuffer(text)) {
     return;
   }
-  if (page.left_margin.length > kPageColumns) return;
-  PlainRun run{text.position, buffer->used, page.line_count};
 #if LINE_STOP_AVX2
   if (avx2) {
-    TakePlainLinesAvx2(run, page, text, printer);
-  } else {
-    TakePlainLinesBaseline(run, page, text, printer);
+    TakeLinesAvx2(others, page, text, printer);
+    return;
   }
 #else
   static_cast<void>(avx2);
-  TakePlainLinesBaseline(run, page, text, printer);
 #endif
-  if (run.position == text.position) return;
-  text.position = run.position;
-  text.lines_read += static_cast<std::size_t>(run.line_count - page.line_count);
-  text.first_end_decides = false;
-  buffer->used = run.used;
-  buffer->last_site = kSiteBodyLine;
-  page.line_count = static_cast<std::int16_t>(run.line_count);
+  TakeLinesBaseline(others, page, text, printer);
 }
 
 }  // namespace
 
 void PrintPlainLines(PageState& page, common::TextFile& text,
                      PrinterStream& printer) {
-  PrintPlainLinesBy(common::HasAvx2(), page, text, printer);
+  TakeLinesBy(common::HasAvx2(), false, page, text, printer);
 }
 
 void PrintPlainLinesBaseline(PageState& page, common::TextFile& text,
                              PrinterStream& printer) {
-  PrintPlainLinesBy(false, page, text, printer);
+  TakeLinesBy(false, false, page, text, printer);
+}
+
+void PrintLinesInBuffer(PageState& page, common::TextFile& text,
+                        PrinterStream& printer) {
+  TakeLinesBy(common::HasAvx2(), true, page, text, printer);
+}
+
+void PrintLinesInBufferBaseline(PageState& page, common::TextFile& text,
+                                PrinterStream& printer) {
+  TakeLinesBy(false, true, page, text, printer);
 }
 
 }  // namespace ljprint

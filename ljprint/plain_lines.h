@@ -27,4 +27,19 @@ void PrintPlainLines(PageState& page, common::TextFile& text,
 void PrintPlainLinesBaseline(PageState& page, common::TextFile& text,
                              PrinterStream& printer);
 
+// Prints the lines from the text's position on as far as the buffer holds
+// them whole and each ends within a window of its start: the plain ones as
+// PrintPlainLines does, every other one (a dot line, a page's last line, a
+// line cut at the page's edge) by HandleLine in place, without a return to
+// the line-by-line path and a search of the line again. Stops before a line
+// that holds a tab or another control character, one longer than the
+// window, and the buffer's last line; nothing where the stream is not
+// gathered.
+void PrintLinesInBuffer(PageState& page, common::TextFile& text,
+                        PrinterStream& printer);
+
+// The same by the loop compiled for any x86-64.
+void PrintLinesInBufferBaseline(PageState& page, common::TextFile& text,
+                                PrinterStream& printer);
+
 }  // namespace ljprint

@@ -232,15 +232,49 @@ TEST(PlainLinesTest, StopsBeforeTheFirstLineThatIsNotPlain) {
   close(run.printer.fd);
 }
 
-// PrintText with the plain lines printed by the baseline loop (SSE2),
-// whatever the processor has.
+// PrintLinesInBuffer hands dot lines and cut lines to HandleLine in place,
+// with the margin they set, and stops before the first line it cannot take.
+TEST(PlainLinesTest, LinesInBufferTakesCommandsAndStopsBeforeATab) {
+  for (bool baseline : {false, true}) {
+    SCOPED_TRACE(baseline);
+    PrintSetUp run;
+    Start(run,
+          "one\r\n.LM 5\r\ntwo\r\n.x\r\n.LM 130\r\nfour\r\n"
+          "a\tb\r\nz\r\n",
+          common::LineEnds::kDos, "out", true);
+    run.page.first_page_pending = false;
+    ASSERT_FALSE(common::AtEndOfText(*run.text, kTestSite));  // the read
+    if (baseline) {
+      PrintLinesInBufferBaseline(run.page, *run.text, run.printer);
+    } else {
+      PrintLinesInBuffer(run.page, *run.text, run.printer);
+    }
+    EXPECT_EQ(run.text->lines_read, 6u);
+    EXPECT_EQ(run.page.line_count, 3);
+    EXPECT_EQ(run.page.left_margin.length, 130);
+    EXPECT_EQ(run.page.losses.dropped.first_line, 4);
+    EXPECT_EQ(run.page.losses.cut.first_line, 6);
+    EXPECT_EQ(std::string(run.block->bytes, run.block->used),
+              std::string(20, ' ') + "one\r\n" + std::string(5, ' ') +
+                  "two\r\n" + std::string(130, ' ') + "four\r\n");
+    close(run.printer.fd);
+  }
+}
+
+// PrintText with the lines in the buffer printed by the baseline loop
+// (SSE2), whatever the processor has: the plain ones alone, or with the
+// others in place.
 Printed PrintWholeByBaseline(const std::string& content, common::LineEnds ends,
-                             bool dot_commands_on) {
+                             bool dot_commands_on, bool in_place) {
   PrintSetUp run;
   Start(run, content, ends, "out", true);
   run.page.dot_commands_on = dot_commands_on;
   do {
-    PrintPlainLinesBaseline(run.page, *run.text, run.printer);
+    if (in_place) {
+      PrintLinesInBufferBaseline(run.page, *run.text, run.printer);
+    } else {
+      PrintPlainLinesBaseline(run.page, *run.text, run.printer);
+    }
   } while (
       PrintNextLine(run.page, *run.text, run.spare, run.printer, kTestSite));
   FinishText(run.page, run.printer);
@@ -273,6 +307,14 @@ TEST(PlainLinesTest, BothLoopsSameAsLineByLineAtTheWindowsEdges) {
       if (end % 4 == 0) edges += Repeated(second, 'd', "\rd\r\n");
     }
   }
+  std::string commands;  // dot lines, page ends and cut lines among plain ones
+  for (int i = 0; i < 2000; ++i) {
+    commands += Repeated(static_cast<std::size_t>((i * 13) % 90), 'p', "\r\n");
+    if (i % 7 == 0) commands += ".LM " + std::to_string(i % 60) + "\r\n";
+    if (i % 11 == 0) commands += ".x\r\n.\r\n";
+    if (i % 97 == 0) commands += ".FF\r\n.TT T" + std::to_string(i) + "\r\n";
+    if (i % 89 == 0) commands += ".LM 140\r\nover\r\n\r\n.LM 3\r\n";
+  }
   std::string short_lines;
   for (int i = 0; i < 3000; ++i) {
     short_lines += Repeated(static_cast<std::size_t>((i * 7) % 23), 's',
@@ -285,6 +327,7 @@ TEST(PlainLinesTest, BothLoopsSameAsLineByLineAtTheWindowsEdges) {
   } cases[] = {
       {"lines about the window's end", edges},
       {"short lines", short_lines},
+      {"commands among plain lines", commands},
       {"a lone LF", std::string(short_lines).replace(10, 1, "\n"),
        common::LineEnds::kAuto},
   };
@@ -293,12 +336,16 @@ TEST(PlainLinesTest, BothLoopsSameAsLineByLineAtTheWindowsEdges) {
       SCOPED_TRACE(std::string(c.what) + (dots ? "" : ", no dot commands"));
       Printed direct = PrintWhole(c.text, c.ends, false, dots);
       Printed widest = PrintWhole(c.text, c.ends, true, dots);
-      Printed baseline = PrintWholeByBaseline(c.text, c.ends, dots);
-      for (const Printed* gathered : {&widest, &baseline}) {
+      Printed baseline = PrintWholeByBaseline(c.text, c.ends, dots, false);
+      Printed in_place = PrintWholeByBaseline(c.text, c.ends, dots, true);
+      for (const Printed* gathered : {&widest, &baseline, &in_place}) {
         EXPECT_TRUE(gathered->stream == direct.stream);
         EXPECT_EQ(gathered->stream.size(), direct.stream.size());
         ExpectSameTally(gathered->losses.tabbed, direct.losses.tabbed,
                         "tabbed");
+        ExpectSameTally(gathered->losses.cut, direct.losses.cut, "cut");
+        ExpectSameTally(gathered->losses.dropped, direct.losses.dropped,
+                        "dropped");
         EXPECT_EQ(gathered->page_number, direct.page_number);
         EXPECT_EQ(gathered->line_count, direct.line_count);
         EXPECT_EQ(gathered->lines_read, direct.lines_read);

@@ -73,7 +73,7 @@ std::optional<std::string_view> PrintNextLine(PageState& page,
 void PrintText(PageState& page, common::TextFile& text, InputLine& spare,
                PrinterStream& printer, common::Site read_site) {
   do {
-    PrintPlainLines(page, text, printer);
+    PrintLinesInBuffer(page, text, printer);
   } while (PrintNextLine(page, text, spare, printer, read_site));
   FinishText(page, printer);
 }

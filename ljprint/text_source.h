@@ -47,7 +47,8 @@ std::optional<std::string_view> PrintNextLine(PageState& page,
 // Sends every line of the open `text` through the page layout and ends its
 // last page: the printer stream between the set-up and the restore.
 // `spare` holds a line that cannot be read in place. The usual body lines
-// go by PrintPlainLines, the others one at a time by PrintNextLine.
+// and the commands go by PrintLinesInBuffer, the others one at a time by
+// PrintNextLine.
 void PrintText(PageState& page, common::TextFile& text, InputLine& spare,
                PrinterStream& printer, common::Site read_site);
 
