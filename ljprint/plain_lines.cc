@@ -31,8 +31,8 @@ std::size_t PlainLimit(std::size_t margin) {
 // HandleLine in place, the loop's state put back before and taken up again
 // after.
 template <common::WindowBits (*Candidates)(const char*),
-          void (*Copy)(char*, const char*)>
-[[gnu::always_inline]] inline void TakeLines(bool others, PageState& page,
+          void (*Copy)(char*, const char*), bool others>
+[[gnu::always_inline]] inline void TakeLines(PageState& page,
                                              common::TextFile& text,
                                              PrinterStream& printer) {
   PrinterBuffer* buffer = printer.buffer;
@@ -53,7 +53,7 @@ template <common::WindowBits (*Candidates)(const char*),
   int line_count = page.line_count;
   std::uint8_t margin = page.left_margin.length;
   std::size_t limit = PlainLimit(margin);
-  std::size_t plain = 0;         // plain lines not yet counted in `text`
+  int counted = line_count;      // in `page`: the lines since are plain ones
   common::WindowBits ahead = 0;  // candidates from the line's start on
   for (;;) {
     // The buffer's bytes past its data let the window be read and copied
@@ -78,7 +78,6 @@ template <common::WindowBits (*Candidates)(const char*),
       out = PutWindowedLine<Copy>(out, margin, line, length);
       line = next;
       ++line_count;
-      ++plain;
       if (out >= block_end) {
         buffer->used = static_cast<std::size_t>(out - buffer->bytes);
         WriteBlockWhenFull(printer, kSiteBodyLine);
@@ -90,83 +89,85 @@ template <common::WindowBits (*Candidates)(const char*),
     // HandleLine finds them; the buffer is not read again meanwhile, as a
     // byte follows the line.
     text.position = static_cast<std::size_t>(next - text.buffer);
-    text.lines_read += plain + 1;
+    text.lines_read += static_cast<std::size_t>(line_count - counted) + 1;
     text.first_end_decides = false;
     buffer->used = static_cast<std::size_t>(out - buffer->bytes);
-    if (plain > 0) buffer->last_site = kSiteBodyLine;
+    if (line_count > counted) buffer->last_site = kSiteBodyLine;
     page.line_count = static_cast<std::int16_t>(line_count);
-    plain = 0;
     HandleLine(page, {line, length}, printer, text);
     line = next;
     out = buffer->bytes + buffer->used;
     line_count = page.line_count;
+    counted = line_count;
     margin = page.left_margin.length;
     limit = PlainLimit(margin);
   }
-  if (plain == 0) return;
+  if (line_count == counted) return;
   text.position = static_cast<std::size_t>(line - text.buffer);
-  text.lines_read += plain;
+  text.lines_read += static_cast<std::size_t>(line_count - counted);
   text.first_end_decides = false;
   buffer->used = static_cast<std::size_t>(out - buffer->bytes);
   buffer->last_site = kSiteBodyLine;
   page.line_count = static_cast<std::int16_t>(line_count);
 }
 
-[[gnu::noinline]] void TakeLinesBaseline(bool others, PageState& page,
+template <bool others>
+[[gnu::noinline]] void TakeLinesBaseline(PageState& page,
                                          common::TextFile& text,
                                          PrinterStream& printer) {
-  TakeLines<common::CandidatesInWindowBaseline, Copy32>(others, page, text,
-                                                        printer);
+  TakeLines<common::CandidatesInWindowBaseline, Copy32, others>(page, text,
+                                                                printer);
 }
 
 #if LINE_STOP_AVX2
+template <bool others>
 [[gnu::target("avx2,bmi"), gnu::noinline]] void TakeLinesAvx2(
-    bool others, PageState& page, common::TextFile& text,
-    PrinterStream& printer) {
-  TakeLines<common::CandidatesInWindowAvx2, Copy32Avx2>(others, page, text,
-                                                        printer);
+    PageState& page, common::TextFile& text, PrinterStream& printer) {
+  TakeLines<common::CandidatesInWindowAvx2, Copy32Avx2, others>(page, text,
+                                                                printer);
 }
 #endif
 
 // The loop compiled for AVX2 or for any x86-64, where the stream is
 // gathered and the buffer holds the next line whole.
-void TakeLinesBy(bool avx2, bool others, PageState& page,
-                 common::TextFile& text, PrinterStream& printer) {
+template <bool others>
+void TakeLinesBy(bool avx2, PageState& page, common::TextFile& text,
+                 PrinterStream& printer) {
   if (printer.buffer == nullptr || page.first_page_pending ||
       !common::NextLineInBuffer(text)) {
     return;
   }
 #if LINE_STOP_AVX2
   if (avx2) {
-    TakeLinesAvx2(others, page, text, printer);
+    TakeLinesAvx2<others>(page, text, printer);
     return;
   }
 #else
   static_cast<void>(avx2);
 #endif
-  TakeLinesBaseline(others, page, text, printer);
+  TakeLinesBaseline<others>(page, text, printer);
 }
 
 }  // namespace
 
 void PrintPlainLines(PageState& page, common::TextFile& text,
                      PrinterStream& printer) {
-  TakeLinesBy(common::HasAvx2(), false, page, text, printer);
+  TakeLinesBy<false>(common::HasAvx2(), page, text, printer);
 }
 
 void PrintPlainLinesBaseline(PageState& page, common::TextFile& text,
                              PrinterStream& printer) {
-  TakeLinesBy(false, false, page, text, printer);
+  TakeLinesBy<false>(false, page, text, printer);
 }
 
 void PrintLinesInBuffer(PageState& page, common::TextFile& text,
                         PrinterStream& printer) {
-  TakeLinesBy(common::HasAvx2(), true, page, text, printer);
+  TakeLinesBy<true>(common::HasAvx2(), page, text, printer);
 }
 
 void PrintLinesInBufferBaseline(PageState& page, common::TextFile& text,
                                 PrinterStream& printer) {
-  TakeLinesBy(false, true, page, text, printer);
+  TakeLinesBy<true>(false, page, text, printer);
 }
 
 }  // namespace ljprint
