@@ -24,7 +24,8 @@
 # on a busy machine), with the median wall times and the peak memory of the
 # program.
 #
-#   bash bench/compare.sh [ROW...]   (RUNS=15 BUILD=build-bench by default;
+#   bash bench/compare.sh [ROW...]   (RUNS=15 SHORT_RUNS=101 BUILD=build-bench
+#                                     by default;
 #                                     rows: mixed long text1k text1m dbfind
 #                                     mixed-cl long-cl mixed-cdb text1m-cl
 #                                     text1m-pr dbfind-many dbfind-many-same
@@ -49,6 +50,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 RUNS=${RUNS:-15}
+SHORT_RUNS=${SHORT_RUNS:-101}
 BUILD=${BUILD:-build-bench}
 ROWS="$*"  # some of: mixed long text1k text1m dbfind; none for all
 
@@ -273,10 +275,13 @@ PeakKb() {
 # Compare NAME WRITES PEAK: runs RunProgram and RunFloor (set by the row,
 # each given the round's number) alternately RUNS times, the order swapped
 # every round, and prints the row: the median wall times, the medians of
-# the per-round ratios of wall time and of CPU time, the count of writes
-# and the program's peak memory.
+# the per-round ratios of wall time and of CPU time, the count of writes,
+# the program's peak memory and the count of rounds. A row whose program
+# takes under 10 ms runs at least SHORT_RUNS rounds (101 by default): a
+# single round of a 2 ms process swings by 20 % on a shared host, and so
+# did a median of 21, while 101 rounds of it take a second.
 Compare() {
-  local i p f wall=() cpu=() pw=() fw=()
+  local i p f wall=() cpu=() pw=() fw=() rounds=$RUNS
   if [ -n "${AGAINST:-}" ]; then
     # The row's own program runs, with the earlier build's binaries.
     RunFloor() {
@@ -285,21 +290,24 @@ Compare() {
         LJPREVIEW=$AGAINST_BUILD/ljpreview/ljpreview RunProgram "$@"
     }
   fi
-  for ((i = 0; i < RUNS; ++i)); do
+  for ((i = 0; i < rounds; ++i)); do
     if ((i % 2 == 0)); then
       p=$(RunProgram "$i"); f=$(RunFloor "$i")
     else
       f=$(RunFloor "$i"); p=$(RunProgram "$i")
     fi
+    if ((i == 0 && ${p% *} < 10000 && rounds < SHORT_RUNS)); then
+      rounds=$SHORT_RUNS
+    fi
     pw+=("${p% *}"); fw+=("${f% *}")
     wall+=("$(awk -v p="${p% *}" -v f="${f% *}" 'BEGIN { printf "%.4f", p / f }')")
     cpu+=("$(awk -v p="${p#* }" -v f="${f#* }" 'BEGIN { printf "%.4f", p / f }')")
   done
-  printf '%-34s %8.2f %8.2f %6.2f %6.2f %8s %8d\n' "$1" \
+  printf '%-34s %8.2f %8.2f %6.2f %6.2f %8s %8d %6d\n' "$1" \
     "$(printf '%s\n' "${pw[@]}" | Median | awk '{ print $1 / 1000 }')" \
     "$(printf '%s\n' "${fw[@]}" | Median | awk '{ print $1 / 1000 }')" \
     "$(printf '%s\n' "${wall[@]}" | Median)" \
-    "$(printf '%s\n' "${cpu[@]}" | Median)" "$2" "$3"
+    "$(printf '%s\n' "${cpu[@]}" | Median)" "$2" "$3" "$rounds"
 }
 
 # Row NAME DIR VARIABLE: the program that VARIABLE (DBCOMP, LJPRINT)
@@ -457,8 +465,8 @@ WriteCount() {
 Wanted() { [ -z "$ROWS" ] || [[ " $ROWS " == *" $1 "* ]]; }
 
 echo "in $WORK: $(df -T "$WORK" | awk 'NR == 2 { print $2 }'), load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M UTC')"
-printf '%-34s %8s %8s %6s %6s %8s %8s\n' row "prog ms" \
-  "$([ -n "${AGAINST:-}" ] && echo "${AGAINST:0:7} ms" || echo "floor ms")" wall cpu writes "peak KB"
+printf '%-34s %8s %8s %6s %6s %8s %8s %6s\n' row "prog ms" \
+  "$([ -n "${AGAINST:-}" ] && echo "${AGAINST:0:7} ms" || echo "floor ms")" wall cpu writes "peak KB" rounds
 if Wanted mixed; then
   Row "dbcomp, mixed, $(($(wc -c < "$WORK/mixed/BENCH.DBL") / 1000)) KB" "$WORK/mixed" DBCOMP
 fi
