@@ -26,12 +26,11 @@ std::size_t PlainLimit(std::size_t margin) {
 // the lines that end in its window: its bits, shifted past each line
 // taken, mark the candidates from the next line's start to the window's
 // end, and only when none is left is the window searched again, from
-// there. The next line's end then waits for no load of the text. With
-// `others`, a line that is not plain but ends in the window is handed to
-// HandleLine in place, the loop's state put back before and taken up again
-// after.
+// there. The next line's end then waits for no load of the text. A line
+// that is not plain but ends in the window is handed to HandleLine in
+// place, the loop's state put back before and taken up again after.
 template <common::WindowBits (*Candidates)(const char*),
-          void (*Copy)(char*, const char*), bool others>
+          void (*Copy)(char*, const char*)>
 [[gnu::always_inline]] inline void TakeLines(PageState& page,
                                              common::TextFile& text,
                                              PrinterStream& printer) {
@@ -64,7 +63,7 @@ template <common::WindowBits (*Candidates)(const char*),
     bool is_plain = length < limit &&
                     static_cast<unsigned char>(line[0]) != dot &&
                     line_count < kLinesPerPage - 1;
-    if (!is_plain && (!others || length >= common::kLineWindow - 2)) break;
+    if (!is_plain && length >= common::kLineWindow - 2) break;
     const char* stop = line + length;
     const char* next = stop + 2;
     if (stop >= crlf_end || std::memcmp(stop, "\r\n", 2) != 0) {
@@ -111,26 +110,21 @@ template <common::WindowBits (*Candidates)(const char*),
   page.line_count = static_cast<std::int16_t>(line_count);
 }
 
-template <bool others>
 [[gnu::noinline]] void TakeLinesBaseline(PageState& page,
                                          common::TextFile& text,
                                          PrinterStream& printer) {
-  TakeLines<common::CandidatesInWindowBaseline, Copy32, others>(page, text,
-                                                                printer);
+  TakeLines<common::CandidatesInWindowBaseline, Copy32>(page, text, printer);
 }
 
 #if LINE_STOP_AVX2
-template <bool others>
 [[gnu::target("avx2,bmi"), gnu::noinline]] void TakeLinesAvx2(
     PageState& page, common::TextFile& text, PrinterStream& printer) {
-  TakeLines<common::CandidatesInWindowAvx2, Copy32Avx2, others>(page, text,
-                                                                printer);
+  TakeLines<common::CandidatesInWindowAvx2, Copy32Avx2>(page, text, printer);
 }
 #endif
 
 // The loop compiled for AVX2 or for any x86-64, where the stream is
 // gathered and the buffer holds the next line whole.
-template <bool others>
 void TakeLinesBy(bool avx2, PageState& page, common::TextFile& text,
                  PrinterStream& printer) {
   if (printer.buffer == nullptr || page.first_page_pending ||
@@ -139,35 +133,25 @@ void TakeLinesBy(bool avx2, PageState& page, common::TextFile& text,
   }
 #if LINE_STOP_AVX2
   if (avx2) {
-    TakeLinesAvx2<others>(page, text, printer);
+    TakeLinesAvx2(page, text, printer);
     return;
   }
 #else
   static_cast<void>(avx2);
 #endif
-  TakeLinesBaseline<others>(page, text, printer);
+  TakeLinesBaseline(page, text, printer);
 }
 
 }  // namespace
 
-void PrintPlainLines(PageState& page, common::TextFile& text,
-                     PrinterStream& printer) {
-  TakeLinesBy<false>(common::HasAvx2(), page, text, printer);
-}
-
-void PrintPlainLinesBaseline(PageState& page, common::TextFile& text,
-                             PrinterStream& printer) {
-  TakeLinesBy<false>(false, page, text, printer);
-}
-
 void PrintLinesInBuffer(PageState& page, common::TextFile& text,
                         PrinterStream& printer) {
-  TakeLinesBy<true>(common::HasAvx2(), page, text, printer);
+  TakeLinesBy(common::HasAvx2(), page, text, printer);
 }
 
 void PrintLinesInBufferBaseline(PageState& page, common::TextFile& text,
                                 PrinterStream& printer) {
-  TakeLinesBy<true>(false, page, text, printer);
+  TakeLinesBy(false, page, text, printer);
 }
 
 }  // namespace ljprint

@@ -7,7 +7,7 @@
 // fetch the page, the text and the block's state again for every line.
 // One search of a 128-byte window serves every line that ends in it, and
 // the loop is compiled for AVX2 and for any x86-64, chosen once a call.
-// Every other line is left to HandleLine.
+// The other lines that end in the window go to HandleLine in place.
 #pragma once
 
 #include "common/text_file.h"
@@ -16,29 +16,19 @@
 
 namespace ljprint {
 
-// Prints the plain lines from the text's position on, up to the first
-// line that is none or that the buffer does not hold whole; counts them
-// as HandleLine would. Nothing where the stream is not gathered.
-void PrintPlainLines(PageState& page, common::TextFile& text,
-                     PrinterStream& printer);
-
-// The same by the loop compiled for any x86-64 (SSE2): what PrintPlainLines
-// runs on processors without AVX2.
-void PrintPlainLinesBaseline(PageState& page, common::TextFile& text,
-                             PrinterStream& printer);
-
 // Prints the lines from the text's position on as far as the buffer holds
-// them whole and each ends within a window of its start: the plain ones as
-// PrintPlainLines does, every other one (a dot line, a page's last line, a
-// line cut at the page's edge) by HandleLine in place, without a return to
-// the line-by-line path and a search of the line again. Stops before a line
-// that holds a tab or another control character, one longer than the
-// window, and the buffer's last line; nothing where the stream is not
-// gathered.
+// them whole and each ends within a window of its start: the plain ones
+// straight into the stream, counted as HandleLine would; every other one
+// (a dot line, a page's last line, a line cut at the page's edge) by
+// HandleLine in place, without a return to the line-by-line path and a
+// search of the line again. Stops before a line that holds a tab or
+// another control character, one longer than the window, and the buffer's
+// last line; nothing where the stream is not gathered.
 void PrintLinesInBuffer(PageState& page, common::TextFile& text,
                         PrinterStream& printer);
 
-// The same by the loop compiled for any x86-64.
+// The same by the loop compiled for any x86-64 (SSE2): what
+// PrintLinesInBuffer runs on processors without AVX2.
 void PrintLinesInBufferBaseline(PageState& page, common::TextFile& text,
                                 PrinterStream& printer);
 

@@ -49,12 +49,23 @@ struct Printed {
   std::size_t first_lone_lf_line = 0;
 };
 
+// Prints `content` whole by PrintText or, with `baseline`, by its steps
+// with the lines in the buffer printed by the baseline loop (SSE2),
+// whatever the processor has.
 Printed PrintWhole(const std::string& content, common::LineEnds ends,
-                   bool gathered, bool dot_commands_on) {
+                   bool gathered, bool dot_commands_on, bool baseline = false) {
   PrintSetUp run;
   Start(run, content, ends, "out", gathered);
   run.page.dot_commands_on = dot_commands_on;
-  PrintText(run.page, *run.text, run.spare, run.printer, kTestSite);
+  if (baseline) {
+    do {
+      PrintLinesInBufferBaseline(run.page, *run.text, run.printer);
+    } while (
+        PrintNextLine(run.page, *run.text, run.spare, run.printer, kTestSite));
+    FinishText(run.page, run.printer);
+  } else {
+    PrintText(run.page, *run.text, run.spare, run.printer, kTestSite);
+  }
   FlushPrinter(run.printer);
   close(run.printer.fd);
   common::CloseTextFile(*run.text, kTestSite);
@@ -175,27 +186,33 @@ TEST(PlainLinesTest, SameAsLineByLineWhereverTheBlockEnds) {
   }
 }
 
-// The loop takes plain lines and stops before the first line that is none,
-// which HandleLine then gets.
-TEST(PlainLinesTest, StopsBeforeTheFirstLineThatIsNotPlain) {
+// The loop takes plain lines, hands a dot line or a line cut at the
+// page's edge to HandleLine in place, and stops before the first line it
+// cannot take, which HandleLine then gets from the line-by-line path.
+TEST(PlainLinesTest, StopsBeforeTheFirstLineItCannotTake) {
   struct Case {
     const char* what;
     std::string after;  // the text after two plain lines
+    bool in_place;      // the line after them goes to HandleLine in place
     common::LineEnds ends = common::LineEnds::kDos;
   } cases[] = {
-      {"a dot line", ".LM 5\r\nz\r\n"},
-      {"a dropped dot line", ".\r\nz\r\n"},
-      {"a tab", "a\tb\r\nz\r\n"},
-      {"a backspace", "a\bb\r\nz\r\n"},
-      {"past the right edge", Repeated(114, 'r', "\r\nz\r\n")},
-      {"past the window", Repeated(200, 'r', "\r\nz\r\n")},
-      {"a lone LF of DOS text", "a\nb\r\nz\r\n"},
+      {"a dot line", ".LM 5\r\nz\r\n", true},
+      {"a dropped dot line", ".\r\nz\r\n", true},
+      {"past the right edge", Repeated(114, 'r', "\r\nz\r\n"), true},
+      {"a tab", "a\tb\r\nz\r\n", false},
+      {"a backspace", "a\bb\r\nz\r\n", false},
+      {"past the window", Repeated(200, 'r', "\r\nz\r\n"), false},
+      {"a lone LF of DOS text", "a\nb\r\nz\r\n", false},
       {"Ctrl-Z",
        "\x1a"
-       "z\r\n"},
-      {"the last line of the buffer", "z"},
-      {"a line end the buffer ends with", "z\r"},
+       "z\r\n",
+       false},
+      {"the last line of the buffer", "z", false},
+      {"a line end the buffer ends with", "z\r", false},
   };
+  const std::string plain = std::string(20, ' ') + "one\r\n" +
+                            std::string(20, ' ') + std::string(113, 'k') +
+                            "\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PrintSetUp run;
@@ -203,31 +220,39 @@ TEST(PlainLinesTest, StopsBeforeTheFirstLineThatIsNotPlain) {
           true);
     run.page.first_page_pending = false;
     ASSERT_FALSE(common::AtEndOfText(*run.text, kTestSite));  // the read
-    PrintPlainLines(run.page, *run.text, run.printer);
-    EXPECT_EQ(run.text->lines_read, 2u);
-    EXPECT_EQ(run.page.line_count, 2);
-    EXPECT_EQ(std::string(run.block->bytes, run.block->used),
-              std::string(20, ' ') + "one\r\n" + std::string(20, ' ') +
-                  std::string(113, 'k') + "\r\n");
+    PrintLinesInBuffer(run.page, *run.text, run.printer);
+    // "z", the buffer's last line, is left in any case.
+    EXPECT_EQ(run.text->lines_read, c.in_place ? 3u : 2u);
+    std::string block(run.block->bytes, run.block->used);
+    if (c.in_place) {
+      EXPECT_EQ(block.substr(0, plain.size()), plain);
+    } else {
+      EXPECT_EQ(run.page.line_count, 2);
+      EXPECT_EQ(block, plain);
+    }
     close(run.printer.fd);
   }
-  // Nor does it take a page's first line (its header comes first) or last
-  // (its form feed follows), nor print where the stream is not gathered.
+  // A page's last line goes to HandleLine in place, which ends the page;
+  // nor does the loop take a page's first line (its header comes first),
+  // nor print where the stream is not gathered.
   for (int line_count : {-1, kLinesPerPage - 1}) {
     PrintSetUp run;
     Start(run, "one\r\ntwo\r\n", common::LineEnds::kDos, "out", true);
     run.page.first_page_pending = line_count < 0;
     run.page.line_count = static_cast<std::int16_t>(std::max(line_count, 0));
     ASSERT_FALSE(common::AtEndOfText(*run.text, kTestSite));
-    PrintPlainLines(run.page, *run.text, run.printer);
-    EXPECT_EQ(run.text->lines_read, 0u) << line_count;
+    PrintLinesInBuffer(run.page, *run.text, run.printer);
+    EXPECT_EQ(run.text->lines_read, line_count < 0 ? 0u : 1u) << line_count;
+    if (line_count >= 0) {
+      EXPECT_EQ(run.page.line_count, 0);
+    }
     close(run.printer.fd);
   }
   PrintSetUp run;
   Start(run, "one\r\ntwo\r\n", common::LineEnds::kDos, "out", false);
   run.page.first_page_pending = false;
   ASSERT_FALSE(common::AtEndOfText(*run.text, kTestSite));
-  PrintPlainLines(run.page, *run.text, run.printer);
+  PrintLinesInBuffer(run.page, *run.text, run.printer);
   EXPECT_EQ(run.text->lines_read, 0u);
   close(run.printer.fd);
 }
@@ -259,34 +284,6 @@ TEST(PlainLinesTest, LinesInBufferTakesCommandsAndStopsBeforeATab) {
                   "two\r\n" + std::string(130, ' ') + "four\r\n");
     close(run.printer.fd);
   }
-}
-
-// PrintText with the lines in the buffer printed by the baseline loop
-// (SSE2), whatever the processor has: the plain ones alone, or with the
-// others in place.
-Printed PrintWholeByBaseline(const std::string& content, common::LineEnds ends,
-                             bool dot_commands_on, bool in_place) {
-  PrintSetUp run;
-  Start(run, content, ends, "out", true);
-  run.page.dot_commands_on = dot_commands_on;
-  do {
-    if (in_place) {
-      PrintLinesInBufferBaseline(run.page, *run.text, run.printer);
-    } else {
-      PrintPlainLinesBaseline(run.page, *run.text, run.printer);
-    }
-  } while (
-      PrintNextLine(run.page, *run.text, run.spare, run.printer, kTestSite));
-  FinishText(run.page, run.printer);
-  FlushPrinter(run.printer);
-  close(run.printer.fd);
-  common::CloseTextFile(*run.text, kTestSite);
-  return {test_support::ReadFileBytes(run.dir + "/out"),
-          run.page.losses,
-          run.page.page_number,
-          run.page.line_count,
-          run.text->lines_read,
-          run.text->first_lone_lf_line};
 }
 
 // One window's search serves the lines that end in it: texts whose second
@@ -336,9 +333,8 @@ TEST(PlainLinesTest, BothLoopsSameAsLineByLineAtTheWindowsEdges) {
       SCOPED_TRACE(std::string(c.what) + (dots ? "" : ", no dot commands"));
       Printed direct = PrintWhole(c.text, c.ends, false, dots);
       Printed widest = PrintWhole(c.text, c.ends, true, dots);
-      Printed baseline = PrintWholeByBaseline(c.text, c.ends, dots, false);
-      Printed in_place = PrintWholeByBaseline(c.text, c.ends, dots, true);
-      for (const Printed* gathered : {&widest, &baseline, &in_place}) {
+      Printed baseline = PrintWhole(c.text, c.ends, true, dots, true);
+      for (const Printed* gathered : {&widest, &baseline}) {
         EXPECT_TRUE(gathered->stream == direct.stream);
         EXPECT_EQ(gathered->stream.size(), direct.stream.size());
         ExpectSameTally(gathered->losses.tabbed, direct.losses.tabbed,
