@@ -78,11 +78,6 @@ std::uint64_t LowBytes64(const char* bytes) {
                         _mm256_setzero_si256())));
 }
 
-[[gnu::target("avx2,bmi")]] std::size_t FirstCandidateInWindowAvx2(
-    const char* at) {
-  return FirstOfWindow(CandidatesInWindowAvx2(at));
-}
-
 // 32 bytes first, where short lines end; then 128 bytes a round, one test
 // of the bytewise minimum passing over a stretch without a candidate; the
 // last bytes (fewer than 128) by the baseline search.
@@ -132,12 +127,6 @@ const char* FindLineStopBaseline(const char* at, const char* end,
   return at;
 }
 
-std::size_t FirstCandidateInWindowBaseline(const char* at) {
-  // All 128 bytes, without a test of their minimum first: most windows
-  // hold a candidate.
-  return FirstOfWindow(CandidatesInWindowBaseline(at));
-}
-
 #if LINE_STOP_AVX2
 namespace {
 
@@ -166,13 +155,6 @@ const char* FindLineStop(const char* at, const char* end, bool lf_stops) {
   }
 #endif
   return FindLineStopBaseline(at, end, lf_stops);
-}
-
-std::size_t FirstCandidateInWindow(const char* at) {
-#if LINE_STOP_AVX2
-  if (kHasAvx2) return FirstCandidateInWindowAvx2(at);
-#endif
-  return FirstCandidateInWindowBaseline(at);
 }
 
 bool HasAvx2() {

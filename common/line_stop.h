@@ -20,7 +20,7 @@
 
 namespace common {
 
-// Bytes searched at once from a line's start by FirstCandidateInWindow.
+// Bytes searched at once from a line's start for its end.
 constexpr std::size_t kLineWindow = 128;
 
 // The first stop from `at` on, or `end` when there is none before it; the
@@ -31,17 +31,6 @@ const char* FindLineStop(const char* at, const char* end, bool lf_stops);
 // uses on processors without AVX2.
 const char* FindLineStopBaseline(const char* at, const char* end,
                                  bool lf_stops);
-
-// The offset of the first byte of at most 26 (a candidate for a stop: CR,
-// LF, Ctrl-Z, but also a tab or another control character) among the
-// kLineWindow bytes from `at`, all of which must be readable; kLineWindow
-// when there is none. No branch on where it is: the usual line holds no
-// such byte before its CR, so that it ends at the first.
-std::size_t FirstCandidateInWindow(const char* at);
-
-// The same with SSE2 (a byte loop where there is none): what
-// FirstCandidateInWindow uses on processors without AVX2.
-std::size_t FirstCandidateInWindowBaseline(const char* at);
 
 // Whether the processor and the kernel let the program use AVX2.
 bool HasAvx2();
@@ -60,10 +49,13 @@ using WindowBits = unsigned __int128;
           (0 - std::size_t{low == 0}));
 }
 
-// The candidates (bytes of at most 26) among the kLineWindow bytes from
-// `at`, all of which must be readable. Inline, so that a loop over lines
-// compiled for each kind of processor keeps its state in registers; the
-// loop then chooses the kind once, not once per line.
+// The candidates for a stop (bytes of at most 26: CR, LF, Ctrl-Z, but also
+// a tab or another control character) among the kLineWindow bytes from
+// `at`, all of which must be readable; the usual line holds none before
+// its CR, so that it ends at the first. All of them, without a test of
+// their minimum first: most windows hold a candidate. Inline, so that a loop
+// over lines compiled for each kind of processor keeps its state in registers;
+// the loop then chooses the kind once, not once per line.
 [[gnu::always_inline]] inline WindowBits CandidatesInWindowBaseline(
     const char* at) {
   static_assert(kLineWindow == 128);
@@ -89,6 +81,7 @@ using WindowBits = unsigned __int128;
 }
 
 #if LINE_STOP_AVX2
+// The same with AVX2.
 [[gnu::target("avx2")]] inline WindowBits CandidatesInWindowAvx2(
     const char* at) {
   static_assert(kLineWindow == 128);

@@ -84,9 +84,13 @@ void ExpectFirstCandidate(const std::string& window, std::size_t expected) {
   ASSERT_EQ(window.size(), kLineWindow);
   std::unique_ptr<char[]> block(new char[kLineWindow]);
   window.copy(block.get(), kLineWindow);
-  EXPECT_EQ(FirstCandidateInWindow(block.get()), expected)
-      << testing::PrintToString(window);
-  EXPECT_EQ(FirstCandidateInWindowBaseline(block.get()), expected)
+#if LINE_STOP_AVX2
+  if (HasAvx2()) {
+    EXPECT_EQ(FirstOfWindow(CandidatesInWindowAvx2(block.get())), expected)
+        << testing::PrintToString(window);
+  }
+#endif
+  EXPECT_EQ(FirstOfWindow(CandidatesInWindowBaseline(block.get())), expected)
       << testing::PrintToString(window);
 }
 
