@@ -399,6 +399,14 @@ LjprintPrRow() {
   )
 }
 
+# ManyKeys: the 1000 words both dbfind-many rows look up, in `keys`,
+# spread over the database by a stride prime to its 15000 keys.
+ManyKeys() {
+  local i
+  keys=()
+  for ((i = 0; i < 1000; ++i)); do keys+=("KEY$(((i * 7919) % 15000))"); done
+}
+
 # dbfind with 1000 words in one process against the tinycdb harness
 # looking the same keys up in a constant database of the same keys.
 DbfindManyRow() {
@@ -406,8 +414,8 @@ DbfindManyRow() {
     cd "$WORK/mixed"
     "$DBCOMP" BENCH
     [ -e KEYS.cdb ] || cdbmake KEYS.cdb KEYS.tmp < KEYS.cdbmake
-    local keys=() i
-    for ((i = 0; i < 1000; ++i)); do keys+=("KEY$(((i * 7919) % 15000))"); done
+    local keys
+    ManyKeys
     RunProgram() { STDIN_FILE=/dev/null TimeOnce "$DBFIND" BENCH "${keys[@]}"; }
     RunFloor() { STDIN_FILE=/dev/null TimeOnce "$CDB_LOOKUP" KEYS.cdb "${keys[@]}"; }
     Compare "dbfind, 1000 words (vs tinycdb)" - \
@@ -425,7 +433,7 @@ DbfindManySameRow() {
   (
     cd "$WORK/mixed"
     "$DBCOMP" BENCH
-    local all=() keys=() i
+    local all=() keys i
     for ((i = 0; i < 15000; ++i)); do all+=("KEY$i"); done
     "$DBFIND" BENCH "${all[@]}" | LC_ALL=C awk '
       BEGIN { n = 0 }
@@ -434,7 +442,7 @@ DbfindManySameRow() {
       { data = data $0 "\n" }
       END { put(); printf "\n" }' > SAME.cdbmake
     cdbmake SAME.cdb SAME.tmp < SAME.cdbmake
-    for ((i = 0; i < 1000; ++i)); do keys+=("KEY$(((i * 7919) % 15000))"); done
+    ManyKeys
     cmp -s <("$CDB_LOOKUP" SAME.cdb "${keys[@]}") <("$DBFIND" BENCH "${keys[@]}"; echo) ||
       { echo "compare.sh: the harness does not print what dbfind prints" >&2; exit 1; }
     RunProgram() { STDIN_FILE=/dev/null TimeOnce "$DBFIND" BENCH "${keys[@]}"; }
